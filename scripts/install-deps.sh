@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs, with apt-get, every Debian package that the build, the tests and the programs
+# need, and nothing that is already there.
+set -euo pipefail
+
+packages=(
+  cmake make g++                       # the build
+  libgtest-dev libgmock-dev            # the test suite
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
+echo "installing: ${missing[*]}" >&2
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,74 @@
+#pragma once
+// Shared test fixtures: a fresh entity core per test, input files in a temporary working
+// directory, and a runner that starts a built program in such a directory.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "entities/records.hpp"
+#include "entities/reset.hpp"
+#include "entities/trace.hpp"
+
+namespace testing_support {
+
+/// The example input shipped in examples/, by file name.
+std::string example_file(const std::string& name);
+/// All three example files.
+std::map<std::string, std::string> example_inputs();
+
+/// A temporary directory holding the given files, made the working directory for the
+/// object's lifetime (the previous one is restored and the directory removed afterwards).
+class InputDirectory {
+ public:
+  explicit InputDirectory(const std::map<std::string, std::string>& files);
+  ~InputDirectory();
+  InputDirectory(const InputDirectory&) = delete;
+  InputDirectory& operator=(const InputDirectory&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+/// A fresh core for every test: reset before and after, records captured in `out`, every
+/// build and every opened file in `trace`.
+class CoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tavo::reset_core();
+    tavo::set_output(&out);
+    tavo::set_trace(&trace);
+  }
+  void TearDown() override {
+    tavo::reset_core();
+    tavo::set_output(nullptr);
+  }
+  std::ostringstream out;
+  tavo::Trace trace;
+};
+
+/// What a finished program run left behind.
+struct RunResult {
+  int exit_status = -1;  ///< the exit status, or 128 + signal number when killed by a signal
+  std::string standard_output;
+  std::string standard_error;
+};
+
+/// Runs the program at `program_path` with `arguments` in a fresh temporary directory that
+/// holds `files`. Standard output goes to `standard_output_path` when that is given (for
+/// example "/dev/full"), else it is captured.
+RunResult run_program(const std::string& program_path, const std::map<std::string, std::string>& files,
+                      const std::vector<std::string>& arguments = {},
+                      const std::string& standard_output_path = "");
+
+/// Paths of the built programs.
+std::string gradcheck_path();
+std::string jastrow_path();
+
+}  // namespace testing_support
