@@ -54,9 +54,18 @@ TEST(Array, AChosenStorageRequestFailsThroughTheFaultSeam) {
   tavo::storage_faults() = {};
 }
 
-TEST(ArrayIndexChecks, AreOnInTheTestBuild) { EXPECT_TRUE(tavo::kBoundsChecked); }
+// Debug builds (the test build) check indices; release builds do not, unless the
+// JASTROW_BOUNDS_CHECKS option says otherwise.
+TEST(ArrayIndexChecks, FollowTheBuildType) {
+#ifdef NDEBUG
+  EXPECT_FALSE(tavo::kBoundsChecked);
+#else
+  EXPECT_TRUE(tavo::kBoundsChecked);
+#endif
+}
 
 TEST(ArrayIndexChecksDeathTest, AnIndexOutsideItsBoundsStopsTheProcess) {
+  if (!tavo::kBoundsChecked) GTEST_SKIP() << "index checks are off in this build";
   Array<double, 3> a("rescale_een_e");
   const Bound bounds[] = {{1, 10}, {1, 10}, {0, 5}};
   ASSERT_EQ(a.allocate(bounds), 0);
