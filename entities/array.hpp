@@ -73,6 +73,8 @@ class ArrayStorage {
   std::int32_t extent(int d) const { return bounds_[d].extent(); }
   /// Number of elements (0 without storage).
   std::size_t size() const { return size_; }
+  /// Address of the storage (nullptr without storage).
+  const void* address() const { return storage_; }
 
   /// True when the present extents equal those of `wanted` (lower bounds are not compared).
   bool extents_equal(std::span<const Bound> wanted) const {

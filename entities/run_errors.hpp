@@ -15,6 +15,8 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitStorageFailure = 3;
 /// Exit status of a run whose standard output could not be written.
 inline constexpr int kExitOutputFailure = 4;
+/// Exit status of a run stopped by a fault of the program itself.
+inline constexpr int kExitInternalError = 70;
 
 /// Storage for an array entity could not be obtained. Its two failure lines have already
 /// been written; carrying on would write into absent storage.

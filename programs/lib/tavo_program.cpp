@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <string>
 #include <string_view>
 
 #include "entities/floating_point_mode.hpp"
@@ -56,6 +57,8 @@ int tavo_program(const ProgramInfo& program, int argc, char** argv) {
     return report(program, error.what(), kExitInputError);
   } catch (const StorageFailure& failure) {
     return report(program, failure.what(), kExitStorageFailure);
+  } catch (const std::exception& error) {
+    return report(program, std::string("internal error: ") + error.what(), kExitInternalError);
   }
   if (!flush_output()) return report(program, "standard output could not be written", kExitOutputFailure);
   return 0;

@@ -1,0 +1,105 @@
+// The record writer: the written form of reals and the layout of records and arrays.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "entities/records.hpp"
+
+namespace {
+
+class RecordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { tavo::set_output(&out); }
+  void TearDown() override { tavo::set_output(nullptr); }
+  std::ostringstream out;
+};
+
+TEST(FormatReal, WritesSeventeenSignificantDigitsInExponentForm) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {-1.2345678901234567e-02, "-1.2345678901234567E-02"},
+      {1.2345678901234567e-02, " 1.2345678901234567E-02"},
+      {0.0, " 0.0000000000000000E+00"},
+      {-0.0, "-0.0000000000000000E+00"},
+      {1.0, " 1.0000000000000000E+00"},
+      {0.1, " 1.0000000000000001E-01"},
+      {1e-300, " 1.0000000000000000E-300"},
+      {DBL_MAX, " 1.7976931348623157E+308"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "Infinity"},
+      {-std::numeric_limits<double>::infinity(), "-Infinity"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tavo::format_real(c.value), c.text) << c.text;
+}
+
+TEST(FormatReal, ReadsBackAsTheSameDouble) {
+  std::mt19937_64 random(20261220);
+  std::uniform_int_distribution<std::uint64_t> bits;
+  for (int n = 0; n < 20000; ++n) {
+    double value;
+    const std::uint64_t pattern = bits(random);
+    std::memcpy(&value, &pattern, sizeof value);
+    if (!std::isfinite(value)) continue;
+    const std::string text = tavo::format_real(value);
+    double back = 0;
+    const char* first = text.data() + (text.front() == ' ' ? 1 : 0);
+    std::from_chars(first, text.data() + text.size(), back);
+    EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+  }
+}
+
+TEST_F(RecordsTest, EveryRecordBeginsWithOneBlank) {
+  tavo::write_text("Derivatives test");
+  tavo::write_text("Deriv factor_ee ");
+  tavo::write_text("");
+  tavo::write_real(-0.25);
+  tavo::write_labelled("J_ee = ", 0.5);
+  EXPECT_EQ(out.str(),
+            " Derivatives test\n"
+            " Deriv factor_ee \n"
+            " \n"
+            " -2.5000000000000000E-01\n"
+            " J_ee =   5.0000000000000000E-01\n");
+}
+
+TEST_F(RecordsTest, AnArrayIsOneStatementOfFourValuesPerLine) {
+  std::vector<double> values(40);
+  for (int n = 0; n < 40; ++n) values[n] = n % 2 == 0 ? n : -n;
+  tavo::write_array(values);
+  std::istringstream lines(out.str());
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    ASSERT_EQ(line.size(), 4u * 24u) << line;
+    for (int column = 0; column < 4; ++column) {
+      EXPECT_EQ(line[24 * column], ' ');
+      const double value = std::stod(line.substr(24 * column + 1, 23));
+      const int n = 4 * (count - 1) + column;
+      EXPECT_EQ(value, values[n]);
+    }
+  }
+  EXPECT_EQ(count, 10);
+}
+
+TEST_F(RecordsTest, AShortLastLineEndsTheArray) {
+  const std::vector<double> values{1, 2, 3, 4, 5, 6};
+  tavo::write_array(values);
+  EXPECT_EQ(out.str(),
+            "  1.0000000000000000E+00  2.0000000000000000E+00  3.0000000000000000E+00  4.0000000000000000E+00\n"
+            "  5.0000000000000000E+00  6.0000000000000000E+00\n");
+}
+
+}  // namespace
