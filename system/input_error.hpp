@@ -10,7 +10,8 @@ namespace tavo {
 struct InputError : std::runtime_error {
   /// what() is "FILE:LINE: expected EXPECTED, found FOUND" ("FILE: ..." when line is 0).
   InputError(std::string file_name, int line_number, std::string what_was_expected, std::string what_was_found)
-      : std::runtime_error(file_name + (line_number > 0 ? ":" + std::to_string(line_number) : std::string()) +
+      : std::runtime_error(file_name +
+                           (line_number > 0 ? std::string(":").append(std::to_string(line_number)) : std::string()) +
                            ": expected " + what_was_expected + ", found " + what_was_found),
         file(std::move(file_name)),
         line(line_number),
