@@ -8,14 +8,14 @@
 
 // Packed pair order: column by column of the upper triangle, k = (j-1)(j-2)/2 + i for i < j.
 // The pairs of column j are contiguous in both elec_dist(:,j) and the packed power-1 column,
-// so each column's exponentials are one run. With fewer than two electrons there are no
-// pairs, no storage and nothing to write.
+// so each column's exponentials are one run. With fewer than two electrons (or a negative
+// ncord) the table has no storage and nothing is written.
 void rescale::bld_rescale_een_e_ij() {
   using electrons::elec_dist;
   const std::int32_t nelec = electrons::nelec;
   const std::int32_t ncord = orders::ncord;
   const std::int32_t npairs = nelec * (nelec - 1) / 2;
-  if (npairs < 1) return;
+  if (npairs < 1 || ncord < 0) return;
   for (std::int32_t k = 1; k <= npairs; ++k) rescale_een_e_ij(k, 0) = 1.0;
   // The power-1 column exists only for ncord >= 1; a table of power 0 alone keeps its bounds.
   if (ncord < 1) return;
@@ -33,7 +33,7 @@ void rescale::bld_rescale_een_e_ij() {
 void rescale::bld_rescale_een_e() {
   const std::int32_t nelec = electrons::nelec;
   const std::int32_t ncord = orders::ncord;
-  if (nelec < 1) return;
+  if (nelec < 1 || ncord < 0) return;  // no storage
   for (std::int32_t j = 1; j <= nelec; ++j)
     for (std::int32_t i = 1; i <= nelec; ++i) rescale_een_e(i, j, 0) = 1.0;
   for (std::int32_t l = 1; l <= ncord; ++l) {
@@ -56,7 +56,7 @@ void rescale::bld_rescale_een_n() {
   const std::int32_t nelec = electrons::nelec;
   const std::int32_t nnuc = nuclei::nnuc;
   const std::int32_t ncord = orders::ncord;
-  if (nnuc < 1 || nelec < 1) return;
+  if (nnuc < 1 || nelec < 1 || ncord < 0) return;  // no storage
   for (std::int32_t a = 1; a <= nnuc; ++a)
     for (std::int32_t i = 1; i <= nelec; ++i) rescale_een_n(i, a, 0) = 1.0;
   // As for the electron pairs: no power-1 slice below ncord 1.

@@ -203,12 +203,24 @@ TEST_F(ThreeBodyPowersTest, OrderOneFillsOnlyThePowersZeroAndOne) {
     }
 }
 
-// A table of the power 0 alone has no column 1 to write the exponentials into: the builds
-// fill the column 0 and write nothing outside their storage.
-TEST_F(ThreeBodyPowersTest, OrderZeroWritesOnlyThePowerZero) {
-  place(rescale_testing::ten_electrons(), rescale_testing::two_nuclei(), 0);
+// Below ncord 1 there is no power-1 column to write the exponentials into: with ncord 0 the
+// builds fill the power 0 alone, with a negative ncord the tables have no storage; neither
+// writes outside its storage.
+class ThreeBodyPowersBelowOrderOne : public RescaleTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ThreeBodyPowersBelowOrderOne, WriteNothingOutsideTheirStorage) {
+  const int ncord = GetParam();
+  place(rescale_testing::ten_electrons(), rescale_testing::two_nuclei(), ncord);
   tavo::request(Provider::rescale_een_e_deriv_e_t);
   tavo::request(Provider::rescale_een_n_deriv_e);
+  EXPECT_TRUE(tavo::is_built(Provider::rescale_een_e_deriv_e_t));
+  EXPECT_TRUE(tavo::is_built(Provider::rescale_een_n_deriv_e));
+  if (ncord < 0) {
+    EXPECT_FALSE(rescale_een_e_ij.has_storage());
+    EXPECT_FALSE(rescale_een_e.has_storage());
+    EXPECT_FALSE(rescale_een_n.has_storage());
+    return;
+  }
   ASSERT_EQ(rescale_een_e_ij.extent(1), 1);
   for (int k = 1; k <= 45; ++k) EXPECT_EQ(rescale_een_e_ij(k, 0), 1.0);
   for (int a = 1; a <= 2; ++a)
@@ -217,5 +229,7 @@ TEST_F(ThreeBodyPowersTest, OrderZeroWritesOnlyThePowerZero) {
       for (int ii = 1; ii <= 4; ++ii) EXPECT_EQ(rescale_een_n_deriv_e(ii, i, a, 0), 0.0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Orders, ThreeBodyPowersBelowOrderOne, ::testing::Values(0, -1));
 
 }  // namespace
