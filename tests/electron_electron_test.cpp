@@ -101,14 +101,20 @@ TEST_F(ElectronElectronTest, SpinPairingSelectsTheAsymptoticValue) {
   }
 }
 
-// No pair at all: the term and every derivative are 0.
-TEST_F(ElectronElectronTest, ASingleElectronHasNoTerm) {
-  place({{0.4, 0.1, -0.3}}, {{0.0, 0.0, 0.0}},
-        Coefficients{std::vector<double>(6, 0.0), pair_testing::rich_ee_coefficients()});
-  tavo::request(Provider::factor_ee);
-  tavo::request(Provider::factor_ee_deriv_e);
-  EXPECT_EQ(factor_ee, 0.0);
-  for (std::int32_t r = 1; r <= 4; ++r) EXPECT_EQ(factor_ee_deriv_e(r, 1), 0.0) << "row " << r;
+// No pair at all, with one electron or none: the term is 0, and so is every derivative.
+TEST_F(ElectronElectronTest, NoPairNoTerm) {
+  const std::vector<std::vector<Point>> systems = {{{0.4, 0.1, -0.3}}, {}};
+  for (const std::vector<Point>& positions : systems) {
+    SCOPED_TRACE(std::to_string(positions.size()) + " electrons");
+    restart();
+    place(positions, {{0.0, 0.0, 0.0}}, Coefficients{std::vector<double>(6, 0.0), pair_testing::rich_ee_coefficients()});
+    tavo::request(Provider::factor_ee);
+    tavo::request(Provider::factor_ee_deriv_e);
+    EXPECT_EQ(factor_ee, 0.0);
+    const std::vector<double> derivatives(factor_ee_deriv_e.data(), factor_ee_deriv_e.data() + factor_ee_deriv_e.size());
+    EXPECT_THAT(derivatives, ::testing::Each(0.0));
+    EXPECT_EQ(derivatives.size(), 4 * positions.size());
+  }
 }
 
 // nbord = 1: two coefficients in the file's electron-electron group, no polynomial tail in
