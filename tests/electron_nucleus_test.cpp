@@ -1,0 +1,132 @@
+// The electron-nucleus term: worked values, the far electron, the term without a
+// polynomial part, the derivatives against finite differences of the term, and what a
+// touch of the coordinates rebuilds.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "entities/protocol.hpp"
+#include "entities/state.hpp"
+#include "entities/touches.hpp"
+#include "tests/pair_terms_system.hpp"
+
+namespace {
+
+using nuclei::factor_en;
+using nuclei::factor_en_deriv_e;
+using pair_testing::Coefficients;
+using pair_testing::PairSizes;
+using pair_testing::PairTermsTest;
+using rescale::rescale_en;
+using rescale::rescale_en_deriv_e;
+using tavo::Provider;
+using ::testing::ElementsAre;
+
+using ElectronNucleusTest = PairTermsTest;
+
+// a_1 = 1 alone: the term is the sum of the rescaled electron-nucleus distances and each
+// derivative column the sum over nuclei of the rescaled distances' derivatives, exactly.
+TEST_F(ElectronNucleusTest, FirstOrderAloneSumsTheRescaledDistances) {
+  place(rescale_testing::ten_electrons(), rescale_testing::two_nuclei(),
+        Coefficients{{1.0, 0.0, 0.0, 0.0, 0.0, 0.0}, std::vector<double>(6, 0.0)});
+  tavo::request(Provider::factor_en);
+  tavo::request(Provider::factor_en_deriv_e);
+
+  double sum = 0.0;
+  for (std::int32_t a = 1; a <= 2; ++a)
+    for (std::int32_t i = 1; i <= 10; ++i) sum += rescale_en(i, a);
+  EXPECT_EQ(factor_en, sum);
+  for (std::int32_t i = 1; i <= 10; ++i)
+    for (std::int32_t r = 1; r <= 4; ++r)
+      EXPECT_EQ(factor_en_deriv_e(r, i), rescale_en_deriv_e(r, i, 1) + rescale_en_deriv_e(r, i, 2))
+          << "electron " << i << " row " << r;
+}
+
+// No asymptotic value is subtracted: an electron far from the nucleus contributes
+// f(kappa_inv) = a_1 kappa_inv / (1 + a_2 kappa_inv) + sum a_(p+1) kappa_inv^p.
+TEST_F(ElectronNucleusTest, FarElectronContributesTheValueAtInfiniteSeparation) {
+  const std::vector<double> a = pair_testing::rich_en_coefficients();
+  place({{0.0, 0.0, 5.0e3}}, {{0.0, 0.0, 0.0}}, Coefficients{a, std::vector<double>(6, 0.0)});
+  tavo::request(Provider::factor_en);
+  const double k = rescale::kappa_inv;
+  const double expected =
+      a[0] * k / (1.0 + a[1] * k) + a[2] * k * k + a[3] * k * k * k + a[4] * k * k * k * k + a[5] * k * k * k * k * k;
+  EXPECT_NEAR(factor_en, expected, 1e-15);
+  EXPECT_GT(std::fabs(factor_en), 0.1);
+}
+
+// naord = 1: two coefficients in the file's electron-nucleus group and no polynomial part.
+TEST_F(ElectronNucleusTest, FirstOrderOnlyWithoutPolynomialPart) {
+  place_ten_electrons(PairSizes{5, 1, 5});
+  tavo::request(Provider::factor_en);
+  const double a1 = -0.8, a2 = 1.3;
+  double expected = 0.0;
+  for (std::int32_t a = 1; a <= 2; ++a)
+    for (std::int32_t i = 1; i <= 10; ++i) expected += a1 * rescale_en(i, a) / (1.0 + a2 * rescale_en(i, a));
+  EXPECT_NEAR(factor_en, expected, 1e-14);
+}
+
+// The derivatives are those of the term: central differences of factor_en, for every
+// electron, every coordinate and the Laplacian, at every order of the polynomial.
+TEST_F(ElectronNucleusTest, DerivativesMatchFiniteDifferencesOfTheTerm) {
+  for (const std::int32_t naord : {5, 2, 1}) {
+    SCOPED_TRACE("naord " + std::to_string(naord));
+    restart();
+    place_ten_electrons(PairSizes{5, naord, 5});
+    tavo::request(Provider::factor_en_deriv_e);
+    std::vector<std::array<double, 4>> analytic;
+    for (std::int32_t i = 1; i <= 10; ++i)
+      analytic.push_back({factor_en_deriv_e(1, i), factor_en_deriv_e(2, i), factor_en_deriv_e(3, i),
+                          factor_en_deriv_e(4, i)});
+
+    const auto numeric = pair_testing::finite_differences(
+        [] {
+          tavo::request(Provider::factor_en);
+          return factor_en;
+        },
+        1.0e-3);
+    for (std::size_t i = 0; i < 10; ++i) {
+      for (std::size_t r = 0; r < 3; ++r)
+        EXPECT_NEAR(numeric[i][r], analytic[i][r], 1e-6) << "electron " << i + 1 << " row " << r + 1;
+      EXPECT_NEAR(numeric[i][3], analytic[i][3], 1e-5) << "electron " << i + 1 << " Laplacian";
+    }
+    EXPECT_GT(std::fabs(analytic[0][3]), 1e-3);
+  }
+}
+
+// After a touch of the coordinates, factor_en rebuilds the electron-nucleus distances, the
+// rescaled distances and itself, in that order, and reads no file.
+TEST_F(ElectronNucleusTest, TouchOfTheCoordinatesRebuildsOnlyWhatDependsOnThem) {
+  place_ten_electrons();
+  tavo::request(Provider::factor_en);
+  EXPECT_THAT(trace.opened_files, ElementsAre("jast_coeffs.txt", "elec_coord.txt", "geometry.txt"));
+  const double before = factor_en;
+  trace = {};
+
+  electrons::elec_coord(7, 3) = electrons::elec_coord(7, 3) - 0.3;
+  tavo::touch_elec_coord();
+  tavo::request(Provider::factor_en);
+  EXPECT_THAT(trace.builds, ElementsAre("elnuc_dist", "rescale_en", "factor_en"));
+  EXPECT_THAT(trace.opened_files, ::testing::IsEmpty());
+  EXPECT_NE(factor_en, before);
+}
+
+// The derivative array is cleared at the start of every build: a rebuild at the same
+// configuration gives the same values, in the same storage.
+TEST_F(ElectronNucleusTest, RebuildOfTheDerivativesStartsFromZero) {
+  place_ten_electrons();
+  tavo::request(Provider::factor_en_deriv_e);
+  const double* storage = factor_en_deriv_e.data();
+  const std::vector<double> first(storage, storage + factor_en_deriv_e.size());
+  tavo::touch_elec_coord();
+  tavo::request(Provider::factor_en_deriv_e);
+  EXPECT_EQ(factor_en_deriv_e.data(), storage);
+  EXPECT_EQ(std::vector<double>(storage, storage + factor_en_deriv_e.size()), first);
+}
+
+}  // namespace
