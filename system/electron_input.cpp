@@ -1,7 +1,37 @@
 // Electron coordinates, read from "elec_coord.txt", and the electron-electron distances.
 
-#include "entities/builds.hpp"
-#include "entities/protocol.hpp"
+#include <array>
+#include <cmath>
+#include <string>
 
-void electrons::bld_elec_coord() { tavo::build_unavailable("elec_coord"); }
-void electrons::bld_elec_dist() { tavo::build_unavailable("elec_dist"); }
+#include "entities/builds.hpp"
+#include "entities/state.hpp"
+#include "system/free_format_reader.hpp"
+
+namespace {
+constexpr const char* kElectronFile = "elec_coord.txt";
+}  // namespace
+
+// One read of x, y, z per electron, in electron order: one electron per line.
+void electrons::bld_elec_coord() {
+  tavo::FreeFormatReader file(kElectronFile);
+  for (std::int32_t i = 1; i <= nelec; ++i) {
+    const std::array<double, 3> xyz = tavo::read_position(file, "electron", i);
+    elec_coord(i, 1) = xyz[0];
+    elec_coord(i, 2) = xyz[1];
+    elec_coord(i, 3) = xyz[2];
+  }
+}
+
+// Every element is computed, the diagonal included; the difference of a pair taken in
+// either order has the same square, so the table is exactly symmetric.
+void electrons::bld_elec_dist() {
+  for (std::int32_t j = 1; j <= nelec; ++j) {
+    for (std::int32_t i = 1; i <= nelec; ++i) {
+      const double x = elec_coord(i, 1) - elec_coord(j, 1);
+      const double y = elec_coord(i, 2) - elec_coord(j, 2);
+      const double z = elec_coord(i, 3) - elec_coord(j, 3);
+      elec_dist(i, j) = std::sqrt(x * x + y * y + z * z);
+    }
+  }
+}

@@ -1,8 +1,82 @@
 // The Jastrow coefficients read from "jast_coeffs.txt" and the three-body coefficient table.
 
+#include <cstdint>
+#include <span>
+#include <string>
+
 #include "entities/builds.hpp"
 #include "entities/protocol.hpp"
+#include "entities/state.hpp"
+#include "system/free_format_reader.hpp"
 
-void orders::bld_dim_cord_vect() { tavo::build_unavailable("dim_cord_vect"); }
-void orders::bld_aord_vect() { tavo::build_unavailable("aord_vect"); }
-void orders::bld_cord_vect_lkp() { tavo::build_unavailable("cord_vect_lkp"); }
+namespace {
+
+constexpr const char* kCoefficientFile = "jast_coeffs.txt";
+
+/// Visits the accepted exponent triples (l, k, p) in packing order: p ascending from 2 to
+/// ncord, k descending from p - 1 to 0, l descending from lmax to 0, where lmax is p - k
+/// for k != 0 and p - 2 for k = 0; a triple is accepted when p - k - l is even. The packed
+/// coefficients of a nucleus type are in this order, so their count is the number of visits.
+template <class Visit>
+void for_each_packed_triple(std::int32_t ncord, Visit visit) {
+  for (std::int32_t p = 2; p <= ncord; ++p) {
+    for (std::int32_t k = p - 1; k >= 0; --k) {
+      const std::int32_t lmax = k != 0 ? p - k : p - 2;
+      for (std::int32_t l = lmax; l >= 0; --l) {
+        if ((p - k - l) % 2 == 0) visit(l, k, p);
+      }
+    }
+  }
+}
+
+/// Names coefficient `index` of a read of one group: "<group> coefficient c of n". A group
+/// read for every nucleus type holds `per_type` coefficients per type, and the type is
+/// named too when there is more than one.
+tavo::ValueNamer coefficient_namer(std::string group, std::int32_t per_type, bool one_set_per_type) {
+  return [group = std::move(group), per_type, one_set_per_type](std::size_t index) {
+    const auto count = static_cast<std::size_t>(per_type);
+    std::string name = group + " coefficient " + std::to_string(index % count + 1) + " of " + std::to_string(count);
+    if (one_set_per_type && nuclei::typenuc > 1) name += " of nucleus type " + std::to_string(index / count + 1);
+    return name;
+  };
+}
+
+/// All elements of an array entity, in array element order.
+template <class A>
+std::span<double> elements_of(A& array) {
+  return {array.data(), array.size()};
+}
+
+}  // namespace
+
+void orders::bld_dim_cord_vect() {
+  dim_cord_vect = 0;
+  if (ncord < 2) return;
+  for_each_packed_triple(ncord, [](std::int32_t, std::int32_t, std::int32_t) { ++dim_cord_vect; });
+}
+
+// Three reads, one per coefficient group, each starting on a new line: the electron-nucleus
+// coefficients of every type, the electron-electron coefficients, the three-body
+// coefficients of every type.
+void orders::bld_aord_vect() {
+  tavo::request(tavo::Provider::naord);
+  tavo::request(tavo::Provider::nbord);
+  tavo::request(tavo::Provider::ncord);
+  tavo::FreeFormatReader file(kCoefficientFile);
+  file.read(elements_of(aord_vect), coefficient_namer("electron-nucleus", naord + 1, true));
+  file.read(elements_of(bord_vect), coefficient_namer("electron-electron", nbord + 1, false));
+  file.read(elements_of(cord_vect), coefficient_namer("three-body", dim_cord_vect, true));
+}
+
+// Spreads the packed coefficients of each type over the cells of their triples; every
+// other cell is 0.
+void orders::bld_cord_vect_lkp() {
+  cord_vect_lkp.fill(0.0);
+  for (std::int32_t alpha = 1; alpha <= nuclei::typenuc; ++alpha) {
+    std::int32_t cindex = 0;
+    for_each_packed_triple(ncord, [&](std::int32_t l, std::int32_t k, std::int32_t p) {
+      ++cindex;
+      cord_vect_lkp(l, k, p, alpha) = cord_vect(cindex, alpha);
+    });
+  }
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The reader of the free-format input files ("elec_coord.txt", "geometry.txt",
+// "jast_coeffs.txt").
+//
+// A read asks for a fixed number of values. It starts at the beginning of the next unread
+// line and takes values separated by blanks, tabs or commas; line ends separate values too
+// and lines holding no value are passed over. It continues onto further lines until it
+// has all its values, then discards the rest of the line where its last value stood, so
+// every read consumes whole lines and nothing after the line where the last read stopped
+// is ever parsed. A read of no values reads nothing.
+//
+// A value is a decimal real: optional sign, digits with an optional fraction (or a
+// fraction alone), optional exponent introduced by E, e, D or d (files written by Fortran
+// programs use D). Integers are reals. Anything else where a value is expected is an
+// input error: "nan", "inf", hexadecimal forms, trailing characters ("1.0abc"), a lone
+// sign or exponent, a value beyond the range of a double (a value too small for a double
+// takes the nearest one, which may be 0), and an empty value (a comma directly after
+// another comma, or a comma before the first value of a read). Windows line ends (CR LF)
+// are line ends. The parsing does not depend on the locale.
+//
+// The file is read in chunks and scanned once: lines of any length and any number of
+// blank lines cost time in proportion to their size, and junk bytes are reported, never
+// interpreted. The file is opened by the constructor (recorded with trace_open) and
+// closed by the destructor, so a build that reads a file holds the reader as a local.
+//
+// Every problem throws tavo::InputError(file, line, expected, found): `line` is the
+// 1-based line of the problem; at the end of the file it is the file's last line and
+// `found` is "end of file" ("end of file (the file is empty)" for an empty file);
+// `expected` is the caller's name of the value the read needed; `found` quotes the
+// offending text, printable characters only (others as \xNN), cut to 40 characters.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tavo {
+
+/// Names value `index` (0-based, in the order of the read) in the system's terms, e.g.
+/// "coordinate z of electron 4". Called only to report a problem.
+using ValueNamer = std::function<std::string(std::size_t index)>;
+
+class FreeFormatReader {
+ public:
+  /// Opens `file_name` in the current working directory for reading. A missing file, a
+  /// directory or a file that cannot be opened is an input error (line 0).
+  explicit FreeFormatReader(std::string file_name);
+  ~FreeFormatReader();
+  FreeFormatReader(const FreeFormatReader&) = delete;
+  FreeFormatReader& operator=(const FreeFormatReader&) = delete;
+
+  /// One read: fills every element of `values`, in order.
+  void read(std::span<double> values, const ValueNamer& name_of_value);
+
+  const std::string& file_name() const { return file_name_; }
+
+ private:
+  int peek();         ///< the next byte, or -1 at the end of the file
+  int peek_second();  ///< the byte after it, or -1
+  void advance();     ///< consumes the next byte
+  bool fill(std::size_t wanted);  ///< makes at least `wanted` unread bytes available if the file has them
+  void skip_rest_of_line();
+  bool at_separator();  ///< the next byte ends a value (blank, tab, comma, line end, end of file)
+  int last_line() const;
+  [[noreturn]] void fail(long long line, const ValueNamer& name_of_value, std::size_t index, std::string found) const;
+
+  std::string file_name_;
+  int descriptor_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t begin_ = 0;  ///< first unread byte in buffer_
+  std::size_t end_ = 0;    ///< one past the last byte in buffer_
+  bool end_of_file_ = false;
+  long long line_ = 1;               ///< the line of the next unread byte
+  bool line_has_bytes_ = false;      ///< a byte of line_ has been consumed
+  std::string number_text_;          ///< the current value, as the converter reads it
+  std::string shown_text_;           ///< the first bytes of the current value, for messages
+};
+
+/// One read of the three coordinates x, y, z of a particle, e.g. of ("electron", 4): the
+/// format of both position files, one particle per line.
+std::array<double, 3> read_position(FreeFormatReader& file, std::string_view particle, std::int32_t index);
+
+}  // namespace tavo
