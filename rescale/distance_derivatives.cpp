@@ -1,7 +1,43 @@
-// Gradients and Laplacians of the plain distances.
+// Gradients and Laplacians of the plain distances with respect to electron coordinates:
+// the chain-rule factors of every rescaled quantity.
 
 #include "entities/builds.hpp"
-#include "entities/protocol.hpp"
+#include "entities/state.hpp"
 
-void rescale::bld_elec_dist_deriv_e() { tavo::build_unavailable("elec_dist_deriv_e"); }
-void rescale::bld_elnuc_dist_deriv_e() { tavo::build_unavailable("elnuc_dist_deriv_e"); }
+// elec_dist_deriv_e(1:4,j,i) differentiates r_ij with respect to electron j: the unit vector
+// from electron i to electron j, then the Laplacian 2 / r_ij. One reciprocal per pair.
+void rescale::bld_elec_dist_deriv_e() {
+  using electrons::elec_coord;
+  using electrons::elec_dist;
+  const std::int32_t nelec = electrons::nelec;
+  if (nelec < 1) return;
+  for (std::int32_t i = 1; i <= nelec; ++i) {
+    for (std::int32_t j = 1; j <= nelec; ++j) {
+      if (j == i) continue;
+      const double rij_inv = 1.0 / elec_dist(j, i);
+      for (std::int32_t ii = 1; ii <= 3; ++ii)
+        elec_dist_deriv_e(ii, j, i) = (elec_coord(j, ii) - elec_coord(i, ii)) * rij_inv;
+      elec_dist_deriv_e(4, j, i) = 2.0 * rij_inv;
+    }
+    for (std::int32_t ii = 1; ii <= 4; ++ii) elec_dist_deriv_e(ii, i, i) = 0.0;
+  }
+}
+
+// elnuc_dist_deriv_e(1:4,i,a) differentiates r_ia with respect to electron i. There is no
+// diagonal: every entry comes from the formula.
+void rescale::bld_elnuc_dist_deriv_e() {
+  using electrons::elec_coord;
+  using nuclei::elnuc_dist;
+  using nuclei::nuc_coord;
+  const std::int32_t nelec = electrons::nelec;
+  const std::int32_t nnuc = nuclei::nnuc;
+  if (nnuc < 1 || nelec < 1) return;
+  for (std::int32_t a = 1; a <= nnuc; ++a) {
+    for (std::int32_t i = 1; i <= nelec; ++i) {
+      const double ria_inv = 1.0 / elnuc_dist(i, a);
+      for (std::int32_t ii = 1; ii <= 3; ++ii)
+        elnuc_dist_deriv_e(ii, i, a) = (elec_coord(i, ii) - nuc_coord(a, ii)) * ria_inv;
+      elnuc_dist_deriv_e(4, i, a) = 2.0 * ria_inv;
+    }
+  }
+}

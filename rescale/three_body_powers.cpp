@@ -1,11 +1,128 @@
-// Powers of exp(-kappa r) for the three-body term, with their derivatives.
+// Powers s^l, l = 0 .. ncord, of s = exp(-kappa r) for the three-body term, with their
+// gradients and Laplacians. The power 1 costs one exponential per unordered electron pair
+// and per electron-nucleus pair; every higher power is one multiplication by the power 1.
 
 #include "entities/builds.hpp"
-#include "entities/protocol.hpp"
+#include "entities/state.hpp"
+#include "rescale/exponentials.hpp"
 
-void rescale::bld_rescale_een_e_ij() { tavo::build_unavailable("rescale_een_e_ij"); }
-void rescale::bld_rescale_een_e() { tavo::build_unavailable("rescale_een_e"); }
-void rescale::bld_rescale_een_n() { tavo::build_unavailable("rescale_een_n"); }
-void rescale::bld_rescale_een_n_deriv_e() { tavo::build_unavailable("rescale_een_n_deriv_e"); }
-void rescale::bld_rescale_een_e_deriv_e() { tavo::build_unavailable("rescale_een_e_deriv_e"); }
-void rescale::bld_rescale_een_e_deriv_e_t() { tavo::build_unavailable("rescale_een_e_deriv_e_t"); }
+// Packed pair order: column by column of the upper triangle, k = (j-1)(j-2)/2 + i for i < j.
+// The pairs of column j are contiguous in both elec_dist(:,j) and the packed power-1 column,
+// so each column's exponentials are one run. With fewer than two electrons there are no
+// pairs, no storage and nothing to write.
+void rescale::bld_rescale_een_e_ij() {
+  using electrons::elec_dist;
+  const std::int32_t nelec = electrons::nelec;
+  const std::int32_t ncord = orders::ncord;
+  const std::int32_t npairs = nelec * (nelec - 1) / 2;
+  if (npairs < 1) return;
+  for (std::int32_t k = 1; k <= npairs; ++k) rescale_een_e_ij(k, 0) = 1.0;
+  // The power-1 column exists only for ncord >= 1; a table of power 0 alone keeps its bounds.
+  if (ncord < 1) return;
+  std::int32_t k = 0;
+  for (std::int32_t j = 2; j <= nelec; ++j) {
+    exponentials_of_scaled_distances(kappa, elec_dist.at(1, j), j - 1, rescale_een_e_ij.at(k + 1, 1));
+    k += j - 1;
+  }
+  for (std::int32_t l = 2; l <= ncord; ++l)
+    for (k = 1; k <= npairs; ++k) rescale_een_e_ij(k, l) = rescale_een_e_ij(k, l - 1) * rescale_een_e_ij(k, 1);
+}
+
+// Unpacked from rescale_een_e_ij into both triangles, never from the distances; the
+// diagonal is 0 in every power, the power 0 included.
+void rescale::bld_rescale_een_e() {
+  const std::int32_t nelec = electrons::nelec;
+  const std::int32_t ncord = orders::ncord;
+  if (nelec < 1) return;
+  for (std::int32_t j = 1; j <= nelec; ++j)
+    for (std::int32_t i = 1; i <= nelec; ++i) rescale_een_e(i, j, 0) = 1.0;
+  for (std::int32_t l = 1; l <= ncord; ++l) {
+    std::int32_t k = 0;
+    for (std::int32_t j = 1; j <= nelec; ++j) {
+      for (std::int32_t i = 1; i <= j - 1; ++i) {
+        k = k + 1;
+        const double x = rescale_een_e_ij(k, l);
+        rescale_een_e(i, j, l) = x;
+        rescale_een_e(j, i, l) = x;
+      }
+    }
+  }
+  for (std::int32_t l = 0; l <= ncord; ++l)
+    for (std::int32_t j = 1; j <= nelec; ++j) rescale_een_e(j, j, l) = 0.0;
+}
+
+void rescale::bld_rescale_een_n() {
+  using nuclei::elnuc_dist;
+  const std::int32_t nelec = electrons::nelec;
+  const std::int32_t nnuc = nuclei::nnuc;
+  const std::int32_t ncord = orders::ncord;
+  if (nnuc < 1 || nelec < 1) return;
+  for (std::int32_t a = 1; a <= nnuc; ++a)
+    for (std::int32_t i = 1; i <= nelec; ++i) rescale_een_n(i, a, 0) = 1.0;
+  // As for the electron pairs: no power-1 slice below ncord 1.
+  if (ncord < 1) return;
+  for (std::int32_t a = 1; a <= nnuc; ++a)
+    exponentials_of_scaled_distances(kappa, elnuc_dist.at(1, a), nelec, rescale_een_n.at(1, a, 1));
+  for (std::int32_t a = 1; a <= nnuc; ++a)
+    for (std::int32_t i = 1; i <= nelec; ++i)
+      for (std::int32_t l = 2; l <= ncord; ++l)
+        rescale_een_n(i, a, l) = rescale_een_n(i, a, l - 1) * rescale_een_n(i, a, 1);
+}
+
+// With s = exp(-kappa r): grad s^l = -kappa l s^l grad r and
+// lap s^l = s^l ((kappa l)^2 |grad r|^2 - kappa l lap r). Three passes per power, each over
+// every pair before the next starts: scale the plain distance's derivatives by
+// kappa_l = -(kappa l); add the squared gradient to component 4; multiply all four
+// components by the power.
+void rescale::bld_rescale_een_n_deriv_e() {
+  const std::int32_t nelec = electrons::nelec;
+  const std::int32_t nnuc = nuclei::nnuc;
+  const std::int32_t ncord = orders::ncord;
+  auto& d = rescale_een_n_deriv_e;
+  for (std::int32_t l = 0; l <= ncord; ++l) {
+    const double kappa_l = -(kappa * static_cast<double>(l));
+    for (std::int32_t a = 1; a <= nnuc; ++a)
+      for (std::int32_t i = 1; i <= nelec; ++i)
+        for (std::int32_t ii = 1; ii <= 4; ++ii) d(ii, i, a, l) = kappa_l * elnuc_dist_deriv_e(ii, i, a);
+    for (std::int32_t a = 1; a <= nnuc; ++a)
+      for (std::int32_t i = 1; i <= nelec; ++i)
+        d(4, i, a, l) = d(4, i, a, l) + d(1, i, a, l) * d(1, i, a, l) + d(2, i, a, l) * d(2, i, a, l) +
+                        d(3, i, a, l) * d(3, i, a, l);
+    for (std::int32_t a = 1; a <= nnuc; ++a)
+      for (std::int32_t i = 1; i <= nelec; ++i)
+        for (std::int32_t ii = 1; ii <= 4; ++ii) d(ii, i, a, l) = d(ii, i, a, l) * rescale_een_n(i, a, l);
+  }
+}
+
+// The same three passes over every electron pair (i,j), the diagonal included (where
+// rescale_een_e is 0). The entry (1:4,i,j,l) differentiates with respect to electron i.
+void rescale::bld_rescale_een_e_deriv_e() {
+  const std::int32_t nelec = electrons::nelec;
+  const std::int32_t ncord = orders::ncord;
+  auto& d = rescale_een_e_deriv_e;
+  for (std::int32_t l = 0; l <= ncord; ++l) {
+    const double kappa_l = -(kappa * static_cast<double>(l));
+    for (std::int32_t j = 1; j <= nelec; ++j)
+      for (std::int32_t i = 1; i <= nelec; ++i)
+        for (std::int32_t ii = 1; ii <= 4; ++ii) d(ii, i, j, l) = kappa_l * elec_dist_deriv_e(ii, i, j);
+    for (std::int32_t j = 1; j <= nelec; ++j)
+      for (std::int32_t i = 1; i <= nelec; ++i)
+        d(4, i, j, l) = d(4, i, j, l) + d(1, i, j, l) * d(1, i, j, l) + d(2, i, j, l) * d(2, i, j, l) +
+                        d(3, i, j, l) * d(3, i, j, l);
+    for (std::int32_t j = 1; j <= nelec; ++j)
+      for (std::int32_t i = 1; i <= nelec; ++i)
+        for (std::int32_t ii = 1; ii <= 4; ++ii) d(ii, i, j, l) = d(ii, i, j, l) * rescale_een_e(i, j, l);
+  }
+}
+
+// The derivative of each power with respect to the other electron of the pair: the two
+// electron indices exchanged, copied entry by entry.
+void rescale::bld_rescale_een_e_deriv_e_t() {
+  const std::int32_t nelec = electrons::nelec;
+  const std::int32_t ncord = orders::ncord;
+  for (std::int32_t l = 0; l <= ncord; ++l)
+    for (std::int32_t j = 1; j <= nelec; ++j)
+      for (std::int32_t i = 1; i <= nelec; ++i)
+        for (std::int32_t ii = 1; ii <= 4; ++ii)
+          rescale_een_e_deriv_e_t(ii, j, i, l) = rescale_een_e_deriv_e(ii, i, j, l);
+}

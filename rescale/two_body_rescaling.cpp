@@ -1,11 +1,80 @@
-// The rescaled two-body distances (1 - exp(-kappa r)) / kappa and their derivatives.
+// The rescaled two-body distances u(r) = (1 - exp(-kappa r)) / kappa and their gradients
+// and Laplacians. The derivatives take exp(-kappa r) back from the stored rescaled value,
+// f = 1 - kappa u, instead of a second exponential.
 
 #include "entities/builds.hpp"
-#include "entities/protocol.hpp"
+#include "entities/state.hpp"
+#include "rescale/exponentials.hpp"
+#include "system/constants.hpp"
 
-void rescale::bld_kappa() { tavo::build_unavailable("kappa"); }
-void rescale::bld_kappa_inv() { tavo::build_unavailable("kappa_inv"); }
-void rescale::bld_rescale_ee() { tavo::build_unavailable("rescale_ee"); }
-void rescale::bld_rescale_ee_deriv_e() { tavo::build_unavailable("rescale_ee_deriv_e"); }
-void rescale::bld_rescale_en() { tavo::build_unavailable("rescale_en"); }
-void rescale::bld_rescale_en_deriv_e() { tavo::build_unavailable("rescale_en_deriv_e"); }
+void rescale::bld_kappa() { kappa = tavo::kKappa; }
+
+// One division at run time: kappa_inv is the double nearest to 1 / kappa, not a literal.
+void rescale::bld_kappa_inv() { kappa_inv = 1.0 / kappa; }
+
+namespace {
+
+// Component 4 of a derivative entry becomes f * (laplacian - kappa |gradient|^2), and the
+// gradient components become f * gradient: the chain rule for u with u' = f, u'' = -kappa f.
+// The entry holds the plain distance's derivatives on entry.
+void rescale_derivative_entry(double* entry, double kappa, double f) {
+  entry[3] = entry[3] - kappa * (entry[0] * entry[0] + entry[1] * entry[1] + entry[2] * entry[2]);
+  for (int ii = 0; ii < 4; ++ii) entry[ii] = entry[ii] * f;
+}
+
+}  // namespace
+
+// Once per unordered pair, from the upper triangle of elec_dist, mirrored into the lower
+// one; exact zero diagonal. Column j first receives the exponentials of its upper part as
+// one contiguous run, which the rescaling then overwrites in place.
+void rescale::bld_rescale_ee() {
+  using electrons::elec_dist;
+  const std::int32_t nelec = electrons::nelec;
+  if (nelec < 1) return;
+  for (std::int32_t j = 1; j <= nelec; ++j) {
+    exponentials_of_scaled_distances(kappa, elec_dist.at(1, j), j - 1, rescale_ee.at(1, j));
+    for (std::int32_t i = 1; i <= j - 1; ++i) {
+      const double x = (1.0 - rescale_ee(i, j)) * kappa_inv;
+      rescale_ee(i, j) = x;
+      rescale_ee(j, i) = x;
+    }
+    rescale_ee(j, j) = 0.0;
+  }
+}
+
+void rescale::bld_rescale_en() {
+  using nuclei::elnuc_dist;
+  const std::int32_t nelec = electrons::nelec;
+  const std::int32_t nnuc = nuclei::nnuc;
+  if (nnuc < 1 || nelec < 1) return;
+  for (std::int32_t a = 1; a <= nnuc; ++a) {
+    exponentials_of_scaled_distances(kappa, elnuc_dist.at(1, a), nelec, rescale_en.at(1, a));
+    for (std::int32_t i = 1; i <= nelec; ++i) rescale_en(i, a) = (1.0 - rescale_en(i, a)) * kappa_inv;
+  }
+}
+
+// Every pair, the diagonal included (where both the plain derivatives and u are 0).
+void rescale::bld_rescale_ee_deriv_e() {
+  const std::int32_t nelec = electrons::nelec;
+  if (nelec < 1) return;
+  for (std::int32_t j = 1; j <= nelec; ++j) {
+    for (std::int32_t i = 1; i <= nelec; ++i) {
+      const double f = 1.0 - kappa * rescale_ee(i, j);
+      for (std::int32_t ii = 1; ii <= 4; ++ii) rescale_ee_deriv_e(ii, i, j) = elec_dist_deriv_e(ii, i, j);
+      rescale_derivative_entry(rescale_ee_deriv_e.at(1, i, j), kappa, f);
+    }
+  }
+}
+
+void rescale::bld_rescale_en_deriv_e() {
+  const std::int32_t nelec = electrons::nelec;
+  const std::int32_t nnuc = nuclei::nnuc;
+  if (nnuc < 1 || nelec < 1) return;
+  for (std::int32_t a = 1; a <= nnuc; ++a) {
+    for (std::int32_t i = 1; i <= nelec; ++i) {
+      const double f = 1.0 - kappa * rescale_en(i, a);
+      for (std::int32_t ii = 1; ii <= 4; ++ii) rescale_en_deriv_e(ii, i, a) = elnuc_dist_deriv_e(ii, i, a);
+      rescale_derivative_entry(rescale_en_deriv_e.at(1, i, a), kappa, f);
+    }
+  }
+}
