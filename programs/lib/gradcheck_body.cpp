@@ -1,6 +1,17 @@
-// The body of gradcheck.
+// The body of gradcheck: the analytic gradient and Laplacian of the electron-electron term
+// for electron 1 against central finite differences of the term itself.
+//
+// Each displacement writes elec_coord(1,k) in place and touches elec_coord, so the next
+// requests rebuild the distances, the rescaled distances and the term at the moved
+// configuration, while the coefficients and asymp_jasb stay valid. The coordinate is
+// brought back by subtraction, not by restoring a saved value.
+
+#include <cstdint>
 
 #include "entities/protocol.hpp"
+#include "entities/records.hpp"
+#include "entities/state.hpp"
+#include "entities/touches.hpp"
 #include "programs/lib/bodies.hpp"
 
 const char* const gradcheck::kUsage =
@@ -9,4 +20,53 @@ const char* const gradcheck::kUsage =
     "finite-difference and analytic gradient and Laplacian of the electron-electron term\n"
     "for electron 1, side by side. Takes no arguments.\n";
 
-void gradcheck::jastrow() { tavo::request(tavo::Provider::factor_ee_deriv_e); }
+namespace {
+
+/// The three requests that follow every change of the coordinates, always in this order.
+void request_term_and_coordinates() {
+  tavo::request(tavo::Provider::factor_ee_deriv_e);
+  tavo::request(tavo::Provider::elec_coord);
+  tavo::request(tavo::Provider::factor_ee);
+}
+
+/// Moves coordinate k of electron 1 by `step` and brings the term up to date there.
+void displace_electron_one(std::int32_t k, double step) {
+  electrons::elec_coord(1, k) = electrons::elec_coord(1, k) + step;
+  tavo::touch_elec_coord();
+  request_term_and_coordinates();
+}
+
+}  // namespace
+
+void gradcheck::jastrow() {
+  using electrons::factor_ee;
+  using electrons::factor_ee_deriv_e;
+
+  request_term_and_coordinates();
+  tavo::write_text("Derivatives test");
+
+  const double j0 = factor_ee;
+  double lapl = 0.0;
+  for (std::int32_t k = 1; k <= 3; ++k) {
+    displace_electron_one(k, -1.0e-4);
+    const double j1 = factor_ee;
+    displace_electron_one(k, 2.0e-4);
+    const double j2 = factor_ee;
+
+    lapl = lapl + (((j2 - j0) - j0) + j1) / 1.0e-8;
+
+    tavo::write_text("Deriv factor_ee ");
+    const double deriv = (j2 - j1) / 2.0e-4;
+    tavo::write_real(deriv);
+    // The analytic derivative as rebuilt at the +dt configuration.
+    tavo::write_real(factor_ee_deriv_e(k, 1));
+    tavo::write_text("");
+
+    displace_electron_one(k, -1.0e-4);
+  }
+
+  tavo::write_text("Lapl factor_ee ");
+  tavo::write_real(lapl);
+  tavo::write_real(factor_ee_deriv_e(4, 1));
+  tavo::write_text("");
+}
