@@ -7,6 +7,9 @@ packages=(
   cmake make g++                       # the build
   libgtest-dev libgmock-dev            # the test suite
   libopenblas-serial-dev               # the BLAS library (sequential) of the matrix products
+  valgrind                             # memory checking of both programs
+  clang libclang-rt-14-dev             # the fuzz targets (libFuzzer, ASan, UBSan runtimes)
+  locales-all                          # the output-is-locale-independent test (de_DE.UTF-8)
 )
 
 missing=()
