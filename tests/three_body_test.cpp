@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "entities/protocol.hpp"
@@ -286,18 +289,22 @@ TEST_F(ThreeBodyTest, RebuildReusesTheScratchAndReadsNothingStale) {
 // Other sizes (4 electrons, three-body order 3, on input written for them): the products
 // take the shapes of the sizes, 3 calls of (4, 8, 4) then 3 of (16, 8, 4), and the three
 // forms still agree; the scratch then takes the system's own shape again.
-TEST(ThreeBodyOtherSizes, ProductsAndScratchFollowTheSizes) {
+/// Configures 4 electrons and three-body order 3 and returns input written for them.
+std::map<std::string, std::string> four_electrons_order_three() {
   tavo::reset_core();
   auto& sizes = tavo::configured_sizes();
   sizes.nelec = 4;
   sizes.nelec_up = 2;
   sizes.ncord = 3;
+  return {{"elec_coord.txt", "0.3 -0.2 -1.1\n-0.5 0.6 0.4\n0.2 0.9 0.1\n-0.1 -0.7 1.3\n"},
+          {"geometry.txt", "0 0 -0.9\n0 0 0.9\n"},
+          {"jast_coeffs.txt",
+           "0.5 1.0 0.02 -0.01 0.003 0.001\n0.5 1.2 0.03 -0.006 0.001 0.0002\n0.11 -0.07 0.05 0.09 -0.04 0.02\n"}};
+}
+
+TEST(ThreeBodyOtherSizes, ProductsAndScratchFollowTheSizes) {
   {
-    testing_support::InputDirectory inputs(
-        {{"elec_coord.txt", "0.3 -0.2 -1.1\n-0.5 0.6 0.4\n0.2 0.9 0.1\n-0.1 -0.7 1.3\n"},
-         {"geometry.txt", "0 0 -0.9\n0 0 0.9\n"},
-         {"jast_coeffs.txt",
-          "0.5 1.0 0.02 -0.01 0.003 0.001\n0.5 1.2 0.03 -0.006 0.001 0.0002\n0.11 -0.07 0.05 0.09 -0.04 0.02\n"}});
+    testing_support::InputDirectory inputs(four_electrons_order_three());
     std::vector<tavo::MatrixProductCall> calls;
     tavo::set_matrix_product_recorder(&calls);
     tavo::request(Provider::factor_een_blas);
@@ -326,6 +333,16 @@ TEST(ThreeBodyOtherSizes, ProductsAndScratchFollowTheSizes) {
   EXPECT_EQ(el_nuc_el_blas::factor_een_deriv_e_blas.size(), 40u);
   expect_close(elements(el_nuc_el::factor_een_deriv_e_ref), elements(el_nuc_el_blas::factor_een_deriv_e_blas),
                "system sizes after other sizes");
+  tavo::reset_core();
+}
+
+// Scratch that cannot be obtained stops the build with an error instead of letting the
+// products write into absent storage.
+TEST(ThreeBodyOtherSizes, ScratchThatCannotBeObtainedStopsTheBuild) {
+  testing_support::InputDirectory inputs(four_electrons_order_three());
+  tavo::storage_faults().fail_allocation_of = "dtmp_c";
+  EXPECT_THROW(tavo::request(Provider::factor_een_blas), std::bad_alloc);
+  EXPECT_FALSE(tavo::is_built(Provider::factor_een_blas));
   tavo::reset_core();
 }
 
