@@ -8,4 +8,4 @@ build="$root/build/release"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 cd "$root/examples"
-exec "$build/${1:-gradcheck}"
+exec "$build/${1:-jastrow}"

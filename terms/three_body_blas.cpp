@@ -1,6 +1,122 @@
-// The three-body term through matrix products.
+// The three-body term through matrix products: its value and its per-electron gradient
+// and Laplacian.
+//
+// Two sweeps of products, one call per electron-electron power k = 0 .. ncord-1, do all the
+// work that is quadratic in the number of electrons, once per build:
+//
+//   tmp_c(i,a,q,k)    = sum_j E_k(i,j) N_q(j,a)                     (E_k times all of N)
+//   dtmp_c(x,i,a,q,k) = sum_j rescale_een_e_deriv_e(x,i,j,k) N_q(j,a) (its four derivative rows)
+//
+// with E_k(i,j) = rescale_een_e(i,j,k) and N_q(j,a) = rescale_een_n(j,a,q), viewing
+// rescale_een_n as one nelec x nnuc*(ncord+1) matrix (columns (a,q), a fastest). The loops
+// over the triples and nuclei then combine columns of these products at a cost linear in the
+// number of electrons. Electron i occurs in a pair once as the first and once as the second
+// electron; E_k being symmetric, both give the four product-rule terms of the gradient rows,
+// and the Laplacian adds the cross terms 2 grad(E) . grad(N).
 
+#include <cstdint>
+#include <new>
+
+#include "entities/array.hpp"
 #include "entities/builds.hpp"
-#include "entities/protocol.hpp"
+#include "entities/state.hpp"
+#include "terms/matrix_multiply.hpp"
+#include "terms/three_body_triples.hpp"
 
-void el_nuc_el_blas::bld_factor_een_blas() { tavo::build_unavailable("factor_een_blas"); }
+using electrons::nelec;
+using nuclei::nnuc;
+using nuclei::typenuc_arr;
+using orders::cord_vect_lkp;
+using orders::ncord;
+using rescale::rescale_een_e;
+using rescale::rescale_een_e_deriv_e;
+using rescale::rescale_een_n;
+using rescale::rescale_een_n_deriv_e;
+
+namespace {
+
+// The scratch of the build. It is kept from one build to the next, so that a rebuild makes
+// no allocation, and re-created only when the sizes give it another shape. No value
+// survives into a later build: the products overwrite every element of tmp_c and dtmp_c
+// and each triple sets cn for every nucleus before reading it.
+tavo::Array<double, 4> tmp_c("tmp_c");    // (nelec,nnuc,0:ncord,0:ncord-1)
+tavo::Array<double, 5> dtmp_c("dtmp_c");  // (4,nelec,nnuc,0:ncord,0:ncord-1)
+tavo::Array<double, 1> cn("cn");          // (nnuc)
+
+/// Gives `scratch` the bounds `wanted`, keeping present storage of the same extents.
+/// Returns false when the shape has an empty dimension (the array then has no storage).
+template <class A, std::size_t R>
+bool shape_scratch(A& scratch, const tavo::Bound (&wanted)[R]) {
+  if (scratch.extents_equal(wanted)) return true;
+  if (scratch.has_storage()) scratch.release();
+  for (const tavo::Bound& b : wanted)
+    if (b.extent() <= 0) return false;
+  // Scratch is not an entity and has no failure lines; not getting it stops the run.
+  if (scratch.allocate(wanted) != 0) throw std::bad_alloc();
+  return true;
+}
+
+}  // namespace
+
+void el_nuc_el_blas::bld_factor_een_blas() {
+  factor_een_blas = 0.0;
+  factor_een_deriv_e_blas.fill(0.0);
+
+  const tavo::Bound each_electron{1, nelec};
+  const tavo::Bound each_nucleus{1, nnuc};
+  const tavo::Bound each_power{0, ncord};
+  const tavo::Bound each_ee_power{0, ncord - 1};
+  const bool products_have_storage =
+      shape_scratch(tmp_c, {each_electron, each_nucleus, each_power, each_ee_power}) &&
+      shape_scratch(dtmp_c, {{1, 4}, each_electron, each_nucleus, each_power, each_ee_power});
+  const bool nuclei_have_storage = shape_scratch(cn, {each_nucleus});
+
+  // First sweep: tmp_c(:,:,:,k) = E_k N. Second sweep: dtmp_c(:,:,:,:,k) = (grad E_k, lap E_k) N,
+  // the 4 nelec rows (x,i) of rescale_een_e_deriv_e(:,:,:,k) as one matrix. With ncord < 1
+  // neither sweep makes a call; with any other empty extent there is nothing to multiply.
+  if (products_have_storage) {
+    const std::int32_t columns = nnuc * (ncord + 1);
+    for (std::int32_t k = 0; k <= ncord - 1; ++k)
+      tavo::matrix_multiply('N', 'N', nelec, columns, nelec, 1.0, rescale_een_e.at(1, 1, k),
+                            rescale_een_e.leading_dimension(), rescale_een_n.at(1, 1, 0),
+                            rescale_een_n.leading_dimension(), 0.0, tmp_c.at(1, 1, 0, k), nelec);
+    for (std::int32_t k = 0; k <= ncord - 1; ++k)
+      tavo::matrix_multiply('N', 'N', 4 * nelec, columns, nelec, 1.0, rescale_een_e_deriv_e.at(1, 1, 1, k),
+                            4 * rescale_een_e_deriv_e.extent(1), rescale_een_n.at(1, 1, 0),
+                            rescale_een_n.leading_dimension(), 0.0, dtmp_c.at(1, 1, 1, 0, k), 4 * nelec);
+  }
+
+  if (ncord < 2 || !products_have_storage || !nuclei_have_storage) return;
+
+  el_nuc_el::for_each_summation_triple(ncord, [](el_nuc_el::ExponentTriple t) {
+    const std::int32_t l = t.l;
+    const std::int32_t k = t.k;
+    const std::int32_t m = t.m;
+    for (std::int32_t a = 1; a <= nnuc; ++a) cn(a) = cord_vect_lkp(l, k, t.p, typenuc_arr(a));
+    for (std::int32_t a = 1; a <= nnuc; ++a) {
+      double accu = 0.0;
+      for (std::int32_t i = 1; i <= nelec; ++i) accu = accu + tmp_c(i, a, m + l, k) * rescale_een_n(i, a, m);
+
+      for (std::int32_t i = 1; i <= nelec; ++i) {
+        for (std::int32_t x = 1; x <= 4; ++x) {
+          factor_een_deriv_e_blas(x, i) =
+              factor_een_deriv_e_blas(x, i) +
+              cn(a) * (tmp_c(i, a, m, k) * rescale_een_n_deriv_e(x, i, a, m + l) +
+                       rescale_een_n(i, a, m + l) * dtmp_c(x, i, a, m, k) +
+                       rescale_een_n(i, a, m) * dtmp_c(x, i, a, m + l, k) +
+                       tmp_c(i, a, m + l, k) * rescale_een_n_deriv_e(x, i, a, m));
+        }
+      }
+
+      for (std::int32_t i = 1; i <= nelec; ++i) {
+        double cross = 0.0;
+        for (std::int32_t x = 1; x <= 3; ++x)
+          cross = cross + (dtmp_c(x, i, a, m, k) * rescale_een_n_deriv_e(x, i, a, m + l) +
+                           dtmp_c(x, i, a, m + l, k) * rescale_een_n_deriv_e(x, i, a, m));
+        factor_een_deriv_e_blas(4, i) = factor_een_deriv_e_blas(4, i) + 2.0 * cn(a) * cross;
+      }
+
+      factor_een_blas = factor_een_blas + accu * cn(a);
+    }
+  });
+}

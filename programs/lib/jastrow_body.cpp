@@ -1,0 +1,40 @@
+// The body of jastrow.
+
+#include <span>
+
+#include "entities/protocol.hpp"
+#include "entities/records.hpp"
+#include "entities/state.hpp"
+#include "programs/lib/bodies.hpp"
+
+const char* const evaluation::kUsage =
+    "usage: jastrow\n"
+    "Reads elec_coord.txt, geometry.txt and jast_coeffs.txt from the current directory and\n"
+    "prints the electron-electron, electron-nucleus and three-body terms, their sum and the\n"
+    "total Jastrow factor, then the gradient and Laplacian of the three-body term for every\n"
+    "electron as computed by the reference loops (REF), the loop-named copy (X) and the\n"
+    "matrix products (BLAS). Takes no arguments.\n";
+
+namespace {
+
+/// A whole derivative array, in column-major order, as one statement.
+void write_whole(const tavo::Array<double, 2>& array) { tavo::write_array({array.data(), array.size()}); }
+
+}  // namespace
+
+void evaluation::jastrow() {
+  using tavo::Provider;
+  tavo::request(Provider::factor_een_blas);
+  tavo::request(Provider::factor_een_deriv_e);
+  tavo::request(Provider::factor_een_deriv_e_ref);
+  tavo::request(Provider::jastrow_full);
+
+  tavo::write_text("The total Jastrow factor");
+  tavo::write_real(jastrow_provider::jastrow_full);
+  tavo::write_text("REF");
+  write_whole(el_nuc_el::factor_een_deriv_e_ref);
+  tavo::write_text("X");
+  write_whole(el_nuc_el::factor_een_deriv_e);
+  tavo::write_text("BLAS");
+  write_whole(el_nuc_el_blas::factor_een_deriv_e_blas);
+}
