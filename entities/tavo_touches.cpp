@@ -12,10 +12,17 @@
 namespace tavo {
 namespace {
 
-/// dependents[p] = the transitive dependents of p, in registry order: the closure of the
-/// registry's "depends directly on" relation (a dependency may stand later in the registry,
-/// as factor_een_blas does for factor_een_deriv_e, so the closure is taken to a fixed point).
-std::array<std::vector<Provider>, kProviderCount> derive_dependents() {
+/// The transitive dependents of each provider, in registry order, held without heap
+/// storage so that a touch never allocates.
+struct DependentLists {
+  std::array<std::array<Provider, kProviderCount>, kProviderCount> lists{};
+  std::array<std::size_t, kProviderCount> counts{};
+};
+
+/// The closure of the registry's "depends directly on" relation. A dependency may stand
+/// later in the registry (factor_een_blas does, for factor_een_deriv_e), so the closure is
+/// taken over every intermediate provider rather than in one pass in registry order.
+DependentLists derive_dependents() {
   std::array<std::array<bool, kProviderCount>, kProviderCount> depends_on{};  // [q][p]
   for (const ProviderInfo& q : registry())
     for (Provider d : q.dependencies) depends_on[index_of(q.id)][index_of(d)] = true;
@@ -24,21 +31,19 @@ std::array<std::vector<Provider>, kProviderCount> derive_dependents() {
       if (depends_on[q][via])
         for (int p = 0; p < kProviderCount; ++p)
           if (depends_on[via][p]) depends_on[q][p] = true;
-  std::array<std::vector<Provider>, kProviderCount> dependents;
+  DependentLists dependents;
   for (int q = 0; q < kProviderCount; ++q)
     for (int p = 0; p < kProviderCount; ++p)
-      if (depends_on[q][p]) dependents[p].push_back(static_cast<Provider>(q));
-  return dependents;
-}
-
-const std::array<std::vector<Provider>, kProviderCount>& all_dependents() {
-  static const auto dependents = derive_dependents();
+      if (depends_on[q][p]) dependents.lists[p][dependents.counts[p]++] = static_cast<Provider>(q);
   return dependents;
 }
 
 }  // namespace
 
-std::span<const Provider> dependents_of(Provider p) { return all_dependents()[index_of(p)]; }
+std::span<const Provider> dependents_of(Provider p) {
+  static const DependentLists dependents = derive_dependents();
+  return {dependents.lists[index_of(p)].data(), dependents.counts[index_of(p)]};
+}
 
 bool has_touch_routine(Provider p) {
   const auto coordinate_dependents = dependents_of(Provider::elec_coord);

@@ -4,20 +4,16 @@
 // contributes f(x) - asymp_jasb(ipar), where
 //     f(x) = spin_fact b_1 x / (1 + b_2 x) + sum_{p=2..nbord} b_(p+1) x^p,
 // spin_fact = 0.5 and ipar = 2 for a same-spin pair, spin_fact = 1 and ipar = 1 for an
-// opposite-spin pair. asymp_jasb is f at x = kappa_inv (infinite separation), so each
-// contribution vanishes as its pair separates. Powers are formed by repeated
-// multiplication inside the loops over p, and every sum runs in the written order: the
-// printed digits depend on it.
+// opposite-spin pair (terms/pair_polynomial.hpp). asymp_jasb is f at x = kappa_inv
+// (infinite separation), so each contribution vanishes as its pair separates.
 
 #include <cstdint>
 
 #include "entities/builds.hpp"
 #include "entities/state.hpp"
+#include "terms/pair_polynomial.hpp"
 
 namespace {
-
-/// The double nearest to 1/3.
-constexpr double third = 1.0 / 3.0;
 
 /// Added to x before inverting it, so that the diagonal pair (x = 0) keeps 1/x finite.
 constexpr double inverse_guard = 1e-18;
@@ -60,13 +56,7 @@ void electrons::bld_factor_ee() {
   for (std::int32_t j = 2; j <= nelec; ++j) {
     for (std::int32_t i = 1; i <= j - 1; ++i) {
       const double x = rescale_ee(i, j);
-
-      double pow_ser = 0.0;
-      double xp = x;
-      for (std::int32_t p = 2; p <= nbord; ++p) {
-        xp = xp * x;
-        pow_ser = pow_ser + bord_vect(p + 1) * xp;
-      }
+      const double pow_ser = terms::polynomial_part(x, nbord, [](std::int32_t n) { return bord_vect(n); });
 
       // i < j, so the pair is same-spin when j is spin-up or i is spin-down.
       const bool same = j <= nelec_up || i > nelec_up;
@@ -79,55 +69,23 @@ void electrons::bld_factor_ee() {
 }
 
 // Column i collects, over every electron j (j = i included, which adds exactly 0), the
-// gradient f'(x) grad x and the Laplacian f'(x) lapl x + f''(x) |grad x|^2 of the pair's
-// f with respect to electron i. f'' of the polynomial part is sum (p-1) y / x, with 1/x
-// taken as x_inv; lap2 gathers the sum of y once per component, so it ends as three times
-// that sum and is scaled by `third`.
+// derivatives of the pair's f with respect to electron i, with 1/x guarded on the diagonal.
 void electrons::bld_factor_ee_deriv_e() {
   using orders::bord_vect;
   using rescale::rescale_ee;
   using rescale::rescale_ee_deriv_e;
   const std::int32_t nbord = orders::nbord;
-  const double b1 = bord_vect(1);
-  const double b2 = bord_vect(2);
+  const auto b = [](std::int32_t n) { return bord_vect(n); };
 
   factor_ee_deriv_e.fill(0.0);
-  double dx[5];         // dx[1..4]: gradient and Laplacian of the pair's x w.r.t. electron i
-  double pow_ser_g[4];  // pow_ser_g[1..3]: gradient of the pair's polynomial part
+  double dx[5];  // dx[1..4]: gradient and Laplacian of the pair's x w.r.t. electron i
   for (std::int32_t i = 1; i <= nelec; ++i) {
     for (std::int32_t j = 1; j <= nelec; ++j) {
       const double x = rescale_ee(j, i);
       for (std::int32_t ii = 1; ii <= 4; ++ii) dx[ii] = rescale_ee_deriv_e(ii, i, j);
-
-      const double den = 1.0 + b2 * x;
-      const double invden = 1.0 / den;
       const double x_inv = 1.0 / (x + inverse_guard);
-
       const double spin_fact = same_spin(i, j, nelec_up) ? 0.5 : 1.0;
-
-      pow_ser_g[1] = pow_ser_g[2] = pow_ser_g[3] = 0.0;
-      double lap1 = 0.0;
-      double lap2 = 0.0;
-      for (std::int32_t ii = 1; ii <= 3; ++ii) {
-        double xp = 1.0;  // x^(p-1)
-        for (std::int32_t p = 2; p <= nbord; ++p) {
-          xp = xp * x;
-          const double y = static_cast<double>(p) * bord_vect(p + 1) * xp;
-          pow_ser_g[ii] = pow_ser_g[ii] + y * dx[ii];
-          lap2 = lap2 + y;
-          lap1 = lap1 + y * (x_inv * dx[ii] * dx[ii] * static_cast<double>(p - 1));
-        }
-      }
-
-      const double invden2 = invden * invden;
-      const double invden3 = invden2 * invden;
-      for (std::int32_t ii = 1; ii <= 3; ++ii)
-        factor_ee_deriv_e(ii, i) = factor_ee_deriv_e(ii, i) + (spin_fact * b1 * invden2 * dx[ii] + pow_ser_g[ii]);
-
-      const double grad_sq = dx[1] * dx[1] + dx[2] * dx[2] + dx[3] * dx[3];
-      factor_ee_deriv_e(4, i) =
-          factor_ee_deriv_e(4, i) + (spin_fact * b1 * invden3 * (den * dx[4] - 2.0 * b2 * grad_sq) +
-                                     dx[4] * lap2 * third + lap1);
+      terms::add_pair_derivatives(x, x_inv, dx, spin_fact * bord_vect(1), nbord, b, factor_ee_deriv_e, i);
     }
   }
 }

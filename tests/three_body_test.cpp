@@ -8,15 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "entities/protocol.hpp"
 #include "entities/state.hpp"
 #include "entities/touches.hpp"
 #include "fixtures.hpp"
+#include "system/constants.hpp"
 #include "terms/matrix_multiply.hpp"
 #include "terms/three_body_triples.hpp"
 
@@ -246,6 +251,99 @@ TEST_F(ThreeBodyTest, MatrixProductBuildMakesTenCallsOfTheTwoSweeps) {
       }
     }
   }
+}
+
+// The scratch of the matrix-product build is kept between builds: a rebuild after a touch
+// writes into the same blocks and reads nothing left from the build before, so it gives
+// exactly what a fresh core gives at the moved configuration.
+TEST_F(ThreeBodyTest, RebuildReusesTheScratchAndReadsNothingStale) {
+  std::vector<tavo::MatrixProductCall> first, second;
+  tavo::set_matrix_product_recorder(&first);
+  tavo::request(Provider::factor_een_blas);
+  electrons::elec_coord(3, 2) += 0.25;
+  electrons::elec_coord(7, 1) -= 0.5;
+  const std::vector<double> moved = {electrons::elec_coord.data(),
+                                     electrons::elec_coord.data() + electrons::elec_coord.size()};
+  tavo::touch_elec_coord();
+  tavo::set_matrix_product_recorder(&second);
+  tavo::request(Provider::factor_een_blas);
+  tavo::set_matrix_product_recorder(nullptr);
+  const double rebuilt = el_nuc_el_blas::factor_een_blas;
+  const std::vector<double> rebuilt_derivatives = elements(el_nuc_el_blas::factor_een_deriv_e_blas);
+
+  ASSERT_EQ(first.size(), 10u);
+  ASSERT_EQ(second.size(), 10u);
+  for (std::size_t call = 0; call < 10; ++call) EXPECT_EQ(second[call].c, first[call].c) << "call " << call + 1;
+
+  tavo::reset_core();
+  tavo::request(Provider::elec_coord);
+  std::copy(moved.begin(), moved.end(), electrons::elec_coord.data());
+  tavo::touch_elec_coord();
+  tavo::request(Provider::factor_een_blas);
+  EXPECT_EQ(el_nuc_el_blas::factor_een_blas, rebuilt);
+  EXPECT_EQ(elements(el_nuc_el_blas::factor_een_deriv_e_blas), rebuilt_derivatives);
+  tavo::request(Provider::factor_een_deriv_e_ref);
+  expect_close(elements(el_nuc_el::factor_een_deriv_e_ref), rebuilt_derivatives, "moved configuration");
+}
+
+// Other sizes (4 electrons, three-body order 3, on input written for them): the products
+// take the shapes of the sizes, 3 calls of (4, 8, 4) then 3 of (16, 8, 4), and the three
+// forms still agree; the scratch then takes the system's own shape again.
+/// Configures 4 electrons and three-body order 3 and returns input written for them.
+std::map<std::string, std::string> four_electrons_order_three() {
+  tavo::reset_core();
+  auto& sizes = tavo::configured_sizes();
+  sizes.nelec = 4;
+  sizes.nelec_up = 2;
+  sizes.ncord = 3;
+  return {{"elec_coord.txt", "0.3 -0.2 -1.1\n-0.5 0.6 0.4\n0.2 0.9 0.1\n-0.1 -0.7 1.3\n"},
+          {"geometry.txt", "0 0 -0.9\n0 0 0.9\n"},
+          {"jast_coeffs.txt",
+           "0.5 1.0 0.02 -0.01 0.003 0.001\n0.5 1.2 0.03 -0.006 0.001 0.0002\n0.11 -0.07 0.05 0.09 -0.04 0.02\n"}};
+}
+
+TEST(ThreeBodyOtherSizes, ProductsAndScratchFollowTheSizes) {
+  {
+    testing_support::InputDirectory inputs(four_electrons_order_three());
+    std::vector<tavo::MatrixProductCall> calls;
+    tavo::set_matrix_product_recorder(&calls);
+    tavo::request(Provider::factor_een_blas);
+    tavo::set_matrix_product_recorder(nullptr);
+    tavo::request(Provider::factor_een_deriv_e);
+    tavo::request(Provider::factor_een_deriv_e_ref);
+    tavo::request(Provider::factor_een);
+    ASSERT_EQ(calls.size(), 6u);
+    for (std::size_t call = 0; call < 6; ++call) {
+      const std::int32_t rows = call < 3 ? 4 : 16;
+      const tavo::MatrixProductCall& c = calls[call];
+      EXPECT_EQ(std::vector<std::int32_t>({c.m, c.n, c.k, c.lda, c.ldc}),
+                std::vector<std::int32_t>({rows, 8, 4, rows, rows}))
+          << "call " << call + 1;
+    }
+    EXPECT_NE(el_nuc_el::factor_een, 0.0);
+    EXPECT_NEAR(el_nuc_el_blas::factor_een_blas, el_nuc_el::factor_een, 1e-14);
+    expect_close(elements(el_nuc_el::factor_een_deriv_e_ref), elements(el_nuc_el_blas::factor_een_deriv_e_blas),
+                 "order 3");
+    EXPECT_EQ(elements(el_nuc_el::factor_een_deriv_e), elements(el_nuc_el_blas::factor_een_deriv_e_blas));
+  }
+  tavo::reset_core();
+  testing_support::InputDirectory inputs(testing_support::example_inputs());
+  tavo::request(Provider::factor_een_blas);
+  tavo::request(Provider::factor_een_deriv_e_ref);
+  EXPECT_EQ(el_nuc_el_blas::factor_een_deriv_e_blas.size(), 40u);
+  expect_close(elements(el_nuc_el::factor_een_deriv_e_ref), elements(el_nuc_el_blas::factor_een_deriv_e_blas),
+               "system sizes after other sizes");
+  tavo::reset_core();
+}
+
+// Scratch that cannot be obtained stops the build with an error instead of letting the
+// products write into absent storage.
+TEST(ThreeBodyOtherSizes, ScratchThatCannotBeObtainedStopsTheBuild) {
+  testing_support::InputDirectory inputs(four_electrons_order_three());
+  tavo::storage_faults().fail_allocation_of = "dtmp_c";
+  EXPECT_THROW(tavo::request(Provider::factor_een_blas), std::bad_alloc);
+  EXPECT_FALSE(tavo::is_built(Provider::factor_een_blas));
+  tavo::reset_core();
 }
 
 }  // namespace

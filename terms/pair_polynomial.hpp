@@ -1,0 +1,64 @@
+#pragma once
+// The pair function shared by the electron-electron and the electron-nucleus terms: with x
+// a rescaled distance and c_1 .. c_(order+1) the term's coefficients,
+//     f(x) = s c_1 x / (1 + c_2 x) + sum_{p=2..order} c_(p+1) x^p,
+// where s is the spin factor of an electron pair (1 for an electron-nucleus pair).
+// Powers are formed by repeated multiplication inside the loops over p, and every sum runs
+// in the written order: the printed digits depend on it.
+
+#include <cstdint>
+
+#include "entities/array.hpp"
+
+namespace terms {
+
+/// The polynomial part sum_{p=2..order} c_(p+1) x^p (0 when order < 2); `c(n)` is c_n.
+template <class Coefficient>
+double polynomial_part(double x, std::int32_t order, Coefficient c) {
+  double pow_ser = 0.0;
+  double xp = x;
+  for (std::int32_t p = 2; p <= order; ++p) {
+    xp = xp * x;
+    pow_ser = pow_ser + c(p + 1) * xp;
+  }
+  return pow_ser;
+}
+
+/// Adds to column i of a (4,nelec) derivative array the gradient f'(x) grad x (rows 1..3)
+/// and the Laplacian f'(x) lapl x + f''(x) |grad x|^2 (row 4) of one pair's f with respect
+/// to electron i. `dx[1..4]` holds grad x and lapl x; `first` is s c_1; `x_inv` stands for
+/// 1/x in f'' of the polynomial part, sum (p-1) y / x. lap2 gathers the sum of y once per
+/// component, so it ends as three times that sum and is scaled by a third.
+template <class Coefficient>
+void add_pair_derivatives(double x, double x_inv, const double (&dx)[5], double first, std::int32_t order,
+                          Coefficient c, tavo::Array<double, 2>& derivatives, std::int32_t i) {
+  constexpr double third = 1.0 / 3.0;  // the double nearest to 1/3
+  const double c2 = c(2);
+  const double den = 1.0 + c2 * x;
+  const double invden = 1.0 / den;
+
+  double pow_ser_g[4] = {0.0, 0.0, 0.0, 0.0};  // pow_ser_g[1..3]: gradient of the polynomial part
+  double lap1 = 0.0;
+  double lap2 = 0.0;
+  for (std::int32_t ii = 1; ii <= 3; ++ii) {
+    double xp = 1.0;  // x^(p-1)
+    for (std::int32_t p = 2; p <= order; ++p) {
+      xp = xp * x;
+      const double y = static_cast<double>(p) * c(p + 1) * xp;
+      pow_ser_g[ii] = pow_ser_g[ii] + y * dx[ii];
+      lap2 = lap2 + y;
+      lap1 = lap1 + y * (x_inv * dx[ii] * dx[ii] * static_cast<double>(p - 1));
+    }
+  }
+
+  const double invden2 = invden * invden;
+  const double invden3 = invden2 * invden;
+  for (std::int32_t ii = 1; ii <= 3; ++ii)
+    derivatives(ii, i) = derivatives(ii, i) + (first * invden2 * dx[ii] + pow_ser_g[ii]);
+
+  const double grad_sq = dx[1] * dx[1] + dx[2] * dx[2] + dx[3] * dx[3];
+  derivatives(4, i) =
+      derivatives(4, i) + (first * invden3 * (den * dx[4] - 2.0 * c2 * grad_sq) + dx[4] * lap2 * third + lap1);
+}
+
+}  // namespace terms

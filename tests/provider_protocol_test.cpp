@@ -1,0 +1,222 @@
+// The provider protocol: once-only builds in dependency order, storage kept across
+// rebuilds, storage re-created on a changed shape, touches and the teardown.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+#include "entities/protocol.hpp"
+#include "entities/state.hpp"
+#include "entities/touches.hpp"
+#include "fixtures.hpp"
+#include "system/constants.hpp"
+
+// Every allocation of this test executable is counted while `counting` is set. Under
+// AddressSanitizer, which owns operator new, nothing is counted.
+#if defined(__SANITIZE_ADDRESS__)
+#define COUNTS_ALLOCATIONS 0
+#else
+#define COUNTS_ALLOCATIONS 1
+#endif
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+}  // namespace
+#if COUNTS_ALLOCATIONS
+namespace {
+void* counted(std::size_t size, std::size_t alignment) {
+  if (counting) ++allocations;
+  void* p = alignment <= alignof(std::max_align_t) ? std::malloc(size ? size : 1)
+                                                   : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+}  // namespace
+void* operator new(std::size_t size) { return counted(size, 0); }
+void* operator new[](std::size_t size) { return counted(size, 0); }
+void* operator new(std::size_t size, std::align_val_t a) { return counted(size, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) { return counted(size, static_cast<std::size_t>(a)); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#endif
+
+namespace {
+
+using ::testing::ElementsAre;
+using tavo::Provider;
+using testing_support::CoreTest;
+using testing_support::example_inputs;
+using testing_support::InputDirectory;
+
+std::vector<bool> all_flags() {
+  std::vector<bool> flags;
+  for (const tavo::ProviderInfo& row : tavo::registry()) flags.push_back(tavo::is_built(row.id));
+  return flags;
+}
+
+using ProviderProtocol = CoreTest;
+
+TEST_F(ProviderProtocol, ASecondRequestBuildsNothingReadsNothingWritesNothing) {
+  InputDirectory input(example_inputs());
+  tavo::request(Provider::elec_dist);
+  EXPECT_THAT(trace.builds, ElementsAre("nelec", "elec_coord", "elec_dist"));
+  const std::string records = out.str();
+  tavo::request(Provider::elec_dist);
+  tavo::provide(Provider::elec_dist);  // entered directly: the flag test of its last step holds it back
+  EXPECT_THAT(trace.builds, ElementsAre("nelec", "elec_coord", "elec_dist"));
+  EXPECT_THAT(trace.opened_files, ElementsAre("elec_coord.txt"));
+  EXPECT_EQ(out.str(), records);
+}
+
+TEST_F(ProviderProtocol, PartlyValidDependenciesBuildOnlyTheInvalidOnesInRegistryOrder) {
+  InputDirectory input(example_inputs());
+  tavo::request(Provider::nnuc);
+  tavo::request(Provider::elec_coord);
+  trace.builds.clear();
+  tavo::request(Provider::elnuc_dist);
+  EXPECT_THAT(trace.builds, ElementsAre("nuc_coord", "elnuc_dist"));
+}
+
+/// The address of every array entity's storage, in registry order.
+std::vector<const void*> storage_addresses() {
+  std::vector<const void*> addresses;
+  for (const tavo::ProviderInfo& row : tavo::registry())
+    for (const tavo::ArrayEntity& array : row.arrays) addresses.push_back(array.storage->address());
+  return addresses;
+}
+
+/// Every entity the two programs request, but the total factor (whose build writes records).
+void request_every_term_and_derivative() {
+  tavo::request(Provider::factor_een_blas);
+  tavo::request(Provider::factor_een_deriv_e);
+  tavo::request(Provider::factor_een_deriv_e_ref);
+  tavo::request(Provider::factor_een);
+  tavo::request(Provider::factor_ee);
+  tavo::request(Provider::factor_en);
+  tavo::request(Provider::factor_ee_deriv_e);
+  tavo::request(Provider::factor_en_deriv_e);
+}
+
+TEST_F(ProviderProtocol, ARebuildAfterATouchKeepsEveryArrayAtItsAddressAndAllocatesNothing) {
+  InputDirectory input(example_inputs());
+  request_every_term_and_derivative();
+  const std::vector<const void*> before = storage_addresses();
+  for (const void* address : before) ASSERT_NE(address, nullptr);
+
+  tavo::set_trace(nullptr);
+  electrons::elec_coord(1, 1) += 0.125;
+  allocations = 0;
+  counting = true;
+  tavo::touch_elec_coord();
+  request_every_term_and_derivative();
+  counting = false;
+  if (COUNTS_ALLOCATIONS) {
+    EXPECT_EQ(allocations, 0) << "the rebuild path allocated";
+  }
+  EXPECT_EQ(storage_addresses(), before);
+  for (const tavo::ProviderInfo& row : tavo::registry()) EXPECT_TRUE(tavo::is_built(row.id) || row.id == Provider::jastrow_full) << row.name;
+}
+
+TEST_F(ProviderProtocol, AChangedShapeReleasesAndRecreatesTheStorage) {
+  InputDirectory input(example_inputs());
+  tavo::request(Provider::elec_coord);
+  ASSERT_EQ(electrons::elec_coord.extent(0), 10);
+  // Sizes never change in a run; a test changes one to see the protocol's other branch.
+  tavo::configured_sizes().nelec = 4;
+  tavo::detail::flags[tavo::index_of(Provider::nelec)] = false;
+  tavo::detail::flags[tavo::index_of(Provider::elec_coord)] = false;
+  tavo::storage_faults().fail_release_of = "elec_coord";
+  tavo::request(Provider::elec_coord);
+  EXPECT_EQ(out.str(),
+            " provide_elec_coord: Deallocation failed: elec_coord\n"
+            " size: (nelec,3)\n");
+  EXPECT_EQ(electrons::elec_coord.extent(0), 4);
+  EXPECT_EQ(electrons::elec_coord.extent(1), 3);
+  EXPECT_DOUBLE_EQ(electrons::elec_coord(4, 1), 0.7634);
+}
+
+TEST_F(ProviderProtocol, AnArrayWithANonPositiveExtentGetsNoStorage) {
+  InputDirectory input(std::map<std::string, std::string>{{"elec_coord.txt", ""}});
+  tavo::configured_sizes().nelec = 0;
+  tavo::request(Provider::elec_coord);
+  EXPECT_FALSE(electrons::elec_coord.has_storage());
+  EXPECT_TRUE(tavo::is_built(Provider::elec_coord));
+}
+
+TEST_F(ProviderProtocol, ATouchedArrayKeepsTheCallersValues) {
+  InputDirectory input(example_inputs());
+  tavo::request(Provider::elec_dist);
+  electrons::elec_dist(1, 2) = 42;
+  electrons::elec_dist(2, 1) = 42;
+  tavo::touch(Provider::elec_dist);
+  trace.builds.clear();
+  tavo::request(Provider::elec_dist);
+  EXPECT_TRUE(trace.builds.empty());
+  EXPECT_EQ(electrons::elec_dist(1, 2), 42);
+  tavo::request(Provider::rescale_ee);
+  EXPECT_THAT(trace.builds, ElementsAre("kappa", "kappa_inv", "rescale_ee"));
+  EXPECT_DOUBLE_EQ(rescale::rescale_ee(1, 2), (1 - std::exp(-0.6 * 42)) / 0.6);
+}
+
+TEST_F(ProviderProtocol, TouchingTwiceLeavesTheStateOfOneTouch) {
+  InputDirectory input(example_inputs());
+  request_every_term_and_derivative();
+  tavo::touch_elec_coord();
+  const std::vector<bool> once = all_flags();
+  tavo::touch_elec_coord();
+  EXPECT_EQ(all_flags(), once);
+  // Its dependents are already invalid: touching elec_dist changes only its own flag.
+  tavo::touch(Provider::elec_dist);
+  std::vector<bool> expected = once;
+  expected[tavo::index_of(Provider::elec_dist)] = true;
+  EXPECT_EQ(all_flags(), expected);
+}
+
+TEST_F(ProviderProtocol, ATouchIsRefusedWhereNoTouchRoutineExistsOrNothingWasProvided) {
+  InputDirectory input(example_inputs());
+  tavo::request(Provider::elnuc_dist);
+  EXPECT_THROW(tavo::touch(Provider::nuc_coord), std::logic_error);
+  EXPECT_THROW(tavo::touch(Provider::kappa), std::logic_error);
+  EXPECT_THROW(tavo::touch(Provider::elec_dist_deriv_e), std::logic_error);  // never provided
+  EXPECT_FALSE(tavo::is_built(Provider::elec_dist_deriv_e));
+}
+
+TEST_F(ProviderProtocol, TheTeardownReleasesStorageAndClearsOnlyTheFlagsOfArrayProviders) {
+  InputDirectory input(example_inputs());
+  tavo::request(Provider::factor_ee_deriv_e);
+  tavo::request(Provider::factor_ee);
+  tavo::tavo_finalize_4175714921();
+  for (const tavo::ArrayStorage* array : tavo::teardown_order()) EXPECT_FALSE(array->has_storage()) << array->name();
+  EXPECT_TRUE(tavo::is_built(Provider::factor_ee));
+  EXPECT_FALSE(tavo::is_built(Provider::factor_ee_deriv_e));
+  for (Provider p : {Provider::nelec, Provider::nbord, Provider::kappa, Provider::kappa_inv, Provider::dim_cord_vect})
+    EXPECT_TRUE(tavo::is_built(p)) << tavo::info(p).name;
+  for (Provider p : {Provider::elec_coord, Provider::typenuc, Provider::aord_vect, Provider::asymp_jasb,
+                     Provider::rescale_ee, Provider::rescale_ee_deriv_e, Provider::elec_dist_deriv_e})
+    EXPECT_FALSE(tavo::is_built(p)) << tavo::info(p).name;
+  EXPECT_TRUE(out.str().empty());
+}
+
+TEST_F(ProviderProtocol, TheResetReturnsToTheInitialState) {
+  InputDirectory input(example_inputs());
+  request_every_term_and_derivative();
+  tavo::reset_core();
+  for (const tavo::ProviderInfo& row : tavo::registry()) EXPECT_FALSE(tavo::is_built(row.id)) << row.name;
+  for (const void* address : storage_addresses()) EXPECT_EQ(address, nullptr);
+  EXPECT_EQ(electrons::nelec, 0);
+  EXPECT_EQ(electrons::factor_ee, 0.0);
+  EXPECT_EQ(el_nuc_el_blas::factor_een_blas, 0.0);
+}
+
+}  // namespace
