@@ -79,7 +79,7 @@ std::vector<double> values_read_line_by_line(std::string_view content, const std
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzzing::enter_workspace();
+  fuzzing::create_workspace();
   return 0;
 }
 
@@ -88,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::size_t> plan;
   for (std::size_t r = 0; r < kPlanBytes; ++r) plan.push_back(data[r] % 8);
   const std::string_view content(reinterpret_cast<const char*>(data) + kPlanBytes, size - kPlanBytes);
+  const fuzzing::InWorkspace in_workspace;
   fuzzing::place_file(kFile, content);
 
   std::vector<std::size_t> sizes_done;

@@ -1,8 +1,11 @@
 #pragma once
-// The private working directory of a fuzz target: created once, made the current working
-// directory (the readers open their files relative to it) and removed when the process
-// ends. Each input of the fuzzer is written into it as the files of one run.
+// The private working directory of a fuzz target: created once and removed when the
+// process ends. Each input of the fuzzer is written into it as the files of one run, which
+// runs with it as the current working directory (the readers open their files relative to
+// it); between runs the fuzzer's own working directory is back, so relative corpus and
+// artifact paths mean what they say.
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -31,14 +34,30 @@ inline std::filesystem::path& workspace_path() {
   return path;
 }
 
-/// Creates the private directory and enters it. Called once, from LLVMFuzzerInitialize.
-inline void enter_workspace() {
+/// Creates the private directory. Called once, from LLVMFuzzerInitialize.
+inline void create_workspace() {
   std::string pattern = (std::filesystem::temp_directory_path() / "jastrow-fuzz-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) finding("cannot create a private temporary directory");
   workspace_path() = pattern;
-  std::filesystem::current_path(workspace_path());
   std::atexit(remove_workspace);
 }
+
+/// The private directory as the current working directory for the object's lifetime.
+class InWorkspace {
+ public:
+  InWorkspace() : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (previous_ < 0 || ::chdir(workspace_path().c_str()) != 0) finding("cannot enter the private directory");
+  }
+  ~InWorkspace() {
+    if (::fchdir(previous_) != 0) finding("cannot leave the private directory");
+    ::close(previous_);
+  }
+  InWorkspace(const InWorkspace&) = delete;
+  InWorkspace& operator=(const InWorkspace&) = delete;
+
+ private:
+  int previous_;
+};
 
 inline void remove_workspace() {
   std::error_code ignored;

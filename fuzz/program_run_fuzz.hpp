@@ -91,6 +91,7 @@ struct RunOutcome {
 
 /// One in-process run of `program` on `files`, from a freshly reset core.
 inline RunOutcome run_in_process(const tavo::ProgramInfo& program, const InputFiles& files) {
+  const InWorkspace in_workspace;
   for (int f = 0; f < 3; ++f) place_file(kInputFiles[f], files.content[f]);
   CountingBuffer records_buffer;
   std::ostream records(&records_buffer);
@@ -192,7 +193,7 @@ inline void fuzz_one_run(const FuzzedProgram& program, std::string_view data) {
 
 /// Measures the full output on the known-good input; called from LLVMFuzzerInitialize.
 inline void calibrate(FuzzedProgram& program) {
-  enter_workspace();
+  create_workspace();
   const std::string input = known_good_input();
   const RunOutcome run = run_in_process(program.info, split_input(input));
   if (run.status != 0 || run.record_lines <= 0) finding("the known-good input does not run: " + run.message);
