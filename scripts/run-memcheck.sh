@@ -2,8 +2,7 @@
 # Builds both programs (optimised, with debug information) and runs each under valgrind
 # memcheck: on the example input, and on input that stops the run (a missing file, a
 # value that is not a number). Any memory error and any leak of any kind, still-reachable
-# blocks included, fails the run; scripts/memcheck.supp names the one exception, the
-# standard library's own stream buffers.
+# blocks included, fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -29,7 +28,7 @@ for program in jastrow gradcheck; do
     set +e
     (cd "$inputs/$input" && valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
         --show-leak-kinds=all --errors-for-leak-kinds=all --track-origins=yes \
-        --suppressions="$root/scripts/memcheck.supp" --log-file="$log" \
+        --log-file="$log" \
         "$build/$program" >"$work/stdout" 2>"$work/stderr")
     exit_status=$?
     set -e

@@ -48,7 +48,6 @@ int tavo_program(const ProgramInfo& program, int argc, char** argv) {
   // A closed pipe on standard output must end as a reported write failure, not as a
   // silent death by signal.
   std::signal(SIGPIPE, SIG_IGN);
-  std::ios::sync_with_stdio(false);
   set_flush_to_zero_mode();
   try {
     program.body();
