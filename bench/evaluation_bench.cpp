@@ -115,7 +115,8 @@ void register_sampling_step(const Options&) {
   benchmark::RegisterBenchmark("SamplingStep", sampling_step)->Arg(10)->ArgName("nelec");
   for (tavo::Provider p : sampling_step_builds()) {
     const std::string name = "Build/" + std::string(tavo::kProviderNames[tavo::index_of(p)]);
-    benchmark::RegisterBenchmark(name.c_str(), one_build, p)->Arg(10)->ArgName("nelec")->UseManualTime();
+    // Each iteration rebuilds the dependencies untimed: a short timed total keeps the run short.
+    benchmark::RegisterBenchmark(name.c_str(), one_build, p)->Arg(10)->ArgName("nelec")->UseManualTime()->MinTime(0.05);
   }
 }
 

@@ -33,7 +33,7 @@ def runs_by_name(results):
             continue
         run = dict(run)
         run["time_ns"] = run["real_time"] * TO_NS[run.get("time_unit", "ns")]
-        runs[re.sub(r"(/iterations:\d+)?(/(manual|real)_time)?$", "", run["name"])] = run
+        runs[re.sub(r"(/iterations:\d+|/min_time:[\d.]+|/manual_time|/real_time)+$", "", run["name"])] = run
     return runs
 
 
