@@ -32,6 +32,9 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 
 jobs=$(nproc)
+# The report runs on the system's Python, the one that sees Debian's matplotlib.
+python=python3
+[[ -x /usr/bin/python3 ]] && python=/usr/bin/python3
 cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed -e 's/^ *//' -e 's/,/;/g' || echo unknown)
 
 # Configures and builds one benchmark build directory; extra CMake arguments follow.
@@ -56,7 +59,7 @@ if $smoke; then
     --benchmark_context=cpu_model="$cpu_model" --benchmark_context=blas="$(blas_of "$main")" \
     --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json >"$out/benchmarks.txt"
   echo "[$("$main/bench/peak_memory" 20)]" >"$out/peak-memory.json"
-  python3 "$root/bench/report.py" "$out" --no-plot >"$out/figures.md"
+  "$python" "$root/bench/report.py" "$out" --no-plot >"$out/figures.md"
   echo "smoke run of the benchmarks: ok ($out)"
   exit 0
 fi
@@ -88,5 +91,5 @@ for vendor in Generic OpenBLAS FLAME; do
     --benchmark_out="$docs/blas-$vendor.json" --benchmark_out_format=json
 done
 
-python3 "$root/bench/report.py" "$docs" --markdown "$docs/performance.md"
+"$python" "$root/bench/report.py" "$docs" --markdown "$docs/performance.md"
 echo "figures written to $docs"
