@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   bench::register_yardstick(options);
   bench::register_blas_shapes(options);
   bench::register_end_to_end(options);
+  bench::register_exponentials(options);
 
   int remaining_count = static_cast<int>(remaining.size());
   benchmark::Initialize(&remaining_count, remaining.data());

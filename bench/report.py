@@ -96,6 +96,15 @@ def summarise(results_dir):
     s["matrix_products"] = {n: {"gflops": r["flops"] * 1e-9, "fraction_of_peak": r["flops"] / peak}
                             for n, r in nelec_series(main, "MatrixProducts").items()}
 
+    if "Exponentials/scalar" in main:
+        s["exponentials"] = {"scalar_ns": main["Exponentials/scalar"]["time_ns"],
+                             "values": main["Exponentials/scalar"]["values"]}
+        vector = main.get("Exponentials/vector")
+        if vector:
+            s["exponentials"].update({"vector_ns": vector["time_ns"],
+                                      "differing_fraction": vector["differing_fraction"],
+                                      "largest_ulps": vector["largest_ulps"]})
+
     e2e = main.get("EndToEnd")
     if e2e:
         s["end_to_end"] = {"jastrow_us": e2e["jastrow_us"], "floor_us": e2e["floor_us"],
@@ -205,6 +214,14 @@ def figures_markdown(s):
             cells.append(f"{e['end_to_end_ratio']:.2f} ({e['jastrow_us']:.0f} / {e['floor_us']:.0f} µs)"
                          if e["end_to_end_ratio"] else "")
             out.append(f"| {label} | " + " | ".join(cells) + " |")
+    ex = s.get("exponentials")
+    if ex:
+        out += ["", "### Exponentials", "",
+                f"The scalar exp takes {fmt_time(ex['scalar_ns'])} for {ex['values']:.0f} distances."]
+        if "vector_ns" in ex:
+            out[-1] += (f" The platform's 4-wide vector exponential takes {fmt_time(ex['vector_ns'])}, but "
+                        f"{100 * ex['differing_fraction']:.0f} % of its results differ from the scalar ones, by up to "
+                        f"{ex['largest_ulps']:.0f} units in the last place.")
     out += ["", "![time per evaluation against nelec](scaling.png)"]
     return "\n".join(out)
 
