@@ -13,8 +13,8 @@ struct Options {
   bool smoke = false;
 };
 
-void register_sampling_step(const Options& options);  // sampling_step_bench.cpp
-void register_scaling(const Options& options);        // scaling_bench.cpp
+void register_sampling_step(const Options& options);  // evaluation_bench.cpp
+void register_scaling(const Options& options);        // evaluation_bench.cpp
 void register_yardstick(const Options& options);      // yardstick_bench.cpp
 void register_blas_shapes(const Options& options);    // blas_shapes_bench.cpp
 void register_end_to_end(const Options& options);     // end_to_end_bench.cpp
