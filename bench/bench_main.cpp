@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
 
   const bench::MachineLimits& limits = bench::machine_limits();
   benchmark::AddCustomContext("peak_gflops", std::to_string(limits.peak_flops * 1e-9));
+  benchmark::AddCustomContext("peak_gflops_256_bits", std::to_string(limits.peak_flops_256_bits * 1e-9));
   benchmark::AddCustomContext("triad_gbytes_per_s", std::to_string(limits.bandwidth_bytes * 1e-9));
 
   bench::register_sampling_step(options);

@@ -49,18 +49,39 @@ __attribute__((target("avx2,fma"))) double fma_chains_avx2(long rounds) {
   _mm256_store_pd(lanes, sum);
   return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
+// Sixteen chains on 8 lanes, for processors with 512-bit vectors.
+__attribute__((target("avx512f"))) double fma_chains_avx512(long rounds) {
+  __m512d acc[16];
+  for (int c = 0; c < 16; ++c) acc[c] = _mm512_set1_pd(0.001 * (c + 1));
+  const __m512d a = _mm512_set1_pd(0.999999);
+  const __m512d b = _mm512_set1_pd(1e-7);
+  for (long r = 0; r < rounds; ++r)
+    for (int c = 0; c < 16; ++c) acc[c] = _mm512_fmadd_pd(acc[c], a, b);
+  __m512d sum = _mm512_setzero_pd();
+  for (int c = 0; c < 16; ++c) sum = _mm512_add_pd(sum, acc[c]);
+  alignas(64) double lanes[8];
+  _mm512_store_pd(lanes, sum);
+  double total = 0;
+  for (double lane : lanes) total += lane;
+  return total;
+}
+
 double fma_chains_baseline(long rounds) { return fma_chains<Lanes2>(rounds); }
 
 volatile double sink;
 
 }  // namespace
 
-double peak_loop_seconds(double operations) {
-  const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  const double per_round = 12.0 * (wide ? 8 : 4);  // a multiply and an add per lane and chain
+double peak_loop_seconds(double operations, VectorWidth width) {
+  // A multiply and an add per lane and chain and round.
+  const double per_round = width == VectorWidth::widest && __builtin_cpu_supports("avx512f") ? 16.0 * 16
+                           : __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? 12.0 * 8
+                                                                                              : 12.0 * 4;
   const long rounds = static_cast<long>(operations / per_round);
   const auto start = Clock::now();
-  sink = wide ? fma_chains_avx2(rounds) : fma_chains_baseline(rounds);
+  sink = per_round == 16.0 * 16 ? fma_chains_avx512(rounds)
+         : per_round == 12.0 * 8 ? fma_chains_avx2(rounds)
+                                 : fma_chains_baseline(rounds);
   return seconds_since(start) * operations / (static_cast<double>(rounds) * per_round);
 }
 
@@ -87,10 +108,10 @@ double triad_seconds(long elements) {
   return t;
 }
 
-double measure_peak_flops() {
+double measure_peak_flops(VectorWidth width) {
   const double operations = 2e9;
   double best = 1e30;
-  for (int run = 0; run < 3; ++run) best = std::min(best, peak_loop_seconds(operations));
+  for (int run = 0; run < 3; ++run) best = std::min(best, peak_loop_seconds(operations, width));
   return operations / best;
 }
 
@@ -102,7 +123,8 @@ double measure_bandwidth(long elements) {
 }
 
 const MachineLimits& machine_limits() {
-  static const MachineLimits limits{measure_peak_flops(), measure_bandwidth(1L << 24)};
+  static const MachineLimits limits{measure_peak_flops(VectorWidth::widest),
+                                    measure_peak_flops(VectorWidth::at_most_256_bits), measure_bandwidth(1L << 24)};
   return limits;
 }
 

@@ -70,15 +70,18 @@ def summarise(results_dir):
         "compiler_flags": context.get("compile_options", ""),
     }}
     peak = main["Yardstick/PeakLoop"]["flops"]
+    peak_256 = main["Yardstick/PeakLoop256"]["flops"] if "Yardstick/PeakLoop256" in main else peak
     large = next(r for n, r in main.items() if n.startswith("Yardstick/LargeProduct"))
     triad = next(r for n, r in main.items() if n.startswith("Yardstick/Triad"))
-    s["limits"] = {"peak_gflops": peak * 1e-9, "large_dgemm_gflops": large["flops"] * 1e-9,
+    s["limits"] = {"peak_gflops": peak * 1e-9, "peak_gflops_256_bits": peak_256 * 1e-9, "large_dgemm_gflops": large["flops"] * 1e-9,
                    "large_dgemm_n": int(large["name"].split("n:")[1].split("/")[0]),
                    "triad_gbytes_per_s": triad["bytes_per_second"] * 1e-9}
 
     step = main["SamplingStep/nelec:10"]
     s["sampling_step"] = {"time_ns": step["time_ns"], "flop_bound_ns": step["flop_bound_ns"],
-                          "ratio": step["time_ns"] / step["flop_bound_ns"], "target": 5.0}
+                          "ratio": step["time_ns"] / step["flop_bound_ns"], "target": 5.0,
+                          "flop_bound_256_bits_ns": step["operations"] / peak_256 * 1e9,
+                          "ratio_256_bits": step["time_ns"] / (step["operations"] / peak_256 * 1e9)}
     s["builds"] = []
     for name, run in main.items():
         m = re.fullmatch(r"Build/(\w+)/nelec:10", name)
@@ -93,7 +96,8 @@ def summarise(results_dir):
                                 for n, r in nelec_series(main, "Form/" + entity).items()}
     s["scaling"]["evaluation"] = {n: {"time_ns": r["time_ns"], "roofline_bound_ns": r["roofline_bound_ns"]}
                                   for n, r in nelec_series(main, "Evaluation").items()}
-    s["matrix_products"] = {n: {"gflops": r["flops"] * 1e-9, "fraction_of_peak": r["flops"] / peak}
+    s["matrix_products"] = {n: {"gflops": r["flops"] * 1e-9, "fraction_of_peak": r["flops"] / peak,
+                                "fraction_of_256_bit_peak": r["flops"] / peak_256}
                             for n, r in nelec_series(main, "MatrixProducts").items()}
 
     if "Exponentials/scalar" in main:
@@ -143,7 +147,8 @@ def targets_table(s):
                     f"**{e['ratio']:.2f} ×** | {verdict(e['ratio'] <= 1.2)} |")
     st = s["sampling_step"]
     rows.append(f"| sampling step (10 electrons) ≤ 5 × its operation-count bound | {fmt_time(st['time_ns'])} against "
-                f"{fmt_time(st['flop_bound_ns'])}: **{st['ratio']:.1f} ×** | {verdict(st['ratio'] <= 5)} |")
+                f"{fmt_time(st['flop_bound_ns'])}: **{st['ratio']:.1f} ×** (against the 256-bit peak: "
+                f"{fmt_time(st['flop_bound_256_bits_ns'])}, {st['ratio_256_bits']:.1f} ×) | {verdict(st['ratio'] <= 5)} |")
     blas_1000 = s["scaling"]["factor_een_blas"].get(1000)
     if blas_1000:
         r = blas_1000["time_ns"] / blas_1000["roofline_bound_ns"]
@@ -152,7 +157,8 @@ def targets_table(s):
     mp = s["matrix_products"].get(1000)
     if mp:
         rows.append(f"| its matrix products ≥ 60 % of peak | {mp['gflops']:.1f} GFLOP/s: "
-                    f"**{100 * mp['fraction_of_peak']:.0f} %** | {verdict(mp['fraction_of_peak'] >= 0.6)} |")
+                    f"**{100 * mp['fraction_of_peak']:.0f} %** (of the 256-bit peak: "
+                    f"{100 * mp['fraction_of_256_bit_peak']:.0f} %) | {verdict(mp['fraction_of_peak'] >= 0.6)} |")
     pm = s.get("peak_memory", {}).get("1000")
     if pm:
         rows.append(f"| peak memory at 1000 electrons ≤ 1.1 × entity arrays | {pm['peak_bytes'] / 2**20:.0f} MiB "
@@ -165,7 +171,8 @@ def figures_markdown(s):
     out = [f"Machine: {m['cpu']}, {m['cores']} cores reported, {m['mhz']} MHz; {', '.join(m['caches'])}. "
            f"One core used. Default build links {m['blas']}.", "",
            f"Measured limits (yardstick, same run): peak {lim['peak_gflops']:.1f} GFLOP/s (register loop of fused "
-           f"multiply-adds), a {lim['large_dgemm_n']}³ dgemm {lim['large_dgemm_gflops']:.1f} GFLOP/s, triad "
+           f"multiply-adds on the widest vectors; {lim['peak_gflops_256_bits']:.1f} GFLOP/s on 256-bit vectors, the "
+           f"width the library is compiled for), a {lim['large_dgemm_n']}³ dgemm {lim['large_dgemm_gflops']:.1f} GFLOP/s, triad "
            f"{lim['triad_gbytes_per_s']:.1f} GB/s.", "", "### Targets", ""]
     out += targets_table(s)
     out += ["", "### The sampling step, build by build (10 electrons)", "",

@@ -13,9 +13,9 @@
 namespace bench {
 namespace {
 
-void peak_loop(benchmark::State& state) {
+void peak_loop(benchmark::State& state, VectorWidth width) {
   const double operations = 1e8;
-  for (auto _ : state) state.SetIterationTime(peak_loop_seconds(operations));
+  for (auto _ : state) state.SetIterationTime(peak_loop_seconds(operations, width));
   state.counters["flops"] = benchmark::Counter(operations, benchmark::Counter::kIsIterationInvariantRate);
 }
 
@@ -41,7 +41,8 @@ void triad(benchmark::State& state) {
 }  // namespace
 
 void register_yardstick(const Options& options) {
-  benchmark::RegisterBenchmark("Yardstick/PeakLoop", peak_loop)->UseManualTime();
+  benchmark::RegisterBenchmark("Yardstick/PeakLoop", peak_loop, VectorWidth::widest)->UseManualTime();
+  benchmark::RegisterBenchmark("Yardstick/PeakLoop256", peak_loop, VectorWidth::at_most_256_bits)->UseManualTime();
   benchmark::RegisterBenchmark("Yardstick/LargeProduct", large_product)
       ->Arg(options.smoke ? 200 : 2000)
       ->ArgName("n")
