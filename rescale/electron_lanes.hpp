@@ -19,6 +19,14 @@ typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
 inline constexpr int kLanes = 4;
 /// Two electrons at a time: for a remainder of two or three electrons.
 typedef double Lanes2 __attribute__((vector_size(2 * sizeof(double))));
+/// Eight electrons at a time, where the processor has 512-bit vectors (the build is for
+/// x86-64-v4); the loops then run eight, four, two and one electrons at a time.
+#if defined(__AVX512F__)
+#define JASTROW_EIGHT_LANES 1
+typedef double Lanes8 __attribute__((vector_size(8 * sizeof(double))));
+#else
+#define JASTROW_EIGHT_LANES 0
+#endif
 
 /// The number of electrons a V holds (1 for double).
 template <class V>
@@ -31,8 +39,10 @@ inline V broadcast(double s) {
     return s;
   } else if constexpr (lanes_of<V> == 2) {
     return V{s, s};
-  } else {
+  } else if constexpr (lanes_of<V> == 4) {
     return V{s, s, s, s};
+  } else {
+    return V{s, s, s, s, s, s, s, s};
   }
 }
 
@@ -66,6 +76,19 @@ inline void load_components(const double* p, V (&out)[4]) {
     for (int x = 0; x < 4; ++x) out[x] = p[x];
   } else if constexpr (lanes_of<V> == 2) {
     for (int x = 0; x < 4; ++x) out[x] = V{p[x], p[4 + x]};
+  } else if constexpr (lanes_of<V> == 8) {
+    // e01 holds entries 0 and 1, e23 entries 2 and 3, ...; first the components of
+    // entries 0..3 and 4..7 are gathered in halves, then the halves are joined.
+    typedef long long Mask __attribute__((vector_size(8 * sizeof(long long))));
+    const V e01 = load<V>(p), e23 = load<V>(p + 8), e45 = load<V>(p + 16), e67 = load<V>(p + 24);
+    const V low01 = __builtin_shuffle(e01, e23, Mask{0, 4, 8, 12, 1, 5, 9, 13});   // x = 1, 2 of 0..3
+    const V high01 = __builtin_shuffle(e01, e23, Mask{2, 6, 10, 14, 3, 7, 11, 15});  // x = 3, 4 of 0..3
+    const V low45 = __builtin_shuffle(e45, e67, Mask{0, 4, 8, 12, 1, 5, 9, 13});
+    const V high45 = __builtin_shuffle(e45, e67, Mask{2, 6, 10, 14, 3, 7, 11, 15});
+    out[0] = __builtin_shuffle(low01, low45, Mask{0, 1, 2, 3, 8, 9, 10, 11});
+    out[1] = __builtin_shuffle(low01, low45, Mask{4, 5, 6, 7, 12, 13, 14, 15});
+    out[2] = __builtin_shuffle(high01, high45, Mask{0, 1, 2, 3, 8, 9, 10, 11});
+    out[3] = __builtin_shuffle(high01, high45, Mask{4, 5, 6, 7, 12, 13, 14, 15});
   } else {
     typedef long long Mask __attribute__((vector_size(4 * sizeof(long long))));
     const V e0 = load<V>(p), e1 = load<V>(p + 4), e2 = load<V>(p + 8), e3 = load<V>(p + 12);

@@ -33,14 +33,17 @@ using rescale::broadcast;
 using rescale::kLanes;
 using rescale::Lanes;
 using rescale::Lanes2;
+#if JASTROW_EIGHT_LANES
+using rescale::Lanes8;
+#endif
 using rescale::load;
 using rescale::load_components;
 using rescale::store_components;
 
 namespace {
 
-// The electrons j0 .. j0 + lanes_of<V> - 1 at once (V = Lanes or Lanes2), or j0 alone
-// (V = double). Each
+// The electrons j0 .. j0 + lanes_of<V> - 1 at once (V = Lanes8, Lanes or Lanes2), or j0
+// alone (V = double). Each
 // lane's sums run over i in ascending order exactly as the one-electron loop's do; only
 // the electrons of neighbouring lanes are computed side by side. E_k is read as the column
 // rescale_een_e(:,i,k), which holds E_k(i,j) for every j: the table is exactly symmetric
@@ -112,6 +115,12 @@ void el_nuc_el::bld_factor_een() {
       const double cn = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
       const double* rjaml = rescale_een_n.at(1, a, t.m + t.l);
       std::int32_t j = 1;
+#if JASTROW_EIGHT_LANES
+      for (; j + 7 <= nelec; j += 8) {
+        const Lanes8 accu = value_sums_of_electrons<Lanes8>(j, t.k, a, t.m);
+        for (int lane = 0; lane < 8; ++lane) accu2 = accu2 + accu[lane] * rjaml[j - 1 + lane];
+      }
+#endif
       for (; j + kLanes - 1 <= nelec; j += kLanes) {
         const Lanes accu = value_sums_of_electrons<Lanes>(j, t.k, a, t.m);
         for (int lane = 0; lane < kLanes; ++lane) accu2 = accu2 + accu[lane] * rjaml[j - 1 + lane];
@@ -134,9 +143,10 @@ void el_nuc_el::bld_factor_een() {
 //   grad f = d1 B + d2 A,   lap f = B lap A + A lap B + 2 grad A . grad B,
 //   lap A = (N_l(i) + N_l(j)) lap E + E lap N_l(j) + 2 grad E . grad N_l(j),
 //   lap B = c N_m(i) lap N_m(j).
-// The i = j step adds exactly 0, E_k(j,j) and its derivatives being 0. The j loop runs four
-// electrons at a time (derivatives_of_electrons above), the last ones two and one at a
-// time; the j-dependent values are hoisted out of the i loop.
+// The i = j step adds exactly 0, E_k(j,j) and its derivatives being 0. The j loop runs eight
+// (with 512-bit vectors) or four electrons at a time (derivatives_of_electrons above), the
+// last ones four, two and one at a time; the j-dependent values are hoisted out of the i
+// loop.
 void el_nuc_el::bld_factor_een_deriv_e_ref() {
   factor_een_deriv_e_ref.fill(0.0);
   if (ncord < 2) return;
@@ -144,6 +154,9 @@ void el_nuc_el::bld_factor_een_deriv_e_ref() {
     for (std::int32_t a = 1; a <= nnuc; ++a) {
       const double cn = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
       std::int32_t j = 1;
+#if JASTROW_EIGHT_LANES
+      for (; j + 7 <= nelec; j += 8) derivatives_of_electrons<Lanes8>(j, t, a, cn);
+#endif
       for (; j + kLanes - 1 <= nelec; j += kLanes) derivatives_of_electrons<Lanes>(j, t, a, cn);
       if (j + 1 <= nelec) {
         derivatives_of_electrons<Lanes2>(j, t, a, cn);

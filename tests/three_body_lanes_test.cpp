@@ -1,5 +1,6 @@
-// The three-body builds that run four electrons side by side: for every electron count
-// (fewer than four, a multiple of four, and remainders of one to three), each electron's
+// The three-body builds that run four (or eight) electrons side by side: for every
+// electron count (fewer than four, multiples of four and eight, and every remainder that
+// the loops run two, four or one at a time), each electron's
 // sums must come out exactly as the one-electron loops in the written order give them,
 // bit for bit. A lane that reads a neighbour's value, a transposition that swaps two
 // components or a remainder loop that skips or repeats an electron shows here.
@@ -127,7 +128,7 @@ TEST_P(ThreeBodyLanesTest, EveryElectronGetsTheSumsOfTheWrittenOrderBitForBit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ElectronCounts, ThreeBodyLanesTest, testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 10, 13),
+INSTANTIATE_TEST_SUITE_P(ElectronCounts, ThreeBodyLanesTest, testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 15, 16, 19),
                          [](const testing::TestParamInfo<std::int32_t>& case_info) {
                            return "nelec_" + std::to_string(case_info.param);
                          });
