@@ -5,6 +5,7 @@
 #include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "rescale/exponentials.hpp"
+#include "rescale/electron_lanes.hpp"
 
 // Packed pair order: column by column of the upper triangle, k = (j-1)(j-2)/2 + i for i < j.
 // The pairs of column j are contiguous in both elec_dist(:,j) and the packed power-1 column,
@@ -70,59 +71,66 @@ void rescale::bld_rescale_een_n() {
 }
 
 // With s = exp(-kappa r): grad s^l = -kappa l s^l grad r and
-// lap s^l = s^l ((kappa l)^2 |grad r|^2 - kappa l lap r). Three passes per power, each over
-// every pair before the next starts: scale the plain distance's derivatives by
-// kappa_l = -(kappa l); add the squared gradient to component 4; multiply all four
-// components by the power.
+// lap s^l = s^l ((kappa l)^2 |grad r|^2 - kappa l lap r). Three steps per power and entry:
+// scale the plain distance's derivatives by kappa_l = -(kappa l); add the squared gradient
+// to component 4; multiply all four components by the power. The steps act entry by
+// entry, so they are applied to each entry in turn, in that order, in one sweep over the
+// entries; the four components of an entry are adjacent and are handled side by side.
+namespace {
+
+using rescale::Lanes;
+using rescale::load;
+using rescale::store;
+
+/// derivatives[4e .. 4e+3] from plain[4e .. 4e+3] and powers[e] for e = 0 .. entries - 1.
+void power_derivative_entries(double kappa_l, const double* plain, const double* powers, std::int64_t entries,
+                              double* derivatives) {
+  for (std::int64_t e = 0; e < entries; ++e) {
+    Lanes d = kappa_l * load<Lanes>(plain + 4 * e);
+    d[3] = d[3] + d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    store<Lanes>(derivatives + 4 * e, d * powers[e]);
+  }
+}
+
+}  // namespace
+
 void rescale::bld_rescale_een_n_deriv_e() {
   const std::int32_t nelec = electrons::nelec;
   const std::int32_t nnuc = nuclei::nnuc;
   const std::int32_t ncord = orders::ncord;
-  auto& d = rescale_een_n_deriv_e;
+  if (nnuc < 1 || nelec < 1) return;  // no storage
+  const std::int64_t entries = std::int64_t{nelec} * nnuc;
   for (std::int32_t l = 0; l <= ncord; ++l) {
     const double kappa_l = -(kappa * static_cast<double>(l));
-    for (std::int32_t a = 1; a <= nnuc; ++a)
-      for (std::int32_t i = 1; i <= nelec; ++i)
-        for (std::int32_t ii = 1; ii <= 4; ++ii) d(ii, i, a, l) = kappa_l * elnuc_dist_deriv_e(ii, i, a);
-    for (std::int32_t a = 1; a <= nnuc; ++a)
-      for (std::int32_t i = 1; i <= nelec; ++i)
-        d(4, i, a, l) = d(4, i, a, l) + d(1, i, a, l) * d(1, i, a, l) + d(2, i, a, l) * d(2, i, a, l) +
-                        d(3, i, a, l) * d(3, i, a, l);
-    for (std::int32_t a = 1; a <= nnuc; ++a)
-      for (std::int32_t i = 1; i <= nelec; ++i)
-        for (std::int32_t ii = 1; ii <= 4; ++ii) d(ii, i, a, l) = d(ii, i, a, l) * rescale_een_n(i, a, l);
+    power_derivative_entries(kappa_l, elnuc_dist_deriv_e.at(1, 1, 1), rescale_een_n.at(1, 1, l), entries,
+                             rescale_een_n_deriv_e.at(1, 1, 1, l));
   }
 }
 
-// The same three passes over every electron pair (i,j), the diagonal included (where
+// The same steps for every electron pair (i,j), the diagonal included (where
 // rescale_een_e is 0). The entry (1:4,i,j,l) differentiates with respect to electron i.
 void rescale::bld_rescale_een_e_deriv_e() {
   const std::int32_t nelec = electrons::nelec;
   const std::int32_t ncord = orders::ncord;
-  auto& d = rescale_een_e_deriv_e;
+  if (nelec < 1) return;  // no storage
+  const std::int64_t entries = std::int64_t{nelec} * nelec;
   for (std::int32_t l = 0; l <= ncord; ++l) {
     const double kappa_l = -(kappa * static_cast<double>(l));
-    for (std::int32_t j = 1; j <= nelec; ++j)
-      for (std::int32_t i = 1; i <= nelec; ++i)
-        for (std::int32_t ii = 1; ii <= 4; ++ii) d(ii, i, j, l) = kappa_l * elec_dist_deriv_e(ii, i, j);
-    for (std::int32_t j = 1; j <= nelec; ++j)
-      for (std::int32_t i = 1; i <= nelec; ++i)
-        d(4, i, j, l) = d(4, i, j, l) + d(1, i, j, l) * d(1, i, j, l) + d(2, i, j, l) * d(2, i, j, l) +
-                        d(3, i, j, l) * d(3, i, j, l);
-    for (std::int32_t j = 1; j <= nelec; ++j)
-      for (std::int32_t i = 1; i <= nelec; ++i)
-        for (std::int32_t ii = 1; ii <= 4; ++ii) d(ii, i, j, l) = d(ii, i, j, l) * rescale_een_e(i, j, l);
+    power_derivative_entries(kappa_l, elec_dist_deriv_e.at(1, 1, 1), rescale_een_e.at(1, 1, l), entries,
+                             rescale_een_e_deriv_e.at(1, 1, 1, l));
   }
 }
 
 // The derivative of each power with respect to the other electron of the pair: the two
-// electron indices exchanged, copied entry by entry.
+// electron indices exchanged, copied entry by entry (four adjacent components at a time).
 void rescale::bld_rescale_een_e_deriv_e_t() {
   const std::int32_t nelec = electrons::nelec;
   const std::int32_t ncord = orders::ncord;
+  if (nelec < 1) return;  // no storage
   for (std::int32_t l = 0; l <= ncord; ++l)
-    for (std::int32_t j = 1; j <= nelec; ++j)
+    for (std::int32_t j = 1; j <= nelec; ++j) {
+      const double* from = rescale_een_e_deriv_e.at(1, 1, j, l);
       for (std::int32_t i = 1; i <= nelec; ++i)
-        for (std::int32_t ii = 1; ii <= 4; ++ii)
-          rescale_een_e_deriv_e_t(ii, j, i, l) = rescale_een_e_deriv_e(ii, i, j, l);
+        store<Lanes>(rescale_een_e_deriv_e_t.at(1, j, i, l), load<Lanes>(from + 4 * (i - 1)));
+    }
 }

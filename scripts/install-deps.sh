@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++                       # the build
   libgtest-dev libgmock-dev            # the test suite
+  libbenchmark-dev                     # the benchmarks (bench/)
   libopenblas-serial-dev               # the BLAS library (sequential) of the matrix products
   valgrind                             # memory checking of both programs
   clang libclang-rt-14-dev             # the fuzz targets (libFuzzer, ASan, UBSan runtimes)

@@ -20,6 +20,7 @@
 #include "entities/array.hpp"
 #include "entities/builds.hpp"
 #include "entities/state.hpp"
+#include "rescale/electron_lanes.hpp"
 #include "terms/matrix_multiply.hpp"
 #include "terms/three_body_triples.hpp"
 
@@ -32,6 +33,9 @@ using rescale::rescale_een_e;
 using rescale::rescale_een_e_deriv_e;
 using rescale::rescale_een_n;
 using rescale::rescale_een_n_deriv_e;
+using rescale::Lanes;
+using rescale::load;
+using rescale::store;
 
 namespace {
 
@@ -94,29 +98,38 @@ void el_nuc_el_blas::bld_factor_een_blas() {
     const std::int32_t m = t.m;
     for (std::int32_t a = 1; a <= nnuc; ++a) cn(a) = cord_vect_lkp(l, k, t.p, typenuc_arr(a));
     for (std::int32_t a = 1; a <= nnuc; ++a) {
+      // The columns of this (triple, nucleus), each contiguous over the electrons i (and
+      // over the rows x of the four-row arrays).
+      const double* tmp_c_m = tmp_c.at(1, a, m, k);
+      const double* tmp_c_ml = tmp_c.at(1, a, m + l, k);
+      const double* dtmp_c_m = dtmp_c.at(1, 1, a, m, k);
+      const double* dtmp_c_ml = dtmp_c.at(1, 1, a, m + l, k);
+      const double* n_m = rescale_een_n.at(1, a, m);
+      const double* n_ml = rescale_een_n.at(1, a, m + l);
+      const double* dn_m = rescale_een_n_deriv_e.at(1, 1, a, m);
+      const double* dn_ml = rescale_een_n_deriv_e.at(1, 1, a, m + l);
+      double* f = factor_een_deriv_e_blas.at(1, 1);
+      const double cn_a = cn(a);
+
       double accu = 0.0;
-      for (std::int32_t i = 1; i <= nelec; ++i) accu = accu + tmp_c(i, a, m + l, k) * rescale_een_n(i, a, m);
+      for (std::int32_t i = 0; i < nelec; ++i) accu = accu + tmp_c_ml[i] * n_m[i];
 
-      for (std::int32_t i = 1; i <= nelec; ++i) {
-        for (std::int32_t x = 1; x <= 4; ++x) {
-          factor_een_deriv_e_blas(x, i) =
-              factor_een_deriv_e_blas(x, i) +
-              cn(a) * (tmp_c(i, a, m, k) * rescale_een_n_deriv_e(x, i, a, m + l) +
-                       rescale_een_n(i, a, m + l) * dtmp_c(x, i, a, m, k) +
-                       rescale_een_n(i, a, m) * dtmp_c(x, i, a, m + l, k) +
-                       tmp_c(i, a, m + l, k) * rescale_een_n_deriv_e(x, i, a, m));
-        }
+      // The four rows x of electron i side by side, each with its own product-rule sum,
+      // then the cross terms of the Laplacian added to row 4 in the order x = 1, 2, 3.
+      for (std::int32_t i = 0; i < nelec; ++i) {
+        const Lanes row = cn_a * (tmp_c_m[i] * load<Lanes>(dn_ml + 4 * i) + n_ml[i] * load<Lanes>(dtmp_c_m + 4 * i) +
+                                  n_m[i] * load<Lanes>(dtmp_c_ml + 4 * i) + tmp_c_ml[i] * load<Lanes>(dn_m + 4 * i));
+        store<Lanes>(f + 4 * i, load<Lanes>(f + 4 * i) + row);
       }
 
-      for (std::int32_t i = 1; i <= nelec; ++i) {
-        double cross = 0.0;
-        for (std::int32_t x = 1; x <= 3; ++x)
-          cross = cross + (dtmp_c(x, i, a, m, k) * rescale_een_n_deriv_e(x, i, a, m + l) +
-                           dtmp_c(x, i, a, m + l, k) * rescale_een_n_deriv_e(x, i, a, m));
-        factor_een_deriv_e_blas(4, i) = factor_een_deriv_e_blas(4, i) + 2.0 * cn(a) * cross;
+      for (std::int32_t i = 0; i < nelec; ++i) {
+        const Lanes products = load<Lanes>(dtmp_c_m + 4 * i) * load<Lanes>(dn_ml + 4 * i) +
+                               load<Lanes>(dtmp_c_ml + 4 * i) * load<Lanes>(dn_m + 4 * i);
+        const double cross = ((0.0 + products[0]) + products[1]) + products[2];
+        f[4 * i + 3] = f[4 * i + 3] + 2.0 * cn_a * cross;
       }
 
-      factor_een_blas = factor_een_blas + accu * cn(a);
+      factor_een_blas = factor_een_blas + accu * cn_a;
     }
   });
 }

@@ -9,12 +9,14 @@
 //
 // which is also the sum over unordered pairs i < j of the pair term
 // f(i,j) = c E_k(i,j) (N_l(i,a) + N_l(j,a)) N_m(i,a) N_m(j,a), the form the reference
-// derivative loops differentiate. Every sum runs in the order written here, sequentially.
+// derivative loops differentiate. Every sum runs in the order written here, sequentially
+// for each electron.
 
 #include <cstdint>
 
 #include "entities/builds.hpp"
 #include "entities/state.hpp"
+#include "rescale/electron_lanes.hpp"
 #include "terms/three_body_triples.hpp"
 
 using electrons::nelec;
@@ -26,9 +28,84 @@ using rescale::rescale_een_e;
 using rescale::rescale_een_e_deriv_e;
 using rescale::rescale_een_n;
 using rescale::rescale_een_n_deriv_e;
+using namespace el_nuc_el;
+using rescale::broadcast;
+using rescale::kLanes;
+using rescale::Lanes;
+using rescale::Lanes2;
+#if JASTROW_EIGHT_LANES
+using rescale::Lanes8;
+#endif
+using rescale::load;
+using rescale::load_components;
+using rescale::store_components;
 
-// The innermost sum is a plain dot product of the contiguous columns rescale_een_e(:,j,k)
-// and rescale_een_n(:,a,m); the coefficient is applied once per (triple, nucleus).
+namespace {
+
+// The electrons j0 .. j0 + lanes_of<V> - 1 at once (V = Lanes8, Lanes or Lanes2), or j0
+// alone (V = double). Each
+// lane's sums run over i in ascending order exactly as the one-electron loop's do; only
+// the electrons of neighbouring lanes are computed side by side. E_k is read as the column
+// rescale_een_e(:,i,k), which holds E_k(i,j) for every j: the table is exactly symmetric
+// (both triangles are copies of one packed value), so the lanes read contiguous storage.
+
+template <class V>
+V value_sums_of_electrons(std::int32_t j0, std::int32_t k, std::int32_t a, std::int32_t m) {
+  V accu = broadcast<V>(0.0);
+  const double* riam = rescale_een_n.at(1, a, m);
+  for (std::int32_t i = 1; i <= nelec; ++i)
+    accu = accu + load<V>(rescale_een_e.at(j0, i, k)) * broadcast<V>(riam[i - 1]);
+  return accu;
+}
+
+template <class V>
+void derivatives_of_electrons(std::int32_t j0, ExponentTriple t, std::int32_t a, double cn) {
+  const std::int32_t l = t.l;
+  const std::int32_t k = t.k;
+  const std::int32_t m = t.m;
+  const V rjal = load<V>(rescale_een_n.at(j0, a, l));
+  const V rjam_cn = load<V>(rescale_een_n.at(j0, a, m)) * broadcast<V>(cn);
+  V drjal[4];
+  V drjam_cn[4];
+  load_components<V>(rescale_een_n_deriv_e.at(1, j0, a, l), drjal);
+  load_components<V>(rescale_een_n_deriv_e.at(1, j0, a, m), drjam_cn);
+  for (V& d : drjam_cn) d = d * broadcast<V>(cn);
+  // The four running sums of column j, kept in registers over the i loop: the same
+  // additions in the same order as adding into the array element by element.
+  V column[4];
+  load_components<V>(factor_een_deriv_e_ref.at(1, j0), column);
+  const double* rial_of = rescale_een_n.at(1, a, l);
+  const double* riam_of = rescale_een_n.at(1, a, m);
+  for (std::int32_t i = 1; i <= nelec; ++i) {
+    const V rial = broadcast<V>(rial_of[i - 1]);
+    const V riam = broadcast<V>(riam_of[i - 1]);
+    const V rijk = load<V>(rescale_een_e.at(j0, i, k));
+    // The derivatives of the pair's electron-electron power with respect to electron j.
+    V drijk[4];
+    load_components<V>(rescale_een_e_deriv_e.at(1, j0, i, k), drijk);
+    const V v1 = rijk * (rial + rjal);
+    const V v2 = riam * rjam_cn;
+    V lap1 = broadcast<V>(0.0);
+    V lap2 = broadcast<V>(0.0);
+    for (int ii = 0; ii < 3; ++ii) {
+      const V d1 = rijk * drjal[ii] + (rial + rjal) * drijk[ii];
+      const V d2 = riam * drjam_cn[ii];
+      lap1 = lap1 + d1 * d2;
+      lap2 = lap2 + drijk[ii] * drjal[ii];
+      column[ii] = column[ii] + (d1 * v2 + d2 * v1);
+    }
+    column[3] = column[3] + (v2 * ((rial + rjal) * drijk[3] + rijk * drjal[3] + 2.0 * lap2) +
+                             v1 * riam * drjam_cn[3] + 2.0 * lap1);
+  }
+  store_components<V>(factor_een_deriv_e_ref.at(1, j0), column);
+}
+
+}  // namespace
+
+// The innermost sum is a dot product of the column rescale_een_e(:,j,k) with
+// rescale_een_n(:,a,m), accumulated in ascending i; four electrons j are summed side by
+// side (see above). The coefficient is applied once per (triple, nucleus), and accu2 adds
+// the electrons' terms in ascending j.
 void el_nuc_el::bld_factor_een() {
   factor_een = 0.0;
   if (ncord < 2) return;
@@ -36,11 +113,24 @@ void el_nuc_el::bld_factor_een() {
     for (std::int32_t a = 1; a <= nnuc; ++a) {
       double accu2 = 0.0;
       const double cn = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
-      for (std::int32_t j = 1; j <= nelec; ++j) {
-        double accu = 0.0;
-        for (std::int32_t i = 1; i <= nelec; ++i) accu = accu + rescale_een_e(i, j, t.k) * rescale_een_n(i, a, t.m);
-        accu2 = accu2 + accu * rescale_een_n(j, a, t.m + t.l);
+      const double* rjaml = rescale_een_n.at(1, a, t.m + t.l);
+      std::int32_t j = 1;
+#if JASTROW_EIGHT_LANES
+      for (; j + 7 <= nelec; j += 8) {
+        const Lanes8 accu = value_sums_of_electrons<Lanes8>(j, t.k, a, t.m);
+        for (int lane = 0; lane < 8; ++lane) accu2 = accu2 + accu[lane] * rjaml[j - 1 + lane];
       }
+#endif
+      for (; j + kLanes - 1 <= nelec; j += kLanes) {
+        const Lanes accu = value_sums_of_electrons<Lanes>(j, t.k, a, t.m);
+        for (int lane = 0; lane < kLanes; ++lane) accu2 = accu2 + accu[lane] * rjaml[j - 1 + lane];
+      }
+      if (j + 1 <= nelec) {
+        const Lanes2 accu = value_sums_of_electrons<Lanes2>(j, t.k, a, t.m);
+        for (int lane = 0; lane < 2; ++lane) accu2 = accu2 + accu[lane] * rjaml[j - 1 + lane];
+        j += 2;
+      }
+      for (; j <= nelec; ++j) accu2 = accu2 + value_sums_of_electrons<double>(j, t.k, a, t.m) * rjaml[j - 1];
       factor_een = factor_een + accu2 * cn;
     }
   });
@@ -53,48 +143,26 @@ void el_nuc_el::bld_factor_een() {
 //   grad f = d1 B + d2 A,   lap f = B lap A + A lap B + 2 grad A . grad B,
 //   lap A = (N_l(i) + N_l(j)) lap E + E lap N_l(j) + 2 grad E . grad N_l(j),
 //   lap B = c N_m(i) lap N_m(j).
-// The i = j step adds exactly 0, E_k(j,j) and its derivatives being 0.
+// The i = j step adds exactly 0, E_k(j,j) and its derivatives being 0. The j loop runs eight
+// (with 512-bit vectors) or four electrons at a time (derivatives_of_electrons above), the
+// last ones four, two and one at a time; the j-dependent values are hoisted out of the i
+// loop.
 void el_nuc_el::bld_factor_een_deriv_e_ref() {
   factor_een_deriv_e_ref.fill(0.0);
   if (ncord < 2) return;
   for_each_summation_triple(ncord, [](ExponentTriple t) {
-    const std::int32_t l = t.l;
-    const std::int32_t k = t.k;
-    const std::int32_t m = t.m;
     for (std::int32_t a = 1; a <= nnuc; ++a) {
-      const double cn = cord_vect_lkp(l, k, t.p, typenuc_arr(a));
-      for (std::int32_t j = 1; j <= nelec; ++j) {
-        const double rjal = rescale_een_n(j, a, l);
-        const double rjam_cn = rescale_een_n(j, a, m) * cn;
-        double drjal[4];
-        double drjam_cn[4];
-        for (int x = 0; x < 4; ++x) {
-          drjal[x] = rescale_een_n_deriv_e(x + 1, j, a, l);
-          drjam_cn[x] = rescale_een_n_deriv_e(x + 1, j, a, m) * cn;
-        }
-        for (std::int32_t i = 1; i <= nelec; ++i) {
-          const double rial = rescale_een_n(i, a, l);
-          const double riam = rescale_een_n(i, a, m);
-          const double rijk = rescale_een_e(i, j, k);
-          // The derivatives of the pair's electron-electron power with respect to electron j.
-          double drijk[4];
-          for (int x = 0; x < 4; ++x) drijk[x] = rescale_een_e_deriv_e(x + 1, j, i, k);
-          const double v1 = rijk * (rial + rjal);
-          const double v2 = riam * rjam_cn;
-          double lap1 = 0.0;
-          double lap2 = 0.0;
-          for (std::int32_t ii = 1; ii <= 3; ++ii) {
-            const double d1 = rijk * drjal[ii - 1] + (rial + rjal) * drijk[ii - 1];
-            const double d2 = riam * drjam_cn[ii - 1];
-            lap1 = lap1 + d1 * d2;
-            lap2 = lap2 + drijk[ii - 1] * drjal[ii - 1];
-            factor_een_deriv_e_ref(ii, j) = factor_een_deriv_e_ref(ii, j) + (d1 * v2 + d2 * v1);
-          }
-          factor_een_deriv_e_ref(4, j) =
-              factor_een_deriv_e_ref(4, j) +
-              (v2 * ((rial + rjal) * drijk[3] + rijk * drjal[3] + 2.0 * lap2) + v1 * riam * drjam_cn[3] + 2.0 * lap1);
-        }
+      const double cn = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
+      std::int32_t j = 1;
+#if JASTROW_EIGHT_LANES
+      for (; j + 7 <= nelec; j += 8) derivatives_of_electrons<Lanes8>(j, t, a, cn);
+#endif
+      for (; j + kLanes - 1 <= nelec; j += kLanes) derivatives_of_electrons<Lanes>(j, t, a, cn);
+      if (j + 1 <= nelec) {
+        derivatives_of_electrons<Lanes2>(j, t, a, cn);
+        j += 2;
       }
+      for (; j <= nelec; ++j) derivatives_of_electrons<double>(j, t, a, cn);
     }
   });
 }

@@ -1,0 +1,47 @@
+// The benchmark program: every family, with this machine's limits in the context of the
+// report. "--smoke" keeps the smallest sizes (each benchmark then runs once when
+// --benchmark_min_time is small); the other arguments are Google Benchmark's.
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/machine_limits.hpp"
+#include "bench/registration.hpp"
+#include "entities/floating_point_mode.hpp"
+
+int main(int argc, char** argv) {
+  bench::Options options;
+  std::vector<char*> remaining;
+  for (int a = 0; a < argc; ++a) {
+    if (std::strcmp(argv[a], "--smoke") == 0) {
+      options.smoke = true;
+      options.scaling_sizes = {10, 20};
+    } else {
+      remaining.push_back(argv[a]);
+    }
+  }
+  // The programs run with subnormals flushed to zero; so do their benchmarks.
+  tavo::set_flush_to_zero_mode();
+
+  const bench::MachineLimits& limits = bench::machine_limits();
+  benchmark::AddCustomContext("peak_gflops", std::to_string(limits.peak_flops * 1e-9));
+  benchmark::AddCustomContext("peak_gflops_256_bits", std::to_string(limits.peak_flops_256_bits * 1e-9));
+  benchmark::AddCustomContext("triad_gbytes_per_s", std::to_string(limits.bandwidth_bytes * 1e-9));
+
+  bench::register_sampling_step(options);
+  bench::register_scaling(options);
+  bench::register_yardstick(options);
+  bench::register_blas_shapes(options);
+  bench::register_end_to_end(options);
+  bench::register_exponentials(options);
+
+  int remaining_count = static_cast<int>(remaining.size());
+  benchmark::Initialize(&remaining_count, remaining.data());
+  if (benchmark::ReportUnrecognizedArguments(remaining_count, remaining.data())) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

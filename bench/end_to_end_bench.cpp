@@ -1,0 +1,109 @@
+// End to end: the jastrow program as a whole process on the example input, against the
+// floor program (bench/read_floor.cpp), which only reads the same three files with the same reader and prints as
+// many values. The difference is what the evaluation (and the loading of its libraries)
+// adds to a run.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/registration.hpp"
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+/// A temporary directory holding the example input, the working directory while it lives.
+class ExampleDirectory {
+ public:
+  ExampleDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "jastrow-run-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory");
+    path_ = pattern;
+    for (const char* name : {"elec_coord.txt", "geometry.txt", "jast_coeffs.txt"})
+      std::filesystem::copy_file(std::filesystem::path(JASTROW_EXAMPLES_DIR) / name, path_ / name);
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~ExampleDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+/// Runs the program once with its standard output discarded; false unless it exits with 0.
+bool run_once(const char* program) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  char* arguments[] = {const_cast<char*>(program), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program, &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double seconds_of_run(const char* program) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!run_once(program)) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The two programs run alternately, so that a change of the machine's load falls on both;
+// the figures are the medians of their run times.
+void jastrow_against_floor(benchmark::State& state) {
+  ExampleDirectory directory;
+  std::vector<double> jastrow_runs;
+  std::vector<double> floor_runs;
+  for (auto _ : state) {
+    const double floor_seconds = seconds_of_run(FLOOR_PROGRAM_PATH);
+    const double jastrow_seconds = seconds_of_run(JASTROW_PROGRAM_PATH);
+    if (floor_seconds < 0 || jastrow_seconds < 0) {
+      state.SkipWithError("a program did not run to a normal end");
+      break;
+    }
+    floor_runs.push_back(floor_seconds);
+    jastrow_runs.push_back(jastrow_seconds);
+    state.SetIterationTime(floor_seconds + jastrow_seconds);
+  }
+  const double jastrow_median = median(jastrow_runs);
+  const double floor_median = median(floor_runs);
+  state.counters["jastrow_us"] = jastrow_median * 1e6;
+  state.counters["floor_us"] = floor_median * 1e6;
+  state.counters["ratio"] = floor_median > 0 ? jastrow_median / floor_median : 0;
+}
+
+}  // namespace
+
+void register_end_to_end(const Options& options) {
+  benchmark::RegisterBenchmark("EndToEnd", jastrow_against_floor)
+      ->Iterations(options.smoke ? 2 : 400)
+      ->UseManualTime()
+      ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace bench

@@ -1,0 +1,123 @@
+// The evaluation: the sampling step of the system (move electron 1, touch elec_coord, make
+// the requests of jastrow), timed as a whole and build by build (each build timed alone,
+// requested right after the touch with all its dependencies already valid again); and the
+// same at growing sizes: the whole evaluation, each form of the three-body term, and the
+// matrix products of the matrix-product form alone.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/generated_system.hpp"
+#include "bench/machine_limits.hpp"
+#include "bench/operation_counts.hpp"
+#include "bench/registration.hpp"
+#include "entities/protocol.hpp"
+#include "entities/registry.hpp"
+#include "entities/state.hpp"
+#include "terms/matrix_multiply.hpp"
+
+namespace bench {
+namespace {
+
+void request_all(const std::vector<tavo::Provider>& providers) {
+  for (tavo::Provider p : providers) tavo::request(p);
+}
+
+/// Bound counters of a cost: at the peak rate alone, and the roofline with the bandwidth.
+void report_bounds(benchmark::State& state, const OperationCount& cost) {
+  const MachineLimits& limits = machine_limits();
+  const double flop_bound = cost.operations / limits.peak_flops;
+  const double memory_bound = cost.bytes / limits.bandwidth_bytes;
+  state.counters["operations"] = cost.operations;
+  state.counters["bytes"] = cost.bytes;
+  state.counters["flop_bound_ns"] = flop_bound * 1e9;
+  state.counters["roofline_bound_ns"] = std::max(flop_bound, memory_bound) * 1e9;
+}
+
+void sampling_step(benchmark::State& state) {
+  GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
+  request_all(jastrow_requests());
+  for (auto _ : state) {
+    system.move_first_electron();
+    request_all(jastrow_requests());
+  }
+  OperationCount cost;
+  const CountedSizes sizes = current_sizes();
+  for (tavo::Provider p : sampling_step_builds()) cost += count_of(p, sizes);
+  report_bounds(state, cost);
+}
+
+void one_build(benchmark::State& state, tavo::Provider p) {
+  GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
+  request_all(jastrow_requests());
+  const tavo::ProviderInfo& provider = tavo::info(p);
+  for (auto _ : state) {
+    system.move_first_electron();
+    for (tavo::Provider dependency : provider.dependencies) tavo::request(dependency);
+    const auto start = std::chrono::steady_clock::now();
+    tavo::request(p);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  report_bounds(state, count_of(p, current_sizes()));
+}
+
+// The 2 ncord products of the matrix-product build, on the current entity arrays, into
+// scratch of the same shapes as the build's own.
+void matrix_products(benchmark::State& state) {
+  GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
+  request_all(jastrow_requests());
+  using rescale::rescale_een_e;
+  using rescale::rescale_een_e_deriv_e;
+  using rescale::rescale_een_n;
+  const std::int32_t nelec = electrons::nelec;
+  const std::int32_t ncord = orders::ncord;
+  const std::int32_t columns = nuclei::nnuc * (ncord + 1);
+  std::vector<double> tmp_c(static_cast<std::size_t>(nelec) * columns * ncord);
+  std::vector<double> dtmp_c(static_cast<std::size_t>(4 * nelec) * columns * ncord);
+  for (auto _ : state) {
+    for (std::int32_t k = 0; k <= ncord - 1; ++k)
+      tavo::matrix_multiply('N', 'N', nelec, columns, nelec, 1.0, rescale_een_e.at(1, 1, k), nelec,
+                            rescale_een_n.at(1, 1, 0), nelec, 0.0, tmp_c.data() + std::size_t(k) * nelec * columns,
+                            nelec);
+    for (std::int32_t k = 0; k <= ncord - 1; ++k)
+      tavo::matrix_multiply('N', 'N', 4 * nelec, columns, nelec, 1.0, rescale_een_e_deriv_e.at(1, 1, 1, k),
+                            4 * nelec, rescale_een_n.at(1, 1, 0), nelec, 0.0,
+                            dtmp_c.data() + std::size_t(k) * 4 * nelec * columns, 4 * nelec);
+    benchmark::DoNotOptimize(dtmp_c.data());
+  }
+  const double operations = matrix_product_operations(current_sizes());
+  state.counters["operations"] = operations;
+  state.counters["flops"] = benchmark::Counter(operations, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peak_flops"] = machine_limits().peak_flops;
+}
+
+}  // namespace
+
+void register_scaling(const Options& options) {
+  auto sized = [&](benchmark::internal::Benchmark* b) {
+    for (std::int32_t nelec : options.scaling_sizes) b->Arg(nelec);
+    b->ArgName("nelec")->Unit(benchmark::kMicrosecond);
+  };
+  sized(benchmark::RegisterBenchmark("Evaluation", sampling_step));
+  for (tavo::Provider p : {tavo::Provider::factor_een, tavo::Provider::factor_een_deriv_e_ref,
+                           tavo::Provider::factor_een_blas}) {
+    const std::string name = "Form/" + std::string(tavo::kProviderNames[tavo::index_of(p)]);
+    sized(benchmark::RegisterBenchmark(name.c_str(), one_build, p)->UseManualTime());
+  }
+  sized(benchmark::RegisterBenchmark("MatrixProducts", matrix_products));
+}
+
+void register_sampling_step(const Options&) {
+  benchmark::RegisterBenchmark("SamplingStep", sampling_step)->Arg(10)->ArgName("nelec");
+  for (tavo::Provider p : sampling_step_builds()) {
+    const std::string name = "Build/" + std::string(tavo::kProviderNames[tavo::index_of(p)]);
+    // Each iteration rebuilds the dependencies untimed: a short timed total keeps the run short.
+    benchmark::RegisterBenchmark(name.c_str(), one_build, p)->Arg(10)->ArgName("nelec")->UseManualTime()->MinTime(0.05);
+  }
+}
+
+}  // namespace bench

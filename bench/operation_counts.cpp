@@ -1,0 +1,99 @@
+#include "bench/operation_counts.hpp"
+
+#include "entities/state.hpp"
+#include "terms/three_body_triples.hpp"
+
+namespace bench {
+namespace {
+constexpr double kExponential = 20;
+constexpr double kDouble = 8;
+}  // namespace
+
+CountedSizes current_sizes() {
+  double triples = 0;
+  el_nuc_el::for_each_summation_triple(orders::ncord, [&](el_nuc_el::ExponentTriple) { triples += 1; });
+  return {static_cast<double>(electrons::nelec), static_cast<double>(nuclei::nnuc),
+          static_cast<double>(orders::ncord),    static_cast<double>(orders::naord),
+          static_cast<double>(orders::nbord),    triples};
+}
+
+double matrix_product_operations(const CountedSizes& s) {
+  // Per k: 2 m n inner for (m, inner) = (nelec, nelec) and (4 nelec, nelec), n = nnuc (ncord+1).
+  const double columns = s.nnuc * (s.ncord + 1);
+  return s.ncord * 2.0 * columns * (s.nelec * s.nelec + 4 * s.nelec * s.nelec);
+}
+
+OperationCount count_of(tavo::Provider p, const CountedSizes& s) {
+  using tavo::Provider;
+  const double n = s.nelec;
+  const double nn = s.nnuc;
+  const double powers = s.ncord + 1;
+  const double pairs = n * (n - 1) / 2;
+  const double ee = n * n;
+  const double en = n * nn;
+  switch (p) {
+    case Provider::elec_dist:  // 3 differences, 3 squares, 2 sums, a root per element
+      return {9 * ee, kDouble * (ee + 3 * n)};
+    case Provider::elnuc_dist:
+      return {9 * en, kDouble * (en + 3 * n)};
+    case Provider::elec_dist_deriv_e:  // a reciprocal, 3 differences, 4 products
+      return {8 * (ee - n), kDouble * (5 * ee + 3 * n)};
+    case Provider::elnuc_dist_deriv_e:
+      return {8 * en, kDouble * (5 * en + 3 * n)};
+    case Provider::rescale_een_e_ij:  // a scaling and an exponential per pair, a product per higher power
+      return {pairs * (1 + kExponential) + pairs * (s.ncord - 1), kDouble * (pairs + pairs * powers)};
+    case Provider::rescale_een_e:  // a copy into both triangles
+      return {0, kDouble * (pairs * s.ncord + ee * powers)};
+    case Provider::rescale_een_n:
+      return {en * (1 + kExponential) + en * (s.ncord - 1), kDouble * (en + en * powers)};
+    case Provider::rescale_een_n_deriv_e:  // 4 scalings, 3 squares and 3 sums, 4 products
+      return {14 * en * powers, kDouble * (4 * en + en * powers + 4 * en * powers)};
+    case Provider::rescale_een_e_deriv_e:
+      return {14 * ee * powers, kDouble * (4 * ee + ee * powers + 4 * ee * powers)};
+    case Provider::rescale_een_e_deriv_e_t:  // a transposed copy
+      return {0, kDouble * 8 * ee * powers};
+    case Provider::factor_een_blas:  // the products, then per (triple, nucleus) 53 operations per electron
+      return {matrix_product_operations(s) + 53 * s.triples * nn * n,
+              kDouble * (s.ncord * (ee + 4 * ee) + en * powers * 5 + 5 * en * powers * s.ncord * 2)};
+    case Provider::factor_een_deriv_e:  // a copy
+      return {0, kDouble * 8 * n};
+    case Provider::factor_een_deriv_e_ref:  // 54 operations per ordered pair, per (triple, nucleus)
+      return {54 * s.triples * nn * ee, kDouble * (s.ncord * 5 * ee + 5 * en * powers + 4 * n)};
+    case Provider::factor_een:  // a dot product of length nelec per (triple, nucleus, electron)
+      return {s.triples * nn * (2 * ee + 2 * n + 2), kDouble * (s.ncord * ee + en * powers)};
+    case Provider::rescale_ee:  // a scaling, an exponential, a difference and a product per pair
+      return {pairs * (3 + kExponential), kDouble * (pairs + ee)};
+    case Provider::rescale_en:
+      return {en * (3 + kExponential), kDouble * 2 * en};
+    case Provider::factor_ee:  // the rational part (5) and the polynomial (2 per order) per pair
+      return {pairs * (6 + 2 * (s.nbord - 1)), kDouble * pairs};
+    case Provider::factor_en:
+      return {en * (5 + 2 * (s.naord - 1)), kDouble * en};
+    case Provider::jastrow_full:
+      return {2 + kExponential, 0};
+    default:
+      return {};
+  }
+}
+
+const std::vector<tavo::Provider>& sampling_step_builds() {
+  using tavo::Provider;
+  static const std::vector<Provider> builds = {
+      Provider::elnuc_dist,        Provider::rescale_een_n,          Provider::elnuc_dist_deriv_e,
+      Provider::rescale_een_n_deriv_e, Provider::elec_dist,          Provider::rescale_een_e_ij,
+      Provider::rescale_een_e,     Provider::elec_dist_deriv_e,      Provider::rescale_een_e_deriv_e,
+      Provider::factor_een_blas,   Provider::rescale_een_e_deriv_e_t, Provider::factor_een_deriv_e,
+      Provider::factor_een_deriv_e_ref, Provider::factor_een,        Provider::rescale_ee,
+      Provider::factor_ee,         Provider::rescale_en,             Provider::factor_en,
+      Provider::jastrow_full};
+  return builds;
+}
+
+const std::vector<tavo::Provider>& jastrow_requests() {
+  using tavo::Provider;
+  static const std::vector<Provider> requests = {Provider::factor_een_blas, Provider::factor_een_deriv_e,
+                                                 Provider::factor_een_deriv_e_ref, Provider::jastrow_full};
+  return requests;
+}
+
+}  // namespace bench

@@ -1,0 +1,280 @@
+#!/usr/bin/env python3
+"""Turns the benchmark results into the figures of docs/performance.md.
+
+Reads the JSON that scripts/run-benchmarks.sh wrote into a results directory
+(benchmarks.json from the default build, blas-<vendor>.json from one build per BLAS
+library, peak-memory.json from the memory probe), writes summary.json and the plot
+scaling.png there, and replaces the part of performance.md between the two figure markers
+with the tables. With --no-plot the plot is left out (the smoke run has no matplotlib)."""
+
+import argparse
+import json
+import pathlib
+import re
+import sys
+
+BEGIN = "<!-- figures:begin -->"
+END = "<!-- figures:end -->"
+TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+FORMS = [("factor_een", "loop value"), ("factor_een_deriv_e_ref", "reference derivative loops"),
+         ("factor_een_blas", "matrix-product form")]
+VENDORS = [("Generic", "reference BLAS"), ("OpenBLAS", "OpenBLAS, serial"), ("FLAME", "BLIS, serial")]
+
+
+def load(path):
+    with open(path) as f:
+        return json.load(f)
+
+
+def runs_by_name(results):
+    runs = {}
+    for run in results["benchmarks"]:
+        if run.get("run_type") == "aggregate" or run.get("error_occurred"):
+            continue
+        run = dict(run)
+        run["time_ns"] = run["real_time"] * TO_NS[run.get("time_unit", "ns")]
+        runs[re.sub(r"(/iterations:\d+|/min_time:[\d.]+|/manual_time|/real_time)+$", "", run["name"])] = run
+    return runs
+
+
+def nelec_series(runs, prefix):
+    series = {}
+    for name, run in runs.items():
+        m = re.fullmatch(re.escape(prefix) + r"/nelec:(\d+)", name)
+        if m:
+            series[int(m.group(1))] = run
+    return dict(sorted(series.items()))
+
+
+def fmt_time(ns):
+    if ns >= 1e6:
+        return f"{ns / 1e6:.2f} ms"
+    if ns >= 1e3:
+        return f"{ns / 1e3:.2f} µs"
+    return f"{ns:.0f} ns"
+
+
+def verdict(ok):
+    return "met" if ok else "not met"
+
+
+def summarise(results_dir):
+    main = runs_by_name(load(results_dir / "benchmarks.json"))
+    context = load(results_dir / "benchmarks.json")["context"]
+    s = {"machine": {
+        "cpu": context.get("cpu_model", "unknown"),
+        "cores": context.get("num_cpus"),
+        "mhz": context.get("mhz_per_cpu"),
+        "caches": [f"L{c['level']} {c['type']} {c['size'] // 1024} KiB" for c in context.get("caches", [])],
+        "blas": context.get("blas", "unknown"),
+        "compiler_flags": context.get("compile_options", ""),
+    }}
+    peak = main["Yardstick/PeakLoop"]["flops"]
+    peak_256 = main["Yardstick/PeakLoop256"]["flops"] if "Yardstick/PeakLoop256" in main else peak
+    large = next(r for n, r in main.items() if n.startswith("Yardstick/LargeProduct"))
+    triad = next(r for n, r in main.items() if n.startswith("Yardstick/Triad"))
+    s["limits"] = {"peak_gflops": peak * 1e-9, "peak_gflops_256_bits": peak_256 * 1e-9, "large_dgemm_gflops": large["flops"] * 1e-9,
+                   "large_dgemm_n": int(large["name"].split("n:")[1].split("/")[0]),
+                   "triad_gbytes_per_s": triad["bytes_per_second"] * 1e-9}
+
+    step = main["SamplingStep/nelec:10"]
+    s["sampling_step"] = {"time_ns": step["time_ns"], "flop_bound_ns": step["flop_bound_ns"],
+                          "ratio": step["time_ns"] / step["flop_bound_ns"], "target": 5.0,
+                          "flop_bound_256_bits_ns": step["operations"] / peak_256 * 1e9,
+                          "ratio_256_bits": step["time_ns"] / (step["operations"] / peak_256 * 1e9)}
+    s["builds"] = []
+    for name, run in main.items():
+        m = re.fullmatch(r"Build/(\w+)/nelec:10", name)
+        if m:
+            s["builds"].append({"entity": m.group(1), "time_ns": run["time_ns"],
+                                "operations": run["operations"], "flop_bound_ns": run["flop_bound_ns"],
+                                "roofline_bound_ns": run["roofline_bound_ns"]})
+
+    s["scaling"] = {}
+    for entity, _ in FORMS:
+        s["scaling"][entity] = {n: {"time_ns": r["time_ns"], "roofline_bound_ns": r["roofline_bound_ns"]}
+                                for n, r in nelec_series(main, "Form/" + entity).items()}
+    s["scaling"]["evaluation"] = {n: {"time_ns": r["time_ns"], "roofline_bound_ns": r["roofline_bound_ns"]}
+                                  for n, r in nelec_series(main, "Evaluation").items()}
+    s["matrix_products"] = {n: {"gflops": r["flops"] * 1e-9, "fraction_of_peak": r["flops"] / peak,
+                                "fraction_of_256_bit_peak": r["flops"] / peak_256}
+                            for n, r in nelec_series(main, "MatrixProducts").items()}
+
+    if "Exponentials/scalar" in main:
+        s["exponentials"] = {"scalar_ns": main["Exponentials/scalar"]["time_ns"],
+                             "values": main["Exponentials/scalar"]["values"]}
+        vector = main.get("Exponentials/vector")
+        if vector:
+            s["exponentials"].update({"vector_ns": vector["time_ns"],
+                                      "differing_fraction": vector["differing_fraction"],
+                                      "largest_ulps": vector["largest_ulps"]})
+
+    e2e = main.get("EndToEnd")
+    if e2e:
+        s["end_to_end"] = {"jastrow_us": e2e["jastrow_us"], "floor_us": e2e["floor_us"],
+                           "ratio": e2e["ratio"], "target": 1.2}
+
+    memory_path = results_dir / "peak-memory.json"
+    if memory_path.exists():
+        s["peak_memory"] = {str(m["nelec"]): m for m in load(memory_path)}
+
+    s["blas"] = {}
+    for vendor, _ in VENDORS:
+        path = results_dir / f"blas-{vendor}.json"
+        if not path.exists():
+            continue
+        runs = runs_by_name(load(path))
+        entry = {"dgemm": {}, "end_to_end_ratio": None}
+        for name, run in runs.items():
+            m = re.fullmatch(r"Dgemm/m:(\d+)/n:(\d+)/inner:(\d+)", name)
+            if m:
+                entry["dgemm"][",".join(m.groups())] = {"time_ns": run["time_ns"], "gflops": run["flops"] * 1e-9}
+        if "EndToEnd" in runs:
+            entry["end_to_end_ratio"] = runs["EndToEnd"]["ratio"]
+            entry["jastrow_us"] = runs["EndToEnd"]["jastrow_us"]
+            entry["floor_us"] = runs["EndToEnd"]["floor_us"]
+        blas_form = nelec_series(runs, "Form/factor_een_blas")
+        entry["factor_een_blas_ns"] = {n: r["time_ns"] for n, r in blas_form.items()}
+        s["blas"][vendor] = entry
+    return s
+
+
+def targets_table(s):
+    rows = ["| Target | Measured | Verdict |", "|---|---|---|"]
+    if "end_to_end" in s:
+        e = s["end_to_end"]
+        rows.append(f"| `jastrow` end to end ≤ 1.2 × floor | {e['jastrow_us']:.0f} µs against {e['floor_us']:.0f} µs: "
+                    f"**{e['ratio']:.2f} ×** | {verdict(e['ratio'] <= 1.2)} |")
+    st = s["sampling_step"]
+    rows.append(f"| sampling step (10 electrons) ≤ 5 × its operation-count bound | {fmt_time(st['time_ns'])} against "
+                f"{fmt_time(st['flop_bound_ns'])}: **{st['ratio']:.1f} ×** (against the 256-bit peak: "
+                f"{fmt_time(st['flop_bound_256_bits_ns'])}, {st['ratio_256_bits']:.1f} ×) | {verdict(st['ratio'] <= 5)} |")
+    blas_1000 = s["scaling"]["factor_een_blas"].get(1000)
+    if blas_1000:
+        r = blas_1000["time_ns"] / blas_1000["roofline_bound_ns"]
+        rows.append(f"| matrix-product build at 1000 electrons ≤ 2 × roofline | {fmt_time(blas_1000['time_ns'])} "
+                    f"against {fmt_time(blas_1000['roofline_bound_ns'])}: **{r:.2f} ×** | {verdict(r <= 2)} |")
+    mp = s["matrix_products"].get(1000)
+    if mp:
+        rows.append(f"| its matrix products ≥ 60 % of peak | {mp['gflops']:.1f} GFLOP/s: "
+                    f"**{100 * mp['fraction_of_peak']:.0f} %** (of the 256-bit peak: "
+                    f"{100 * mp['fraction_of_256_bit_peak']:.0f} %) | {verdict(mp['fraction_of_peak'] >= 0.6)} |")
+    pm = s.get("peak_memory", {}).get("1000")
+    if pm:
+        rows.append(f"| peak memory at 1000 electrons ≤ 1.1 × entity arrays | {pm['peak_bytes'] / 2**20:.0f} MiB "
+                    f"against {pm['entity_bytes'] / 2**20:.0f} MiB: **{pm['ratio']:.2f} ×** | {verdict(pm['ratio'] <= 1.1)} |")
+    return rows
+
+
+def figures_markdown(s):
+    m, lim = s["machine"], s["limits"]
+    out = [f"Machine: {m['cpu']}, {m['cores']} cores reported, {m['mhz']} MHz; {', '.join(m['caches'])}. "
+           f"One core used. Default build links {m['blas']}.", "",
+           f"Measured limits (yardstick, same run): peak {lim['peak_gflops']:.1f} GFLOP/s (register loop of fused "
+           f"multiply-adds on the widest vectors; {lim['peak_gflops_256_bits']:.1f} GFLOP/s on 256-bit vectors, the "
+           f"width the library is compiled for), a {lim['large_dgemm_n']}³ dgemm {lim['large_dgemm_gflops']:.1f} GFLOP/s, triad "
+           f"{lim['triad_gbytes_per_s']:.1f} GB/s.", "", "### Targets", ""]
+    out += targets_table(s)
+    out += ["", "### The sampling step, build by build (10 electrons)", "",
+            "| Build | Time | Operations | Bound at peak | Ratio |", "|---|---|---|---|---|"]
+    for b in s["builds"]:
+        ratio = b["time_ns"] / b["flop_bound_ns"] if b["flop_bound_ns"] > 0 else float("nan")
+        out.append(f"| `{b['entity']}` | {fmt_time(b['time_ns'])} | {b['operations']:.0f} | "
+                   f"{fmt_time(b['flop_bound_ns'])} | {ratio:.1f} |")
+    st = s["sampling_step"]
+    out.append(f"| **whole step** | **{fmt_time(st['time_ns'])}** | | **{fmt_time(st['flop_bound_ns'])}** | "
+               f"**{st['ratio']:.1f}** |")
+    sizes = sorted(s["scaling"]["evaluation"])
+    out += ["", "### Scaling: time per build (roofline bound in brackets)", "",
+            "| nelec | " + " | ".join(label for _, label in FORMS) + " | whole evaluation | products GFLOP/s (% of peak) |",
+            "|---" * (len(FORMS) + 3) + "|"]
+    for n in sizes:
+        cells = []
+        for entity, _ in FORMS + [("evaluation", "")]:
+            r = s["scaling"][entity].get(n)
+            cells.append(f"{fmt_time(r['time_ns'])} ({fmt_time(r['roofline_bound_ns'])})" if r else "")
+        mp = s["matrix_products"].get(n)
+        cells.append(f"{mp['gflops']:.1f} ({100 * mp['fraction_of_peak']:.0f} %)" if mp else "")
+        out.append(f"| {n} | " + " | ".join(cells) + " |")
+    if "peak_memory" in s:
+        out += ["", "### Peak memory of one evaluation", "",
+                "| nelec | peak growth | entity arrays | ratio |", "|---|---|---|---|"]
+        for n, pm in sorted(s["peak_memory"].items(), key=lambda kv: int(kv[0])):
+            out.append(f"| {n} | {pm['peak_bytes'] / 2**20:.2f} MiB | {pm['entity_bytes'] / 2**20:.2f} MiB | "
+                       f"{pm['ratio']:.2f} |")
+    if s["blas"]:
+        shapes = ["10,12,10", "40,12,10", "1000,12,1000", "4000,12,1000"]
+        out += ["", "### BLAS libraries compared (each linked statically where Debian ships a static library)", "",
+                "| Library | dgemm (10,12,10) | dgemm (40,12,10) | (1000,12,1000) | (4000,12,1000) | "
+                "matrix-product build, 10 / 1000 electrons | `jastrow` / floor |", "|---|---|---|---|---|---|---|"]
+        for vendor, label in VENDORS:
+            e = s["blas"].get(vendor)
+            if not e:
+                continue
+            d = e["dgemm"]
+            cells = [fmt_time(d[shapes[0]]["time_ns"]) if shapes[0] in d else "",
+                     fmt_time(d[shapes[1]]["time_ns"]) if shapes[1] in d else "",
+                     f"{d[shapes[2]]['gflops']:.1f} GFLOP/s" if shapes[2] in d else "",
+                     f"{d[shapes[3]]['gflops']:.1f} GFLOP/s" if shapes[3] in d else ""]
+            fb = e["factor_een_blas_ns"]
+            cells.append(" / ".join(fmt_time(fb[n]) for n in (10, 1000) if n in fb))
+            cells.append(f"{e['end_to_end_ratio']:.2f} ({e['jastrow_us']:.0f} / {e['floor_us']:.0f} µs)"
+                         if e["end_to_end_ratio"] else "")
+            out.append(f"| {label} | " + " | ".join(cells) + " |")
+    ex = s.get("exponentials")
+    if ex:
+        out += ["", "### Exponentials", "",
+                f"The scalar exp takes {fmt_time(ex['scalar_ns'])} for {ex['values']:.0f} distances."]
+        if "vector_ns" in ex:
+            out[-1] += (f" The platform's 4-wide vector exponential takes {fmt_time(ex['vector_ns'])}, but "
+                        f"{100 * ex['differing_fraction']:.0f} % of its results differ from the scalar ones, by up to "
+                        f"{ex['largest_ulps']:.0f} units in the last place.")
+    out += ["", "![time per evaluation against nelec](scaling.png)"]
+    return "\n".join(out)
+
+
+def plot(s, path):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    fig, ax = plt.subplots(figsize=(7, 5))
+    for (entity, label), colour in zip(FORMS + [("evaluation", "whole evaluation")], ["C0", "C1", "C2", "C3"]):
+        series = s["scaling"][entity]
+        n = sorted(series)
+        ax.loglog(n, [series[x]["time_ns"] * 1e-9 for x in n], "o-", color=colour, label=label)
+        ax.loglog(n, [series[x]["roofline_bound_ns"] * 1e-9 for x in n], "--", color=colour, alpha=0.6,
+                  label=label + " (roofline bound)")
+    ax.set_xlabel("nelec")
+    ax.set_ylabel("seconds per build")
+    ax.set_title("Three-body forms and the whole evaluation against their roofline bounds")
+    ax.grid(True, which="both", alpha=0.3)
+    ax.legend(fontsize=7)
+    fig.tight_layout()
+    fig.savefig(path, dpi=120)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("results", type=pathlib.Path)
+    parser.add_argument("--markdown", type=pathlib.Path, help="the page whose figure part is replaced")
+    parser.add_argument("--no-plot", action="store_true")
+    args = parser.parse_args()
+    s = summarise(args.results)
+    with open(args.results / "summary.json", "w") as f:
+        json.dump(s, f, indent=1)
+    if not args.no_plot:
+        plot(s, args.results / "scaling.png")
+    text = figures_markdown(s)
+    if args.markdown:
+        page = args.markdown.read_text()
+        if BEGIN not in page or END not in page:
+            sys.exit(f"{args.markdown}: the figure markers are missing")
+        head, rest = page.split(BEGIN, 1)
+        _, tail = rest.split(END, 1)
+        args.markdown.write_text(head + BEGIN + "\n" + text + "\n" + END + tail)
+    else:
+        print(text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark and writes the figures into docs/: benchmarks.json (the
+# default build), blas-<vendor>.json (one build per BLAS library: the reference BLAS,
+# serial OpenBLAS, serial BLIS), peak-memory.json, summary.json, scaling.png, and the
+# tables of docs/performance.md.
+#
+#   scripts/run-benchmarks.sh           the full run (some minutes)
+#   scripts/run-benchmarks.sh --smoke   builds the benchmarks and runs each once at a small
+#                                       size, into build/bench/smoke; docs/ is not touched
+#
+# Timings are figures to read, never checks: the script fails only when something does not
+# build or does not run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+smoke=false
+[[ "${1:-}" == "--smoke" ]] && smoke=true
+
+"$root/scripts/install-deps.sh"
+# What only the benchmarks need: the other two BLAS libraries and the plotting library.
+extra=(libblas-dev libblis-serial-dev python3-matplotlib)
+$smoke && extra=()
+missing=()
+for package in "${extra[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+  if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
+  echo "installing: ${missing[*]}" >&2
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+jobs=$(nproc)
+# The report runs on the system's Python, the one that sees Debian's matplotlib.
+python=python3
+[[ -x /usr/bin/python3 ]] && python=/usr/bin/python3
+cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed -e 's/^ *//' -e 's/,/;/g' || echo unknown)
+
+# Configures and builds one benchmark build directory; extra CMake arguments follow.
+build() {
+  local dir=$1
+  shift
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
+    -DJASTROW_BUILD_BENCHMARKS=ON "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
+  cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { tail -50 "$dir.build.log"; exit 1; }
+}
+
+blas_of() { grep -m1 '^-- BLAS (' "$1.configure.log" | sed -e 's/^-- BLAS //' -e 's/,/;/g'; }
+
+mkdir -p "$root/build"
+main="$root/build/bench"
+build "$main"
+
+if $smoke; then
+  out="$main/smoke"
+  mkdir -p "$out"
+  "$main/bench/jastrow_benchmarks" --smoke --benchmark_min_time=0 \
+    --benchmark_context=cpu_model="$cpu_model" --benchmark_context=blas="$(blas_of "$main")" \
+    --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json >"$out/benchmarks.txt"
+  echo "[$("$main/bench/peak_memory" 20)]" >"$out/peak-memory.json"
+  "$python" "$root/bench/report.py" "$out" --no-plot >"$out/figures.md"
+  echo "smoke run of the benchmarks: ok ($out)"
+  exit 0
+fi
+
+docs="$root/docs"
+mkdir -p "$docs"
+"$main/bench/jastrow_benchmarks" \
+  --benchmark_context=cpu_model="$cpu_model" --benchmark_context=blas="$(blas_of "$main")" \
+  --benchmark_out="$docs/benchmarks.json" --benchmark_out_format=json
+
+memory="["
+for nelec in 10 20 50 100 200 500 1000; do
+  memory+=$("$main/bench/peak_memory" "$nelec")
+  [[ $nelec != 1000 ]] && memory+=","
+done
+echo "$memory]" >"$docs/peak-memory.json"
+
+# One build per BLAS library. Debian's plain libblas.a is whichever BLAS the alternatives
+# system points at, so the reference BLAS is named by its own path.
+for vendor in Generic OpenBLAS FLAME; do
+  dir="$root/build/bench-$vendor"
+  if [[ $vendor == Generic ]]; then
+    build "$dir" -DBLA_VENDOR=Generic -DBLAS_LIBRARIES=/usr/lib/x86_64-linux-gnu/blas/libblas.a
+  else
+    build "$dir" -DBLA_VENDOR="$vendor"
+  fi
+  "$dir/bench/jastrow_benchmarks" --benchmark_filter='^(Dgemm|EndToEnd|Form/factor_een_blas|MatrixProducts)' \
+    --benchmark_context=cpu_model="$cpu_model" --benchmark_context=blas="$(blas_of "$dir")" \
+    --benchmark_out="$docs/blas-$vendor.json" --benchmark_out_format=json
+done
+
+"$python" "$root/bench/report.py" "$docs" --markdown "$docs/performance.md"
+echo "figures written to $docs"

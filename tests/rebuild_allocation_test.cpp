@@ -1,0 +1,70 @@
+// The rebuild path allocates nothing: after a first evaluation, moving an electron,
+// touching elec_coord and requesting again every entity of the evaluation rebuilds them all
+// in the storage they already have, the scratch of the matrix-product build included. The
+// records of jastrow_full are text and go through the record writer; they are not storage
+// and are left out here.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#include "entities/protocol.hpp"
+#include "entities/state.hpp"
+#include "entities/touches.hpp"
+#include "fixtures.hpp"
+
+namespace {
+std::size_t allocations = 0;
+}  // namespace
+
+// Every allocation of this test program passes through here and is counted.
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  ++allocations;
+  const std::size_t a = static_cast<std::size_t>(alignment);
+  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  ++allocations;
+  const std::size_t a = static_cast<std::size_t>(alignment);
+  return std::aligned_alloc(a, (size + a - 1) / a * a);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using tavo::Provider;
+
+class RebuildAllocationTest : public testing_support::CoreTest {};
+
+TEST_F(RebuildAllocationTest, ASamplingStepRebuildsEveryEntityWithoutAllocating) {
+  testing_support::InputDirectory directory(testing_support::example_inputs());
+  // Everything the jastrow program builds, and the two-body derivatives besides.
+  const Provider evaluation[] = {Provider::factor_een_blas,   Provider::factor_een_deriv_e,
+                                 Provider::factor_een_deriv_e_ref, Provider::factor_een,
+                                 Provider::factor_ee,         Provider::factor_en,
+                                 Provider::factor_ee_deriv_e, Provider::factor_en_deriv_e};
+  for (Provider p : evaluation) tavo::request(p);
+  tavo::set_trace(nullptr);  // the trace's own records would be counted
+
+  for (int step = 0; step < 3; ++step) {
+    electrons::elec_coord(1, 1) += step % 2 == 0 ? 1e-3 : -1e-3;
+    const std::size_t before = allocations;
+    tavo::touch_elec_coord();
+    for (Provider p : evaluation) tavo::request(p);
+    EXPECT_EQ(allocations - before, 0u) << "step " << step;
+    for (Provider p : evaluation) EXPECT_TRUE(tavo::is_built(p));
+  }
+}
+
+}  // namespace
