@@ -2,12 +2,14 @@
 # Builds both programs (optimised, with debug information) and runs each under valgrind
 # memcheck: on the example input, and on input that stops the run (a missing file, a
 # value that is not a number). Any memory error and any leak of any kind, still-reachable
-# blocks included, fails the run.
+# blocks included, fails the run. The build is for baseline x86-64: valgrind does not
+# decode AVX-512 instructions.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 build="$root/build/memcheck"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJASTROW_BUILD_TESTS=OFF >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJASTROW_BUILD_TESTS=OFF -DJASTROW_BUILD_BENCHMARKS=OFF \
+  -DJASTROW_WIDE_VECTORS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target jastrow gradcheck
 
 work=$(mktemp -d)
