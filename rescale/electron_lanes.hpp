@@ -13,6 +13,14 @@
 #include <cstddef>
 #include <cstring>
 
+/// LANES_SHUFFLE(a, b, i...): the vector of lanes i... of the concatenation of a and b.
+#if defined(__clang__)
+#define LANES_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define LANES_SHUFFLE(a, b, ...) \
+  __builtin_shuffle(a, b, typename rescale::LaneMask<sizeof(a) / sizeof(double)>::type{__VA_ARGS__})
+#endif
+
 namespace rescale {
 
 typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
@@ -27,6 +35,18 @@ typedef double Lanes8 __attribute__((vector_size(8 * sizeof(double))));
 #else
 #define JASTROW_EIGHT_LANES 0
 #endif
+
+/// The index vector of a shuffle of N-lane vectors.
+template <std::size_t N>
+struct LaneMask;
+template <>
+struct LaneMask<4> {
+  typedef long long type __attribute__((vector_size(4 * sizeof(long long))));
+};
+template <>
+struct LaneMask<8> {
+  typedef long long type __attribute__((vector_size(8 * sizeof(long long))));
+};
 
 /// The number of electrons a V holds (1 for double).
 template <class V>
@@ -79,27 +99,25 @@ inline void load_components(const double* p, V (&out)[4]) {
   } else if constexpr (lanes_of<V> == 8) {
     // e01 holds entries 0 and 1, e23 entries 2 and 3, ...; first the components of
     // entries 0..3 and 4..7 are gathered in halves, then the halves are joined.
-    typedef long long Mask __attribute__((vector_size(8 * sizeof(long long))));
     const V e01 = load<V>(p), e23 = load<V>(p + 8), e45 = load<V>(p + 16), e67 = load<V>(p + 24);
-    const V low01 = __builtin_shuffle(e01, e23, Mask{0, 4, 8, 12, 1, 5, 9, 13});   // x = 1, 2 of 0..3
-    const V high01 = __builtin_shuffle(e01, e23, Mask{2, 6, 10, 14, 3, 7, 11, 15});  // x = 3, 4 of 0..3
-    const V low45 = __builtin_shuffle(e45, e67, Mask{0, 4, 8, 12, 1, 5, 9, 13});
-    const V high45 = __builtin_shuffle(e45, e67, Mask{2, 6, 10, 14, 3, 7, 11, 15});
-    out[0] = __builtin_shuffle(low01, low45, Mask{0, 1, 2, 3, 8, 9, 10, 11});
-    out[1] = __builtin_shuffle(low01, low45, Mask{4, 5, 6, 7, 12, 13, 14, 15});
-    out[2] = __builtin_shuffle(high01, high45, Mask{0, 1, 2, 3, 8, 9, 10, 11});
-    out[3] = __builtin_shuffle(high01, high45, Mask{4, 5, 6, 7, 12, 13, 14, 15});
+    const V low01 = LANES_SHUFFLE(e01, e23, 0, 4, 8, 12, 1, 5, 9, 13);   // x = 1, 2 of 0..3
+    const V high01 = LANES_SHUFFLE(e01, e23, 2, 6, 10, 14, 3, 7, 11, 15);  // x = 3, 4 of 0..3
+    const V low45 = LANES_SHUFFLE(e45, e67, 0, 4, 8, 12, 1, 5, 9, 13);
+    const V high45 = LANES_SHUFFLE(e45, e67, 2, 6, 10, 14, 3, 7, 11, 15);
+    out[0] = LANES_SHUFFLE(low01, low45, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[1] = LANES_SHUFFLE(low01, low45, 4, 5, 6, 7, 12, 13, 14, 15);
+    out[2] = LANES_SHUFFLE(high01, high45, 0, 1, 2, 3, 8, 9, 10, 11);
+    out[3] = LANES_SHUFFLE(high01, high45, 4, 5, 6, 7, 12, 13, 14, 15);
   } else {
-    typedef long long Mask __attribute__((vector_size(4 * sizeof(long long))));
     const V e0 = load<V>(p), e1 = load<V>(p + 4), e2 = load<V>(p + 8), e3 = load<V>(p + 12);
-    const V t0 = __builtin_shuffle(e0, e1, Mask{0, 4, 2, 6});
-    const V t1 = __builtin_shuffle(e0, e1, Mask{1, 5, 3, 7});
-    const V t2 = __builtin_shuffle(e2, e3, Mask{0, 4, 2, 6});
-    const V t3 = __builtin_shuffle(e2, e3, Mask{1, 5, 3, 7});
-    out[0] = __builtin_shuffle(t0, t2, Mask{0, 1, 4, 5});
-    out[1] = __builtin_shuffle(t1, t3, Mask{0, 1, 4, 5});
-    out[2] = __builtin_shuffle(t0, t2, Mask{2, 3, 6, 7});
-    out[3] = __builtin_shuffle(t1, t3, Mask{2, 3, 6, 7});
+    const V t0 = LANES_SHUFFLE(e0, e1, 0, 4, 2, 6);
+    const V t1 = LANES_SHUFFLE(e0, e1, 1, 5, 3, 7);
+    const V t2 = LANES_SHUFFLE(e2, e3, 0, 4, 2, 6);
+    const V t3 = LANES_SHUFFLE(e2, e3, 1, 5, 3, 7);
+    out[0] = LANES_SHUFFLE(t0, t2, 0, 1, 4, 5);
+    out[1] = LANES_SHUFFLE(t1, t3, 0, 1, 4, 5);
+    out[2] = LANES_SHUFFLE(t0, t2, 2, 3, 6, 7);
+    out[3] = LANES_SHUFFLE(t1, t3, 2, 3, 6, 7);
   }
 }
 
