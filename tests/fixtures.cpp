@@ -54,17 +54,27 @@ InputDirectory::~InputDirectory() {
   fs::remove_all(path_, ignored);
 }
 
-RunResult run_program(const std::string& program_path, const std::map<std::string, std::string>& files,
-                      const std::vector<std::string>& arguments, const std::string& standard_output_path) {
+RunResult run_child(const std::string& program_path, const ChildRun& run) {
   const fs::path directory = make_temporary_directory();
-  write_files(directory, files);
-  const fs::path out_path = standard_output_path.empty() ? directory / ".stdout" : fs::path(standard_output_path);
-  const fs::path err_path = directory / ".stderr";
+  const fs::path streams = directory / ".streams";
+  fs::create_directory(streams);
+  write_files(directory, run.files);
+  for (const std::string& name : run.directories) fs::create_directory(directory / name);
+
+  int pipe_ends[2] = {-1, -1};
+  if (run.output == ChildOutput::closed_pipe) {
+    if (pipe(pipe_ends) != 0) throw std::runtime_error("pipe failed");
+    close(pipe_ends[0]);  // nobody will ever read what the child writes
+  }
+  const fs::path out_path = run.output == ChildOutput::file ? fs::path(run.output_path) : streams / "stdout";
+  const fs::path err_path = streams / "stderr";
 
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(directory.c_str()) != 0) _exit(127);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
+    const int out = run.output == ChildOutput::closed_pipe ? pipe_ends[1]
+                                                           : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0) _exit(127);
@@ -72,21 +82,34 @@ RunResult run_program(const std::string& program_path, const std::map<std::strin
     dup2(out, 1);
     dup2(err, 2);
     std::vector<char*> argv{const_cast<char*>(program_path.c_str())};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : run.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     execv(program_path.c_str(), argv.data());
     _exit(127);
   }
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   int status = 0;
   waitpid(child, &status, 0);
 
   RunResult result;
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (standard_output_path.empty()) result.standard_output = read_file(out_path);
+  if (run.output == ChildOutput::captured) result.standard_output = read_file(out_path);
   result.standard_error = read_file(err_path);
   std::error_code ignored;
   fs::remove_all(directory, ignored);
   return result;
+}
+
+RunResult run_program(const std::string& program_path, const std::map<std::string, std::string>& files,
+                      const std::vector<std::string>& arguments, const std::string& standard_output_path) {
+  ChildRun run;
+  run.files = files;
+  run.arguments = arguments;
+  if (!standard_output_path.empty()) {
+    run.output = ChildOutput::file;
+    run.output_path = standard_output_path;
+  }
+  return run_child(program_path, run);
 }
 
 std::string gradcheck_path() { return JASTROW_GRADCHECK_PATH; }

@@ -60,6 +60,27 @@ struct RunResult {
   std::string standard_error;
 };
 
+/// Where a child's standard output goes.
+enum class ChildOutput {
+  captured,     ///< into RunResult::standard_output
+  file,         ///< into ChildRun::output_path (for example "/dev/full")
+  closed_pipe,  ///< a pipe whose read end is closed before the child starts
+};
+
+/// How a program is started: in a fresh temporary directory holding `files` and
+/// `directories`, standard input /dev/null.
+struct ChildRun {
+  std::map<std::string, std::string> files;        ///< input files by name
+  std::vector<std::string> directories;            ///< directories made under these names
+  std::vector<std::string> arguments;
+  std::map<std::string, std::string> environment;  ///< variables set (or replaced) for the child
+  ChildOutput output = ChildOutput::captured;
+  std::string output_path;                         ///< with ChildOutput::file
+};
+
+/// Runs the program at `program_path` as a child process as `run` says.
+RunResult run_child(const std::string& program_path, const ChildRun& run);
+
 /// Runs the program at `program_path` with `arguments` in a fresh temporary directory that
 /// holds `files`. Standard output goes to `standard_output_path` when that is given (for
 /// example "/dev/full"), else it is captured.

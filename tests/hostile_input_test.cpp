@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "fixtures.hpp"
-#include "program_child.hpp"
 
 namespace {
 

@@ -15,7 +15,6 @@
 
 #include "entities/run_errors.hpp"
 #include "fixtures.hpp"
-#include "program_child.hpp"
 #include "programs/lib/bodies.hpp"
 
 namespace {
