@@ -185,8 +185,10 @@ class Array : public ArrayStorage {
       for (int d = 0; d < R; ++d)
         if (indices[d] < bounds_[d].lower || indices[d] > bounds_[d].upper) index_out_of_bounds(d, indices[d]);
     }
-    std::ptrdiff_t at = -base_;
-    for (int d = 0; d < R; ++d) at += indices[d] * strides_[d];
+    // The first stride is 1: written so, the compiler sees the unit stride of the first
+    // index and can vectorise the loops that run over it.
+    std::ptrdiff_t at = indices[0] - base_;
+    for (int d = 1; d < R; ++d) at += indices[d] * strides_[d];
     return at;
   }
 };
