@@ -1,49 +1,121 @@
 #include "entities/records.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 namespace tavo {
 namespace {
+
 std::ostream* redirected = nullptr;
 constexpr int kValuesPerLine = 4;
 constexpr int kSignificantDigits = 17;
+
+/// A line under construction, in fixed storage: records are written without allocating,
+/// each with one write to the stream (a line too long for the storage goes out in parts).
+class Line {
+ public:
+  void append(std::string_view text) {
+    while (!text.empty()) {
+      if (size_ == sizeof text_) flush();
+      const std::size_t n = std::min(text.size(), sizeof text_ - size_);
+      std::memcpy(text_ + size_, text.data(), n);
+      size_ += n;
+      text.remove_prefix(n);
+    }
+  }
+  void append(char c) { append(std::string_view(&c, 1)); }
+  /// Appends the written form of a real.
+  void append_real(double value) {
+    char digits[40];
+    append(std::string_view(digits, real_text(value, digits)));
+  }
+  void flush() {
+    output().write(text_, static_cast<std::streamsize>(size_));
+    size_ = 0;
+  }
+
+  /// Writes the form of `value` into `digits` (40 characters) and returns its length.
+  static std::size_t real_text(double value, char* digits) {
+    if (std::isnan(value)) return copy("NaN", digits);
+    if (std::isinf(value)) return copy(value < 0 ? "-Infinity" : "Infinity", digits);
+    // to_chars writes "1.2345678901234567e-02" (40 characters hold every double in this
+    // form); the system's form has a sign position before the digits and a capital
+    // exponent letter.
+    char* first = digits + 1;
+    char* end = std::to_chars(first, digits + 40, value, std::chars_format::scientific, kSignificantDigits - 1).ptr;
+    if (*first == '-') {
+      std::memmove(digits, first, static_cast<std::size_t>(end - first));
+      --end;
+    } else {
+      digits[0] = ' ';
+    }
+    *std::find(digits, end, 'e') = 'E';
+    return static_cast<std::size_t>(end - digits);
+  }
+
+ private:
+  static std::size_t copy(std::string_view text, char* digits) {
+    std::memcpy(digits, text.data(), text.size());
+    return text.size();
+  }
+
+  char text_[256];
+  std::size_t size_ = 0;
+};
+
 }  // namespace
 
 std::ostream& output() { return redirected != nullptr ? *redirected : std::cout; }
 void set_output(std::ostream* stream) { redirected = stream; }
 
 std::string format_real(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
   char digits[40];
-  const auto [end, error] =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, kSignificantDigits - 1);
-  (void)error;  // 40 characters hold every double in this form
-  std::string text(digits, end);
-  // to_chars writes "1.2345678901234567e-02"; the system's form has a capital exponent
-  // letter and a sign position before the digits.
-  text[text.find('e')] = 'E';
-  if (text.front() != '-') text.insert(text.begin(), ' ');
-  return text;
+  return std::string(digits, Line::real_text(value, digits));
 }
 
-void write_text(std::string_view text) { output() << ' ' << text << '\n'; }
+void write_text(std::string_view text) {
+  Line line;
+  line.append(' ');
+  line.append(text);
+  line.append('\n');
+  line.flush();
+}
 
-void write_real(double value) { output() << ' ' << format_real(value) << '\n'; }
+void write_real(double value) {
+  Line line;
+  line.append(' ');
+  line.append_real(value);
+  line.append('\n');
+  line.flush();
+}
 
 void write_labelled(std::string_view label, double value) {
-  output() << ' ' << label << ' ' << format_real(value) << '\n';
+  Line line;
+  line.append(' ');
+  line.append(label);
+  line.append(' ');
+  line.append_real(value);
+  line.append('\n');
+  line.flush();
 }
 
 void write_array(std::span<const double> values) {
-  std::ostream& out = output();
+  Line line;
   for (std::size_t n = 0; n < values.size(); ++n) {
-    out << ' ' << format_real(values[n]);
-    if ((n + 1) % kValuesPerLine == 0 || n + 1 == values.size()) out << '\n';
+    line.append(' ');
+    line.append_real(values[n]);
+    if ((n + 1) % kValuesPerLine == 0 || n + 1 == values.size()) {
+      line.append('\n');
+      line.flush();
+    }
   }
-  if (values.empty()) out << " \n";
+  if (values.empty()) {
+    line.append(" \n");
+    line.flush();
+  }
 }
 
 }  // namespace tavo
