@@ -5,7 +5,7 @@
 #include "programs/lib/bodies.hpp"
 
 namespace {
-fuzzing::FuzzedProgram program{{"gradcheck", gradcheck::kUsage, gradcheck::jastrow}, {2, 0}};
+fuzzing::FuzzedProgram program{gradcheck::kProgram, {2, 0}};
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -4,7 +4,7 @@
 #include "programs/lib/bodies.hpp"
 
 namespace {
-fuzzing::FuzzedProgram program{{"jastrow", evaluation::kUsage, evaluation::jastrow}, {0, 1, 2}};
+fuzzing::FuzzedProgram program{evaluation::kProgram, {0, 1, 2}};
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

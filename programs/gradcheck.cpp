@@ -5,5 +5,5 @@
 #include "programs/lib/tavo_program.hpp"
 
 int main(int argc, char** argv) {
-  return tavo::tavo_program({"gradcheck", gradcheck::kUsage, gradcheck::jastrow}, argc, argv);
+  return tavo::tavo_program(gradcheck::kProgram, argc, argv);
 }

@@ -5,5 +5,5 @@
 #include "programs/lib/tavo_program.hpp"
 
 int main(int argc, char** argv) {
-  return tavo::tavo_program({"jastrow", evaluation::kUsage, evaluation::jastrow}, argc, argv);
+  return tavo::tavo_program(evaluation::kProgram, argc, argv);
 }

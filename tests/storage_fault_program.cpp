@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
   }
   const std::string_view program = argv[1];
   tavo::storage_faults().fail_allocation_of = argv[2];
-  if (program == "jastrow") return tavo::tavo_program({"jastrow", evaluation::kUsage, evaluation::jastrow}, 1, argv);
+  if (program == "jastrow") return tavo::tavo_program(evaluation::kProgram, 1, argv);
   if (program == "gradcheck")
-    return tavo::tavo_program({"gradcheck", gradcheck::kUsage, gradcheck::jastrow}, 1, argv);
+    return tavo::tavo_program(gradcheck::kProgram, 1, argv);
   std::fprintf(stderr, "storage_fault_program: unknown program '%s'\n", argv[1]);
   return 2;
 }

@@ -14,11 +14,15 @@
 #include "entities/touches.hpp"
 #include "programs/lib/bodies.hpp"
 
-const char* const gradcheck::kUsage =
+// Constant-initialised (string literals and a function address), so it is ready before
+// any other static object that refers to it.
+constinit const tavo::ProgramInfo gradcheck::kProgram{
+    "gradcheck",
     "usage: gradcheck\n"
     "Reads jast_coeffs.txt and elec_coord.txt from the current directory and prints the\n"
     "finite-difference and analytic gradient and Laplacian of the electron-electron term\n"
-    "for electron 1, side by side. Takes no arguments.\n";
+    "for electron 1, side by side. Takes no arguments.\n",
+    gradcheck::jastrow};
 
 namespace {
 

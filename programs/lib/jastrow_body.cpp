@@ -7,13 +7,17 @@
 #include "entities/state.hpp"
 #include "programs/lib/bodies.hpp"
 
-const char* const evaluation::kUsage =
+// Constant-initialised (string literals and a function address), so it is ready before
+// any other static object that refers to it.
+constinit const tavo::ProgramInfo evaluation::kProgram{
+    "jastrow",
     "usage: jastrow\n"
     "Reads elec_coord.txt, geometry.txt and jast_coeffs.txt from the current directory and\n"
     "prints the electron-electron, electron-nucleus and three-body terms, their sum and the\n"
     "total Jastrow factor, then the gradient and Laplacian of the three-body term for every\n"
     "electron as computed by the reference loops (REF), the loop-named copy (X) and the\n"
-    "matrix products (BLAS). Takes no arguments.\n";
+    "matrix products (BLAS). Takes no arguments.\n",
+    evaluation::jastrow};
 
 namespace {
 
