@@ -142,25 +142,10 @@ TEST_F(ElectronElectronTest, DerivativesMatchFiniteDifferencesOfTheTerm) {
     SCOPED_TRACE("nbord " + std::to_string(nbord));
     restart();
     place_ten_electrons(PairSizes{5, 5, nbord});
-    tavo::request(Provider::factor_ee_deriv_e);
-    std::vector<std::array<double, 4>> analytic;
-    for (std::int32_t i = 1; i <= 10; ++i)
-      analytic.push_back({factor_ee_deriv_e(1, i), factor_ee_deriv_e(2, i), factor_ee_deriv_e(3, i),
-                          factor_ee_deriv_e(4, i)});
-
-    const auto numeric = pair_testing::finite_differences(
-        [] {
-          tavo::request(Provider::factor_ee);
-          return factor_ee;
-        },
-        1.0e-3);
-    for (std::size_t i = 0; i < 10; ++i) {
-      for (std::size_t r = 0; r < 3; ++r)
-        EXPECT_NEAR(numeric[i][r], analytic[i][r], 1e-6) << "electron " << i + 1 << " row " << r + 1;
-      EXPECT_NEAR(numeric[i][3], analytic[i][3], 1e-5) << "electron " << i + 1 << " Laplacian";
-    }
-    // Not a constant column: the check has something to see.
-    EXPECT_GT(std::fabs(analytic[0][3]), 1e-3);
+    pair_testing::expect_finite_differences_match(Provider::factor_ee_deriv_e, factor_ee_deriv_e, [] {
+      tavo::request(Provider::factor_ee);
+      return factor_ee;
+    });
   }
 }
 

@@ -78,24 +78,10 @@ TEST_F(ElectronNucleusTest, DerivativesMatchFiniteDifferencesOfTheTerm) {
     SCOPED_TRACE("naord " + std::to_string(naord));
     restart();
     place_ten_electrons(PairSizes{5, naord, 5});
-    tavo::request(Provider::factor_en_deriv_e);
-    std::vector<std::array<double, 4>> analytic;
-    for (std::int32_t i = 1; i <= 10; ++i)
-      analytic.push_back({factor_en_deriv_e(1, i), factor_en_deriv_e(2, i), factor_en_deriv_e(3, i),
-                          factor_en_deriv_e(4, i)});
-
-    const auto numeric = pair_testing::finite_differences(
-        [] {
-          tavo::request(Provider::factor_en);
-          return factor_en;
-        },
-        1.0e-3);
-    for (std::size_t i = 0; i < 10; ++i) {
-      for (std::size_t r = 0; r < 3; ++r)
-        EXPECT_NEAR(numeric[i][r], analytic[i][r], 1e-6) << "electron " << i + 1 << " row " << r + 1;
-      EXPECT_NEAR(numeric[i][3], analytic[i][3], 1e-5) << "electron " << i + 1 << " Laplacian";
-    }
-    EXPECT_GT(std::fabs(analytic[0][3]), 1e-3);
+    pair_testing::expect_finite_differences_match(Provider::factor_en_deriv_e, factor_en_deriv_e, [] {
+      tavo::request(Provider::factor_en);
+      return factor_en;
+    });
   }
 }
 

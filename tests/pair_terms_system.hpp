@@ -5,6 +5,7 @@
 // respect to every coordinate of every electron.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "entities/protocol.hpp"
 #include "entities/state.hpp"
@@ -125,6 +128,26 @@ inline std::vector<std::array<double, 4>> finite_differences(const std::function
     }
   }
   return columns;
+}
+
+/// Requests `derivatives` (a (4,nelec) array) and holds each of its columns against the
+/// finite differences of the term that `term` requests and returns, with a step of 1e-3:
+/// rows 1..3 within 1e-6, the Laplacian within 1e-5. The first Laplacian must not vanish,
+/// so that the check has something to see.
+inline void expect_finite_differences_match(tavo::Provider provider, const tavo::Array<double, 2>& derivatives,
+                                            const std::function<double()>& term) {
+  tavo::request(provider);
+  std::vector<std::array<double, 4>> analytic;
+  for (std::int32_t i = 1; i <= electrons::nelec; ++i)
+    analytic.push_back({derivatives(1, i), derivatives(2, i), derivatives(3, i), derivatives(4, i)});
+
+  const auto numeric = finite_differences(term, 1.0e-3);
+  for (std::size_t i = 0; i < analytic.size(); ++i) {
+    for (std::size_t r = 0; r < 3; ++r)
+      EXPECT_NEAR(numeric[i][r], analytic[i][r], 1e-6) << "electron " << i + 1 << " row " << r + 1;
+    EXPECT_NEAR(numeric[i][3], analytic[i][3], 1e-5) << "electron " << i + 1 << " Laplacian";
+  }
+  EXPECT_GT(std::fabs(analytic[0][3]), 1e-3);
 }
 
 }  // namespace pair_testing
