@@ -4,10 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <stdexcept>
 
 #include "entities/protocol.hpp"
@@ -16,40 +13,6 @@
 #include "fixtures.hpp"
 #include "system/constants.hpp"
 
-// Every allocation of this test executable is counted while `counting` is set. Under
-// AddressSanitizer, which owns operator new, nothing is counted.
-#if defined(__SANITIZE_ADDRESS__)
-#define COUNTS_ALLOCATIONS 0
-#else
-#define COUNTS_ALLOCATIONS 1
-#endif
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-#if COUNTS_ALLOCATIONS
-namespace {
-void* counted(std::size_t size, std::size_t alignment) {
-  if (counting) ++allocations;
-  void* p = alignment <= alignof(std::max_align_t) ? std::malloc(size ? size : 1)
-                                                   : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-}  // namespace
-void* operator new(std::size_t size) { return counted(size, 0); }
-void* operator new[](std::size_t size) { return counted(size, 0); }
-void* operator new(std::size_t size, std::align_val_t a) { return counted(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return counted(size, static_cast<std::size_t>(a)); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#endif
 
 namespace {
 
@@ -108,7 +71,8 @@ void request_every_term_and_derivative() {
   tavo::request(Provider::factor_en_deriv_e);
 }
 
-TEST_F(ProviderProtocol, ARebuildAfterATouchKeepsEveryArrayAtItsAddressAndAllocatesNothing) {
+// (That the rebuild allocates nothing at all is tests/rebuild_allocation_test.cpp's.)
+TEST_F(ProviderProtocol, ARebuildAfterATouchKeepsEveryArrayAtItsAddress) {
   InputDirectory input(example_inputs());
   request_every_term_and_derivative();
   const std::vector<const void*> before = storage_addresses();
@@ -116,14 +80,8 @@ TEST_F(ProviderProtocol, ARebuildAfterATouchKeepsEveryArrayAtItsAddressAndAlloca
 
   tavo::set_trace(nullptr);
   electrons::elec_coord(1, 1) += 0.125;
-  allocations = 0;
-  counting = true;
   tavo::touch_elec_coord();
   request_every_term_and_derivative();
-  counting = false;
-  if (COUNTS_ALLOCATIONS) {
-    EXPECT_EQ(allocations, 0) << "the rebuild path allocated";
-  }
   EXPECT_EQ(storage_addresses(), before);
   for (const tavo::ProviderInfo& row : tavo::registry()) EXPECT_TRUE(tavo::is_built(row.id) || row.id == Provider::jastrow_full) << row.name;
 }
