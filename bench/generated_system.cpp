@@ -87,10 +87,10 @@ GeneratedSystem::GeneratedSystem(std::int32_t nelec) : nelec_(nelec) {
 
   tavo::reset_core();
   tavo::set_output(&discarding_stream);
-  tavo::SystemSizes& sizes = tavo::configured_sizes();
+  tavo::SystemDescription& sizes = tavo::configured_system();
   sizes.nelec = nelec;
   sizes.nelec_up = nelec / 2;
-  sizes.nnuc = 2;
+  sizes.set_nuclei_of_one_type(2);
 }
 
 GeneratedSystem::~GeneratedSystem() {

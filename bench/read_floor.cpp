@@ -25,7 +25,7 @@ int main() {
   std::ios::sync_with_stdio(false);
   tavo::set_flush_to_zero_mode();
   try {
-    const tavo::SystemSizes sizes = tavo::kSystemSizes;
+    const tavo::SystemDescription sizes;
     std::vector<double> values;
     {
       tavo::FreeFormatReader file("elec_coord.txt");
@@ -34,14 +34,14 @@ int main() {
     }
     {
       tavo::FreeFormatReader file("geometry.txt");
-      for (std::int32_t a = 1; a <= sizes.nnuc; ++a)
+      for (std::int32_t a = 1; a <= sizes.nnuc(); ++a)
         for (double x : tavo::read_position(file, "nucleus", a)) values.push_back(x);
     }
     {
       tavo::FreeFormatReader file("jast_coeffs.txt");
-      std::vector<double> en(static_cast<std::size_t>(sizes.naord + 1) * tavo::kNucleusTypeCount);
+      std::vector<double> en(static_cast<std::size_t>(sizes.naord + 1) * sizes.typenuc());
       std::vector<double> ee(static_cast<std::size_t>(sizes.nbord + 1));
-      std::vector<double> een(23 * tavo::kNucleusTypeCount);
+      std::vector<double> een(23 * sizes.typenuc());
       file.read(en, [](std::size_t n) { return nth("electron-nucleus coefficient", n); });
       file.read(ee, [](std::size_t n) { return nth("electron-electron coefficient", n); });
       file.read(een, [](std::size_t n) { return nth("three-body coefficient", n); });

@@ -1,5 +1,6 @@
 #include "entities/protocol.hpp"
 
+#include <array>
 #include <string>
 
 #include "entities/records.hpp"
@@ -26,13 +27,31 @@ void write_storage_failure(const ProviderInfo& provider, const ArrayEntity& arra
   output().flush();
 }
 
-bool all_positive(const DeclaredBounds& wanted) {
+/// The declared bounds as storage bounds. The sizes of a run fit the 32-bit entities (a
+/// description is refused before anything is built when they would not), so every bound
+/// does too.
+struct StorageBounds {
+  int rank = 0;
+  std::array<Bound, ArrayStorage::kMaxRank> bounds{};
+  std::span<const Bound> span() const { return {bounds.data(), static_cast<std::size_t>(rank)}; }
+};
+
+StorageBounds storage_bounds(const DeclaredBounds& declared) {
+  StorageBounds wanted;
+  wanted.rank = declared.rank;
+  for (int d = 0; d < declared.rank; ++d)
+    wanted.bounds[d] = {static_cast<std::int32_t>(declared.bounds[d].lower),
+                        static_cast<std::int32_t>(declared.bounds[d].upper)};
+  return wanted;
+}
+
+bool all_positive(const StorageBounds& wanted) {
   for (Bound b : wanted.span())
     if (b.extent() <= 0) return false;
   return true;
 }
 
-void request_storage(const ProviderInfo& provider, const ArrayEntity& array, const DeclaredBounds& wanted) {
+void request_storage(const ProviderInfo& provider, const ArrayEntity& array, const StorageBounds& wanted) {
   const int tavo_err = array.storage->allocate(wanted.span());
   if (tavo_err != 0) {
     write_storage_failure(provider, array, "Allocation");
@@ -42,7 +61,7 @@ void request_storage(const ProviderInfo& provider, const ArrayEntity& array, con
 }
 
 void prepare_storage(const ProviderInfo& provider, const ArrayEntity& array) {
-  const DeclaredBounds wanted = array.declared_bounds();
+  const StorageBounds wanted = storage_bounds(array.declared_bounds(current_shape_sizes()));
   ArrayStorage& storage = *array.storage;
   if (storage.has_storage()) {
     const bool tavo_dimensions_ok = storage.extents_equal(wanted.span());

@@ -69,11 +69,35 @@ inline constexpr std::string_view kProviderNames[] = {
 /// The modules that own the entities.
 enum class Module : std::uint8_t { electrons, nuclei, orders, rescale, el_nuc_el, el_nuc_el_blas, jastrow_provider };
 
-/// The declared bounds of an array entity, evaluated with the current size entities.
+/// The values of the size entities that the declared bounds are written in. 64-bit, so
+/// that shapes can be evaluated, and refused, for sizes whose extents or element counts
+/// would not fit the 32-bit entities (system/storage_need.hpp).
+struct ShapeSizes {
+  std::int64_t nelec = 0;
+  std::int64_t nnuc = 0;
+  std::int64_t typenuc = 0;
+  std::int64_t naord = 0;
+  std::int64_t nbord = 0;
+  std::int64_t ncord = 0;
+  std::int64_t dim_cord_vect = 0;
+};
+
+/// The current values of the size entities (each meaningful once its provider has run,
+/// which the registry's dependencies ensure before any storage is prepared).
+ShapeSizes current_shape_sizes();
+
+/// One declared dimension, lower:upper, evaluated in 64 bits.
+struct DeclaredBound {
+  std::int64_t lower = 1;
+  std::int64_t upper = 0;
+  constexpr std::int64_t extent() const { return upper - lower + 1; }
+};
+
+/// The declared bounds of an array entity, evaluated with given sizes.
 struct DeclaredBounds {
   int rank = 0;
-  std::array<Bound, ArrayStorage::kMaxRank> bounds{};
-  std::span<const Bound> span() const { return {bounds.data(), static_cast<std::size_t>(rank)}; }
+  std::array<DeclaredBound, ArrayStorage::kMaxRank> bounds{};
+  std::span<const DeclaredBound> span() const { return {bounds.data(), static_cast<std::size_t>(rank)}; }
 };
 
 /// An array entity as the protocol sees it.
@@ -81,8 +105,8 @@ struct ArrayEntity {
   ArrayStorage* storage;
   /// The declared bounds as the failure messages quote them, e.g. "(nelec,nelec,0:ncord)".
   const char* size_text;
-  /// The declared bounds with the current values of the size entities.
-  DeclaredBounds (*declared_bounds)();
+  /// The declared bounds with the given values of the size entities.
+  DeclaredBounds (*declared_bounds)(const ShapeSizes& sizes);
 };
 
 /// One row of the registry.

@@ -12,7 +12,7 @@ void tavo::reset_core() {
     for (const ArrayEntity& array : provider.arrays)
       if (array.storage->has_storage()) array.storage->release();
   zero_scalar_entities();
-  configured_sizes() = kSystemSizes;
+  configured_system() = SystemDescription{};
   storage_faults() = {};
   set_trace(nullptr);
 }

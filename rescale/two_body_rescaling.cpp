@@ -7,7 +7,7 @@
 #include "rescale/exponentials.hpp"
 #include "system/constants.hpp"
 
-void rescale::bld_kappa() { kappa = tavo::kKappa; }
+void rescale::bld_kappa() { kappa = tavo::configured_system().kappa; }
 
 // One division at run time: kappa_inv is the double nearest to 1 / kappa, not a literal.
 void rescale::bld_kappa_inv() { kappa_inv = 1.0 / kappa; }

@@ -1,35 +1,39 @@
 #pragma once
-// The constants of the system: its sizes, its nucleus types and the rescaling exponent.
-// The size builds assign the configured sizes, which are the system's own unless a test
-// configures others before the first request; the programs never change them.
+// The system being evaluated: its sizes, the type of each nucleus and the rescaling
+// exponent. The defaults are the fixed system (ten electrons, five of them spin-up, around
+// two nuclei of one type, expansions of order 5, kappa 0.6); a system description
+// (system/system_description.hpp) or a test configures another one before the first
+// request. The size builds, bld_typenuc and bld_kappa assign the configured values; no
+// program changes them during a run.
 
-#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tavo {
 
-/// The six size entities.
-struct SystemSizes {
+struct SystemDescription {
   std::int32_t nelec = 10;    ///< electrons
-  std::int32_t nelec_up = 5;  ///< spin-up electrons (1..nelec_up)
-  std::int32_t nnuc = 2;      ///< nuclei
-  std::int32_t naord = 5;     ///< order of the electron-nucleus polynomial
-  std::int32_t nbord = 5;     ///< order of the electron-electron polynomial
-  std::int32_t ncord = 5;     ///< order of the three-body polynomial
+  std::int32_t nelec_up = 5;  ///< spin-up electrons: electrons 1..nelec_up
+  /// The type (1..typenuc) of each nucleus in the order of "geometry.txt"; nnuc is its
+  /// length. A type that no nucleus has is allowed: its coefficients are read and unused.
+  std::vector<std::int32_t> nucleus_types{1, 1};
+  std::int32_t naord = 5;  ///< order of the electron-nucleus polynomial
+  std::int32_t nbord = 5;  ///< order of the electron-electron polynomial
+  std::int32_t ncord = 5;  ///< order of the three-body polynomial; below 2 the term is 0
+  double kappa = 0.6;      ///< the rescaling exponent
+
+  /// Number of nuclei.
+  std::int32_t nnuc() const { return static_cast<std::int32_t>(nucleus_types.size()); }
+  /// Number of nucleus types: the largest type of a nucleus (0 without nuclei).
+  std::int32_t typenuc() const;
+  /// The same nucleus count with every nucleus of type 1, as the fixed system has them.
+  void set_nuclei_of_one_type(std::int32_t nnuc) { nucleus_types.assign(static_cast<std::size_t>(nnuc), 1); }
+
+  friend bool operator==(const SystemDescription&, const SystemDescription&) = default;
 };
 
-/// The system's sizes.
-inline constexpr SystemSizes kSystemSizes{};
-
-/// Number of nucleus types, and the type of each nucleus (a homonuclear dimer).
-inline constexpr std::int32_t kNucleusTypeCount = 1;
-inline constexpr std::array<std::int32_t, 2> kNucleusTypes{1, 1};
-
-/// The rescaling exponent kappa.
-inline constexpr double kKappa = 0.6;
-
-/// The sizes the size builds assign: kSystemSizes, unless a test set others before the
-/// first request (reset_core restores kSystemSizes).
-SystemSizes& configured_sizes();
+/// The system the builds assign: the fixed system unless a description or a test set
+/// another before the first request (reset_core restores the fixed system).
+SystemDescription& configured_system();
 
 }  // namespace tavo

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "entities/builds.hpp"
-#include "entities/run_errors.hpp"
 #include "entities/state.hpp"
 #include "system/constants.hpp"
 #include "system/free_format_reader.hpp"
@@ -14,18 +13,12 @@ namespace {
 constexpr const char* kGeometryFile = "geometry.txt";
 }  // namespace
 
-// The types are constants of the system. typenuc_arr is assigned as a whole from the fixed
-// list: storage that does not hold exactly as many entries as the list is replaced first.
+// The types are those of the configured system: typenuc is the largest of them and
+// typenuc_arr, of extent nnuc (the list's length), holds the list in nucleus order.
 void nuclei::bld_typenuc() {
-  typenuc = tavo::kNucleusTypeCount;
-  constexpr auto kEntries = static_cast<std::int32_t>(tavo::kNucleusTypes.size());
-  if (typenuc_arr.size() != tavo::kNucleusTypes.size()) {
-    if (typenuc_arr.has_storage()) typenuc_arr.release();
-    const tavo::Bound entries[] = {{1, kEntries}};
-    if (typenuc_arr.allocate(entries) != 0)
-      throw tavo::StorageFailure("provide_typenuc: storage for typenuc_arr could not be obtained");
-  }
-  for (std::int32_t a = 1; a <= kEntries; ++a) typenuc_arr(a) = tavo::kNucleusTypes[a - 1];
+  const tavo::SystemDescription& system = tavo::configured_system();
+  typenuc = system.typenuc();
+  for (std::int32_t a = 1; a <= nnuc; ++a) typenuc_arr(a) = system.nucleus_types[a - 1];
 }
 
 // One read of x, y, z per nucleus, in nucleus order: one nucleus per line.

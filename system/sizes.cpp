@@ -1,17 +1,23 @@
-// The size entities and their builds: each assigns its constant.
+// The size entities and their builds: each assigns the configured system's value.
+
+#include <algorithm>
 
 #include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "system/constants.hpp"
 
-tavo::SystemSizes& tavo::configured_sizes() {
-  static SystemSizes sizes = kSystemSizes;
-  return sizes;
+std::int32_t tavo::SystemDescription::typenuc() const {
+  return nucleus_types.empty() ? 0 : *std::max_element(nucleus_types.begin(), nucleus_types.end());
 }
 
-void electrons::bld_nelec() { nelec = tavo::configured_sizes().nelec; }
-void electrons::bld_nelec_up() { nelec_up = tavo::configured_sizes().nelec_up; }
-void nuclei::bld_nnuc() { nnuc = tavo::configured_sizes().nnuc; }
-void orders::bld_naord() { naord = tavo::configured_sizes().naord; }
-void orders::bld_nbord() { nbord = tavo::configured_sizes().nbord; }
-void orders::bld_ncord() { ncord = tavo::configured_sizes().ncord; }
+tavo::SystemDescription& tavo::configured_system() {
+  static SystemDescription system;
+  return system;
+}
+
+void electrons::bld_nelec() { nelec = tavo::configured_system().nelec; }
+void electrons::bld_nelec_up() { nelec_up = tavo::configured_system().nelec_up; }
+void nuclei::bld_nnuc() { nnuc = tavo::configured_system().nnuc(); }
+void orders::bld_naord() { naord = tavo::configured_system().naord; }
+void orders::bld_nbord() { nbord = tavo::configured_system().nbord; }
+void orders::bld_ncord() { ncord = tavo::configured_system().ncord; }

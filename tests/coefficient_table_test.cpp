@@ -42,7 +42,7 @@ class ThreeBodyCount : public CoreTest, public ::testing::WithParamInterface<std
 
 TEST_P(ThreeBodyCount, IsTheNumberOfAcceptedTriples) {
   const auto [ncord, count] = GetParam();
-  tavo::configured_sizes().ncord = ncord;
+  tavo::configured_system().ncord = ncord;
   tavo::request(Provider::dim_cord_vect);
   EXPECT_EQ(orders::dim_cord_vect, count);
 }

@@ -219,27 +219,26 @@ INSTANTIATE_TEST_SUITE_P(
         ElectronFileCase{"Empty", "", "elec_coord.txt:1: expected coordinate x of electron 1, found end of file (the file is empty)"}),
     [](const ::testing::TestParamInfo<ElectronFileCase>& test) { return std::string(test.param.name); });
 
-TEST_F(InputFiles, NucleusTypesAreFixedWhateverTheFilesHold) {
+// The types come from the configured system, never from a file: the fixed system's two
+// nuclei of one type, or a description's list (typenuc the largest entry, a type that no
+// nucleus has included).
+TEST_F(InputFiles, NucleusTypesAreTheConfiguredListWhateverTheFilesHold) {
   InputDirectory directory(std::map<std::string, std::string>{});
-  tavo::request(Provider::typenuc);
-  EXPECT_EQ(nuclei::typenuc, 1);
-  ASSERT_EQ(nuclei::typenuc_arr.size(), 2u);
-  EXPECT_EQ(nuclei::typenuc_arr(1), 1);
-  EXPECT_EQ(nuclei::typenuc_arr(2), 1);
-  EXPECT_TRUE(trace.opened_files.empty());
-}
-
-// typenuc_arr is assigned the two-entry list as a whole: storage of another size is replaced.
-TEST_F(InputFiles, NucleusTypesReplaceStorageThatDoesNotHoldTwoEntries) {
-  for (const std::int32_t nnuc : {3, 0}) {
+  struct Case {
+    std::vector<std::int32_t> types;
+    std::int32_t typenuc;
+  };
+  for (const Case& c : {Case{{1, 1}, 1}, Case{{2, 1, 2}, 2}, Case{{3}, 3}, Case{{1, 4, 1, 1, 2}, 4}}) {
     tavo::reset_core();
-    tavo::configured_sizes().nnuc = nnuc;
+    tavo::set_trace(&trace);
+    trace = {};
+    tavo::configured_system().nucleus_types = c.types;
     tavo::request(Provider::typenuc);
-    ASSERT_TRUE(nuclei::typenuc_arr.has_storage()) << "nnuc " << nnuc;
-    EXPECT_EQ(nuclei::typenuc_arr.size(), 2u) << "nnuc " << nnuc;
-    EXPECT_EQ(nuclei::typenuc_arr.bound(0), (tavo::Bound{1, 2})) << "nnuc " << nnuc;
-    EXPECT_EQ(nuclei::typenuc_arr(1), 1);
-    EXPECT_EQ(nuclei::typenuc_arr(2), 1);
+    EXPECT_EQ(nuclei::nnuc, static_cast<std::int32_t>(c.types.size()));
+    EXPECT_EQ(nuclei::typenuc, c.typenuc);
+    ASSERT_EQ(nuclei::typenuc_arr.size(), c.types.size());
+    for (std::size_t a = 1; a <= c.types.size(); ++a) EXPECT_EQ(nuclei::typenuc_arr(a), c.types[a - 1]);
+    EXPECT_TRUE(trace.opened_files.empty());
   }
 }
 

@@ -56,9 +56,9 @@ inline std::vector<double> rich_en_coefficients() { return {-0.8, 1.3, 0.21, -0.
 
 /// The sizes a test may change; the others are the system's own.
 struct PairSizes {
-  std::int32_t nelec_up = tavo::kSystemSizes.nelec_up;
-  std::int32_t naord = tavo::kSystemSizes.naord;
-  std::int32_t nbord = tavo::kSystemSizes.nbord;
+  std::int32_t nelec_up = tavo::SystemDescription{}.nelec_up;
+  std::int32_t naord = tavo::SystemDescription{}.naord;
+  std::int32_t nbord = tavo::SystemDescription{}.nbord;
 };
 
 /// A fresh core (testing_support::CoreTest) whose input files hold the given particles
@@ -76,10 +76,10 @@ class PairTermsTest : public testing_support::CoreTest {
 
   void place(const std::vector<Point>& electrons, const std::vector<Point>& nuclei, const Coefficients& coefficients,
              PairSizes sizes = {}) {
-    tavo::SystemSizes& configured = tavo::configured_sizes();
+    tavo::SystemDescription& configured = tavo::configured_system();
     configured.nelec = static_cast<std::int32_t>(electrons.size());
     configured.nelec_up = sizes.nelec_up < configured.nelec ? sizes.nelec_up : configured.nelec;
-    configured.nnuc = static_cast<std::int32_t>(nuclei.size());
+    configured.set_nuclei_of_one_type(static_cast<std::int32_t>(nuclei.size()));
     configured.naord = sizes.naord;
     configured.nbord = sizes.nbord;
     inputs_.reset();  // the previous directory restores the working directory it found

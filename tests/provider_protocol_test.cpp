@@ -91,7 +91,7 @@ TEST_F(ProviderProtocol, AChangedShapeReleasesAndRecreatesTheStorage) {
   tavo::request(Provider::elec_coord);
   ASSERT_EQ(electrons::elec_coord.extent(0), 10);
   // Sizes never change in a run; a test changes one to see the protocol's other branch.
-  tavo::configured_sizes().nelec = 4;
+  tavo::configured_system().nelec = 4;
   tavo::detail::flags[tavo::index_of(Provider::nelec)] = false;
   tavo::detail::flags[tavo::index_of(Provider::elec_coord)] = false;
   tavo::storage_faults().fail_release_of = "elec_coord";
@@ -106,7 +106,7 @@ TEST_F(ProviderProtocol, AChangedShapeReleasesAndRecreatesTheStorage) {
 
 TEST_F(ProviderProtocol, AnArrayWithANonPositiveExtentGetsNoStorage) {
   InputDirectory input(std::map<std::string, std::string>{{"elec_coord.txt", ""}});
-  tavo::configured_sizes().nelec = 0;
+  tavo::configured_system().nelec = 0;
   tavo::request(Provider::elec_coord);
   EXPECT_FALSE(electrons::elec_coord.has_storage());
   EXPECT_TRUE(tavo::is_built(Provider::elec_coord));

@@ -40,11 +40,11 @@ class RescaleTest : public testing_support::CoreTest {
  protected:
   /// Writes the two coordinate files and configures nelec, nnuc (and ncord) to match.
   void place(const std::vector<Point>& electrons, const std::vector<Point>& nuclei,
-             std::int32_t ncord = tavo::kSystemSizes.ncord) {
-    tavo::SystemSizes& sizes = tavo::configured_sizes();
+             std::int32_t ncord = tavo::SystemDescription{}.ncord) {
+    tavo::SystemDescription& sizes = tavo::configured_system();
     sizes.nelec = static_cast<std::int32_t>(electrons.size());
     sizes.nelec_up = sizes.nelec < sizes.nelec_up ? sizes.nelec : sizes.nelec_up;
-    sizes.nnuc = static_cast<std::int32_t>(nuclei.size());
+    sizes.set_nuclei_of_one_type(static_cast<std::int32_t>(nuclei.size()));
     sizes.ncord = ncord;
     inputs_ = std::make_unique<testing_support::InputDirectory>(std::map<std::string, std::string>{
         {"elec_coord.txt", coordinate_lines(electrons)}, {"geometry.txt", coordinate_lines(nuclei)}});

@@ -111,8 +111,8 @@ class ThreeBodyLanesTest : public testing_support::CoreTest, public testing::Wit
 TEST_P(ThreeBodyLanesTest, EveryElectronGetsTheSumsOfTheWrittenOrderBitForBit) {
   const std::int32_t n = GetParam();
   testing_support::InputDirectory directory(inputs_of(n));
-  tavo::configured_sizes().nelec = n;
-  tavo::configured_sizes().nelec_up = n / 2;
+  tavo::configured_system().nelec = n;
+  tavo::configured_system().nelec_up = n / 2;
   tavo::request(Provider::factor_een);
   tavo::request(Provider::factor_een_deriv_e_ref);
 

@@ -292,7 +292,7 @@ TEST_F(ThreeBodyTest, RebuildReusesTheScratchAndReadsNothingStale) {
 /// Configures 4 electrons and three-body order 3 and returns input written for them.
 std::map<std::string, std::string> four_electrons_order_three() {
   tavo::reset_core();
-  auto& sizes = tavo::configured_sizes();
+  auto& sizes = tavo::configured_system();
   sizes.nelec = 4;
   sizes.nelec_up = 2;
   sizes.ncord = 3;
