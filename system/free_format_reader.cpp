@@ -1,7 +1,5 @@
 #include "system/free_format_reader.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,15 +9,13 @@
 #include <cstring>
 #include <system_error>
 
-#include "entities/trace.hpp"
 #include "system/input_error.hpp"
+#include "system/input_file.hpp"
 
 namespace tavo {
 namespace {
 
 constexpr std::size_t kChunkSize = std::size_t{1} << 16;
-/// How much of an offending value a message quotes.
-constexpr std::size_t kShownLength = 40;
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_exponent_letter(int c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
@@ -114,45 +110,10 @@ Conversion convert(std::string_view text, double& value) {
   return Conversion::beyond_range;
 }
 
-/// The first bytes of a value as a message quotes them: printable characters as they are,
-/// others (and the backslash) as \xNN, "..." when the value was longer.
-std::string quoted(std::string_view shown, bool cut) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text = "'";
-  for (const char byte : shown) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      text += byte;
-    } else {
-      text += "\\x";
-      text += kHex[c >> 4];
-      text += kHex[c & 0xF];
-    }
-  }
-  if (cut) text += "...";
-  return text + "'";
-}
-
-std::string system_message(int error_number) { return std::generic_category().message(error_number); }
-
 }  // namespace
 
 FreeFormatReader::FreeFormatReader(std::string file_name) : file_name_(std::move(file_name)) {
-  trace_open(file_name_);
-  const std::string expected = "a readable input file";
-  descriptor_ = ::open(file_name_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor_ < 0) {
-    const int error_number = errno;
-    throw InputError(file_name_, 0, expected,
-                     (error_number == ENOENT ? "no such file (" : "a file that cannot be opened (") +
-                         system_message(error_number) + ")");
-  }
-  struct stat status {};
-  if (::fstat(descriptor_, &status) == 0 && S_ISDIR(status.st_mode)) {
-    ::close(descriptor_);
-    descriptor_ = -1;
-    throw InputError(file_name_, 0, expected, "a directory");
-  }
+  descriptor_ = open_input_file(file_name_);
   buffer_ = std::make_unique<char[]>(kChunkSize);
 }
 
@@ -175,7 +136,7 @@ bool FreeFormatReader::fill(std::size_t wanted) {
     } else if (errno != EINTR) {
       const int error_number = errno;
       throw InputError(file_name_, static_cast<int>(std::min<long long>(line_, INT_MAX)), "readable contents",
-                       "a read error (" + system_message(error_number) + ")");
+                       read_error_text(error_number));
     }
   }
   return end_ - begin_ >= wanted;
@@ -278,9 +239,9 @@ void FreeFormatReader::read(std::span<double> values, const ValueNamer& name_of_
       number_text_ += is_exponent_letter(static_cast<unsigned char>(byte)) ? 'e' : byte;
     }
     double value = 0.0;
-    if (!is_complete(state)) fail(value_line, name_of_value, index, quoted(shown_text_, cut));
+    if (!is_complete(state)) fail(value_line, name_of_value, index, quoted_text(shown_text_, cut));
     if (convert(number_text_, value) != Conversion::ok)
-      fail(value_line, name_of_value, index, quoted(shown_text_, cut) + " (beyond the range of a double)");
+      fail(value_line, name_of_value, index, quoted_text(shown_text_, cut) + " (beyond the range of a double)");
     values[index++] = value;
     last = Last::value;
   }

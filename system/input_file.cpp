@@ -1,0 +1,81 @@
+#include "system/input_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "entities/trace.hpp"
+#include "system/input_error.hpp"
+
+namespace tavo {
+namespace {
+
+std::string system_message(int error_number) { return std::generic_category().message(error_number); }
+
+}  // namespace
+
+int open_input_file(const std::string& file_name) {
+  trace_open(file_name);
+  const std::string expected = "a readable input file";
+  const int descriptor = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) {
+    const int error_number = errno;
+    throw InputError(file_name, 0, expected,
+                     (error_number == ENOENT ? "no such file (" : "a file that cannot be opened (") +
+                         system_message(error_number) + ")");
+  }
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    ::close(descriptor);
+    throw InputError(file_name, 0, expected, "a directory");
+  }
+  return descriptor;
+}
+
+std::string read_input_file(const std::string& file_name) {
+  const int descriptor = open_input_file(file_name);
+  std::string contents;
+  char chunk[1 << 14];
+  for (;;) {
+    const ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+    if (count > 0) {
+      contents.append(chunk, static_cast<std::size_t>(count));
+    } else if (count == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const int error_number = errno;
+      ::close(descriptor);
+      throw InputError(file_name, 0, "readable contents", read_error_text(error_number));
+    }
+  }
+  ::close(descriptor);
+  return contents;
+}
+
+std::string read_error_text(int error_number) { return "a read error (" + system_message(error_number) + ")"; }
+
+std::string quoted_text(std::string_view shown, bool cut) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text = "'";
+  for (const char byte : shown) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      text += byte;
+    } else {
+      text += "\\x";
+      text += kHex[c >> 4];
+      text += kHex[c & 0xF];
+    }
+  }
+  if (cut) text += "...";
+  return text + "'";
+}
+
+std::string quoted_prefix(std::string_view text) {
+  return quoted_text(text.substr(0, kShownLength), text.size() > kShownLength);
+}
+
+}  // namespace tavo
