@@ -1,6 +1,5 @@
 #include "entities/protocol.hpp"
 
-#include <array>
 #include <string>
 
 #include "entities/records.hpp"
@@ -25,24 +24,6 @@ void write_storage_failure(const ProviderInfo& provider, const ArrayEntity& arra
   write_text(first);
   write_text(std::string("size: ") + array.size_text);
   output().flush();
-}
-
-/// The declared bounds as storage bounds. The sizes of a run fit the 32-bit entities (a
-/// description is refused before anything is built when they would not), so every bound
-/// does too.
-struct StorageBounds {
-  int rank = 0;
-  std::array<Bound, ArrayStorage::kMaxRank> bounds{};
-  std::span<const Bound> span() const { return {bounds.data(), static_cast<std::size_t>(rank)}; }
-};
-
-StorageBounds storage_bounds(const DeclaredBounds& declared) {
-  StorageBounds wanted;
-  wanted.rank = declared.rank;
-  for (int d = 0; d < declared.rank; ++d)
-    wanted.bounds[d] = {static_cast<std::int32_t>(declared.bounds[d].lower),
-                        static_cast<std::int32_t>(declared.bounds[d].upper)};
-  return wanted;
 }
 
 bool all_positive(const StorageBounds& wanted) {

@@ -11,11 +11,7 @@
 namespace tavo {
 namespace {
 
-DeclaredBounds dims(std::initializer_list<DeclaredBound> bounds) {
-  DeclaredBounds declared;
-  for (DeclaredBound b : bounds) declared.bounds[declared.rank++] = b;
-  return declared;
-}
+DeclaredBounds dims(std::initializer_list<DeclaredBound> dimensions) { return declared_bounds(dimensions); }
 /// The dimension 1:upper.
 DeclaredBound n(std::int64_t upper) { return {1, upper}; }
 

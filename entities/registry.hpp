@@ -25,6 +25,7 @@
 // dependencies in provision order. The touch lists are derived from it (entities/touches.hpp).
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,30 @@ struct DeclaredBounds {
   std::array<DeclaredBound, ArrayStorage::kMaxRank> bounds{};
   std::span<const DeclaredBound> span() const { return {bounds.data(), static_cast<std::size_t>(rank)}; }
 };
+
+/// Declared bounds from a list of dimensions.
+inline DeclaredBounds declared_bounds(std::initializer_list<DeclaredBound> dimensions) {
+  DeclaredBounds declared;
+  for (DeclaredBound b : dimensions) declared.bounds[declared.rank++] = b;
+  return declared;
+}
+
+/// Declared bounds as array storage takes them. The sizes of a run fit the 32-bit
+/// entities (a system is refused before anything is built when they would not,
+/// system/storage_need.hpp), so every bound does too.
+struct StorageBounds {
+  int rank = 0;
+  std::array<Bound, ArrayStorage::kMaxRank> bounds{};
+  std::span<const Bound> span() const { return {bounds.data(), static_cast<std::size_t>(rank)}; }
+};
+inline StorageBounds storage_bounds(const DeclaredBounds& declared) {
+  StorageBounds wanted;
+  wanted.rank = declared.rank;
+  for (int d = 0; d < declared.rank; ++d)
+    wanted.bounds[d] = {static_cast<std::int32_t>(declared.bounds[d].lower),
+                        static_cast<std::int32_t>(declared.bounds[d].upper)};
+  return wanted;
+}
 
 /// An array entity as the protocol sees it.
 struct ArrayEntity {

@@ -16,12 +16,14 @@
 
 #include <cstdint>
 #include <new>
+#include <span>
 
 #include "entities/array.hpp"
 #include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "rescale/electron_lanes.hpp"
 #include "terms/matrix_multiply.hpp"
+#include "terms/three_body_scratch.hpp"
 #include "terms/three_body_triples.hpp"
 
 using electrons::nelec;
@@ -47,33 +49,43 @@ tavo::Array<double, 4> tmp_c("tmp_c");    // (nelec,nnuc,0:ncord,0:ncord-1)
 tavo::Array<double, 5> dtmp_c("dtmp_c");  // (4,nelec,nnuc,0:ncord,0:ncord-1)
 tavo::Array<double, 1> cn("cn");          // (nnuc)
 
-/// Gives `scratch` the bounds `wanted`, keeping present storage of the same extents.
-/// Returns false when the shape has an empty dimension (the array then has no storage).
-template <class A, std::size_t R>
-bool shape_scratch(A& scratch, const tavo::Bound (&wanted)[R]) {
-  if (scratch.extents_equal(wanted)) return true;
-  if (scratch.has_storage()) scratch.release();
-  for (const tavo::Bound& b : wanted)
+using tavo::declared_bounds;
+
+const el_nuc_el_blas::ScratchArray kScratch[] = {
+    {&tmp_c, [](const tavo::ShapeSizes& s) { return declared_bounds({{1, s.nelec}, {1, s.nnuc}, {0, s.ncord}, {0, s.ncord - 1}}); }},
+    {&dtmp_c,
+     [](const tavo::ShapeSizes& s) {
+       return declared_bounds({{1, 4}, {1, s.nelec}, {1, s.nnuc}, {0, s.ncord}, {0, s.ncord - 1}});
+     }},
+    {&cn, [](const tavo::ShapeSizes& s) { return declared_bounds({{1, s.nnuc}}); }},
+};
+
+/// Gives a scratch array its declared bounds for the current sizes, keeping present
+/// storage of the same extents. Returns false when the shape has an empty dimension (the
+/// array then has no storage).
+bool shape_scratch(const el_nuc_el_blas::ScratchArray& scratch) {
+  const tavo::StorageBounds wanted = tavo::storage_bounds(scratch.declared_bounds(tavo::current_shape_sizes()));
+  const std::span<const tavo::Bound> bounds = wanted.span();
+  tavo::ArrayStorage& storage = *scratch.storage;
+  if (storage.extents_equal(bounds)) return true;
+  if (storage.has_storage()) storage.release();
+  for (const tavo::Bound& b : bounds)
     if (b.extent() <= 0) return false;
   // Scratch is not an entity and has no failure lines; not getting it stops the run.
-  if (scratch.allocate(wanted) != 0) throw std::bad_alloc();
+  if (storage.allocate(bounds) != 0) throw std::bad_alloc();
   return true;
 }
 
 }  // namespace
 
+std::span<const el_nuc_el_blas::ScratchArray> el_nuc_el_blas::scratch_arrays() { return kScratch; }
+
 void el_nuc_el_blas::bld_factor_een_blas() {
   factor_een_blas = 0.0;
   factor_een_deriv_e_blas.fill(0.0);
 
-  const tavo::Bound each_electron{1, nelec};
-  const tavo::Bound each_nucleus{1, nnuc};
-  const tavo::Bound each_power{0, ncord};
-  const tavo::Bound each_ee_power{0, ncord - 1};
-  const bool products_have_storage =
-      shape_scratch(tmp_c, {each_electron, each_nucleus, each_power, each_ee_power}) &&
-      shape_scratch(dtmp_c, {{1, 4}, each_electron, each_nucleus, each_power, each_ee_power});
-  const bool nuclei_have_storage = shape_scratch(cn, {each_nucleus});
+  const bool products_have_storage = shape_scratch(kScratch[0]) && shape_scratch(kScratch[1]);
+  const bool nuclei_have_storage = shape_scratch(kScratch[2]);
 
   // First sweep: tmp_c(:,:,:,k) = E_k N. Second sweep: dtmp_c(:,:,:,:,k) = (grad E_k, lap E_k) N,
   // the 4 nelec rows (x,i) of rescale_een_e_deriv_e(:,:,:,k) as one matrix. With ncord < 1

@@ -1,0 +1,23 @@
+#pragma once
+// The scratch arrays of the matrix-product build of the three-body term. They are not
+// entities (no flag, no failure lines), but they take storage that grows with the system,
+// so their shapes are declared here as the registry declares those of the entities: the
+// build shapes them from these bounds and the storage need of a system counts them.
+
+#include <span>
+
+#include "entities/array.hpp"
+#include "entities/registry.hpp"
+
+namespace el_nuc_el_blas {
+
+/// A scratch array: its storage and its declared bounds.
+struct ScratchArray {
+  tavo::ArrayStorage* storage;
+  tavo::DeclaredBounds (*declared_bounds)(const tavo::ShapeSizes& sizes);
+};
+
+/// tmp_c(nelec,nnuc,0:ncord,0:ncord-1), dtmp_c(4,nelec,nnuc,0:ncord,0:ncord-1), cn(nnuc).
+std::span<const ScratchArray> scratch_arrays();
+
+}  // namespace el_nuc_el_blas
