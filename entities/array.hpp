@@ -71,6 +71,8 @@ class ArrayStorage {
   /// Current bounds of dimension d (meaningful only while storage exists).
   Bound bound(int d) const { return bounds_[d]; }
   std::int32_t extent(int d) const { return bounds_[d].extent(); }
+  /// Bytes per element.
+  std::size_t element_size() const { return element_size_; }
   /// Number of elements (0 without storage).
   std::size_t size() const { return size_; }
   /// Address of the storage (nullptr without storage).

@@ -8,26 +8,11 @@
 #include "entities/protocol.hpp"
 #include "entities/state.hpp"
 #include "system/free_format_reader.hpp"
+#include "system/packed_triples.hpp"
 
 namespace {
 
 constexpr const char* kCoefficientFile = "jast_coeffs.txt";
-
-/// Visits the accepted exponent triples (l, k, p) in packing order: p ascending from 2 to
-/// ncord, k descending from p - 1 to 0, l descending from lmax to 0, where lmax is p - k
-/// for k != 0 and p - 2 for k = 0; a triple is accepted when p - k - l is even. The packed
-/// coefficients of a nucleus type are in this order, so their count is the number of visits.
-template <class Visit>
-void for_each_packed_triple(std::int32_t ncord, Visit visit) {
-  for (std::int32_t p = 2; p <= ncord; ++p) {
-    for (std::int32_t k = p - 1; k >= 0; --k) {
-      const std::int32_t lmax = k != 0 ? p - k : p - 2;
-      for (std::int32_t l = lmax; l >= 0; --l) {
-        if ((p - k - l) % 2 == 0) visit(l, k, p);
-      }
-    }
-  }
-}
 
 /// Names coefficient `index` of a read of one group: "<group> coefficient c of n". A group
 /// read for every nucleus type holds `per_type` coefficients per type, and the type is
@@ -49,11 +34,7 @@ std::span<double> elements_of(A& array) {
 
 }  // namespace
 
-void orders::bld_dim_cord_vect() {
-  dim_cord_vect = 0;
-  if (ncord < 2) return;
-  for_each_packed_triple(ncord, [](std::int32_t, std::int32_t, std::int32_t) { ++dim_cord_vect; });
-}
+void orders::bld_dim_cord_vect() { dim_cord_vect = static_cast<std::int32_t>(tavo::count_three_body_coefficients(ncord)); }
 
 // Three reads, one per coefficient group, each starting on a new line: the electron-nucleus
 // coefficients of every type, the electron-electron coefficients, the three-body
@@ -74,7 +55,7 @@ void orders::bld_cord_vect_lkp() {
   cord_vect_lkp.fill(0.0);
   for (std::int32_t alpha = 1; alpha <= nuclei::typenuc; ++alpha) {
     std::int32_t cindex = 0;
-    for_each_packed_triple(ncord, [&](std::int32_t l, std::int32_t k, std::int32_t p) {
+    tavo::for_each_packed_triple(ncord, [&](std::int32_t l, std::int32_t k, std::int32_t p) {
       ++cindex;
       cord_vect_lkp(l, k, p, alpha) = cord_vect(cindex, alpha);
     });

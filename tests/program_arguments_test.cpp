@@ -25,7 +25,7 @@ class ProgramArguments : public ::testing::TestWithParam<std::string> {
 TEST_P(ProgramArguments, HelpPrintsTheUsageOnStandardOutput) {
   const auto result = run_program(path, {}, {"--help"});
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_THAT(result.standard_output, StartsWith("usage: " + GetParam() + "\n"));
+  EXPECT_THAT(result.standard_output, StartsWith("usage: " + GetParam() + " [--system FILE]\n"));
   EXPECT_THAT(result.standard_output, HasSubstr("current directory"));
   EXPECT_EQ(result.standard_error, "");
 }

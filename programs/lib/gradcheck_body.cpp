@@ -18,10 +18,12 @@
 // any other static object that refers to it.
 constinit const tavo::ProgramInfo gradcheck::kProgram{
     "gradcheck",
-    "usage: gradcheck\n"
+    "usage: gradcheck [--system FILE]\n"
     "Reads jast_coeffs.txt and elec_coord.txt from the current directory and prints the\n"
     "finite-difference and analytic gradient and Laplacian of the electron-electron term\n"
-    "for electron 1, side by side. Takes no arguments.\n",
+    "for electron 1, side by side.\n"
+    "  --system FILE  the sizes, nucleus types and kappa of the system, from a TOML\n"
+    "                 description (without it: ten electrons, two nuclei of one type)\n",
     gradcheck::jastrow};
 
 namespace {

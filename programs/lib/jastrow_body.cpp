@@ -11,12 +11,14 @@
 // any other static object that refers to it.
 constinit const tavo::ProgramInfo evaluation::kProgram{
     "jastrow",
-    "usage: jastrow\n"
+    "usage: jastrow [--system FILE]\n"
     "Reads elec_coord.txt, geometry.txt and jast_coeffs.txt from the current directory and\n"
     "prints the electron-electron, electron-nucleus and three-body terms, their sum and the\n"
     "total Jastrow factor, then the gradient and Laplacian of the three-body term for every\n"
     "electron as computed by the reference loops (REF), the loop-named copy (X) and the\n"
-    "matrix products (BLAS). Takes no arguments.\n",
+    "matrix products (BLAS).\n"
+    "  --system FILE  the sizes, nucleus types and kappa of the system, from a TOML\n"
+    "                 description (without it: ten electrons, two nuclei of one type)\n",
     evaluation::jastrow};
 
 namespace {

@@ -11,6 +11,7 @@
 #include "entities/run_errors.hpp"
 #include "entities/touches.hpp"
 #include "system/input_error.hpp"
+#include "system/system_description.hpp"
 
 namespace tavo {
 namespace {
@@ -30,6 +31,7 @@ int report(const ProgramInfo& program, std::string_view message, int status) {
 }  // namespace
 
 int tavo_program(const ProgramInfo& program, int argc, char** argv) {
+  const char* description_file = nullptr;
   if (argc > 1) {
     const std::string_view argument = argv[1];
     if (argc == 2 && argument == "--help") {
@@ -40,9 +42,18 @@ int tavo_program(const ProgramInfo& program, int argc, char** argv) {
       std::cout << program.name << ' ' << JASTROW_VERSION << '\n';
       return flush_output() ? 0 : kExitOutputFailure;
     }
-    std::cerr << program.name << ": unexpected argument '" << argument
-              << "': the program takes no arguments (see --help)\n";
-    return kExitUsage;
+    if (argument == "--system" && argc == 2) {
+      std::cerr << program.name << ": option '--system' needs the name of a system description (see --help)\n";
+      return kExitUsage;
+    }
+    if (argument == "--system" && argc == 3) {
+      description_file = argv[2];
+    } else {
+      const std::string_view unexpected = argument == "--system" ? std::string_view(argv[3]) : argument;
+      std::cerr << program.name << ": unexpected argument '" << unexpected
+                << "': the program takes only --system FILE (see --help)\n";
+      return kExitUsage;
+    }
   }
 
   // A closed pipe on standard output must end as a reported write failure, not as a
@@ -50,6 +61,9 @@ int tavo_program(const ProgramInfo& program, int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   set_flush_to_zero_mode();
   try {
+    // The description is read, and checked against the memory available, before anything
+    // is built.
+    if (description_file != nullptr) configured_system() = read_system_description(description_file);
     program.body();
     tavo_finalize_4175714921();
   } catch (const InputError& error) {

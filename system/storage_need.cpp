@@ -1,0 +1,98 @@
+#include "system/storage_need.hpp"
+
+#include <cstdio>
+#include <limits>
+
+#include "entities/registry.hpp"
+#include "system/input_error.hpp"
+#include "system/packed_triples.hpp"
+#include "terms/three_body_scratch.hpp"
+
+namespace tavo {
+namespace {
+
+constexpr double kLargestCount = std::numeric_limits<std::int32_t>::max();
+
+/// Adds one array at its declared bounds to the need.
+void count_array(StorageNeed& need, const char* name, std::size_t element_size, const DeclaredBounds& bounds) {
+  double elements = 1;
+  for (const DeclaredBound b : bounds.span()) {
+    const auto extent = static_cast<double>(b.extent());
+    if (extent > need.largest_extent) need.largest_extent = extent;
+    elements *= extent > 0 ? extent : 0;
+  }
+  need.bytes += elements * static_cast<double>(element_size);
+  if (elements > need.largest_elements) {
+    need.largest_elements = elements;
+    need.largest_array = name;
+  }
+}
+
+/// A count of bytes as a message gives it: KiB, MiB or GiB with one decimal.
+std::string bytes_text(double bytes) {
+  const char* units[] = {"bytes", "KiB", "MiB", "GiB"};
+  int unit = 0;
+  while (unit < 3 && bytes >= 1024) {
+    bytes /= 1024;
+    ++unit;
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, bytes >= 1e6 ? "%.3g %s" : "%.1f %s", bytes, units[unit]);
+  return text;
+}
+
+std::string count_text(double count) {
+  char text[64];
+  std::snprintf(text, sizeof text, count >= 1e15 ? "%.3g" : "%.0f", count);
+  return text;
+}
+
+}  // namespace
+
+StorageNeed storage_need(const SystemDescription& system) {
+  ShapeSizes sizes{system.nelec, system.nnuc(), system.typenuc(), system.naord, system.nbord, system.ncord, 0};
+  // The count of three-body coefficients grows as ncord^3, like cord_vect_lkp: counted
+  // only for orders whose table can be held at all, so that a huge order answers at once.
+  const double lkp_cells = static_cast<double>(sizes.ncord) * static_cast<double>(sizes.ncord) *
+                           static_cast<double>(sizes.ncord - 1);
+  if (lkp_cells <= kLargestCount) sizes.dim_cord_vect = count_three_body_coefficients(system.ncord);
+  StorageNeed need;
+  for (const ProviderInfo& provider : registry())
+    for (const ArrayEntity& array : provider.arrays)
+      count_array(need, array.storage->name(), array.storage->element_size(), array.declared_bounds(sizes));
+  for (const el_nuc_el_blas::ScratchArray& scratch : el_nuc_el_blas::scratch_arrays())
+    count_array(need, scratch.storage->name(), scratch.storage->element_size(), scratch.declared_bounds(sizes));
+  return need;
+}
+
+std::optional<double> memory_available() {
+  std::FILE* meminfo = std::fopen("/proc/meminfo", "re");
+  if (meminfo == nullptr) return std::nullopt;
+  std::optional<double> available;
+  char line[256];
+  while (std::fgets(line, sizeof line, meminfo) != nullptr) {
+    unsigned long long kibibytes = 0;
+    if (std::sscanf(line, "MemAvailable: %llu kB", &kibibytes) == 1) {
+      available = static_cast<double>(kibibytes) * 1024.0;
+      break;
+    }
+  }
+  std::fclose(meminfo);
+  return available;
+}
+
+void check_system_fits(const SystemDescription& system, const std::string& file_name, int line) {
+  const StorageNeed need = storage_need(system);
+  if (need.largest_elements > kLargestCount || need.largest_extent > kLargestCount)
+    throw InputError(file_name, line,
+                     "a system whose arrays each have at most " + count_text(kLargestCount) + " elements",
+                     "one whose " + need.largest_array + " would have " + count_text(need.largest_elements) +
+                         " elements");
+  const std::optional<double> available = memory_available();
+  if (available && need.bytes > *available)
+    throw InputError(file_name, line,
+                     "a system whose arrays fit in the available memory (" + bytes_text(*available) + ")",
+                     "one whose arrays need " + bytes_text(need.bytes));
+}
+
+}  // namespace tavo

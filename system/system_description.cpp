@@ -1,0 +1,222 @@
+#include "system/system_description.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Header-only, so that the statically linked programs need no shared library of it.
+#include <toml++/toml.h>
+
+#include "system/input_error.hpp"
+#include "system/input_file.hpp"
+#include "system/storage_need.hpp"
+
+namespace tavo {
+namespace {
+
+constexpr std::int64_t kLargestInteger = INT32_MAX;
+
+int line_of(const toml::source_region& region) {
+  return static_cast<int>(std::min<std::uint64_t>(region.begin.line, INT_MAX));
+}
+
+std::string real_text(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char text[32];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  std::string shown(text, end);
+  if (shown.find_first_of(".e") == std::string::npos) shown += ".0";
+  return shown;
+}
+
+/// What stands in the file where a value was expected, kind and value.
+std::string found_text(const toml::node& node) {
+  switch (node.type()) {
+    case toml::node_type::string:
+      return "the string " + quoted_prefix(node.as_string()->get());
+    case toml::node_type::integer:
+      return "the integer " + std::to_string(node.as_integer()->get());
+    case toml::node_type::floating_point:
+      return "the real " + real_text(node.as_floating_point()->get());
+    case toml::node_type::boolean:
+      return node.as_boolean()->get() ? "the boolean true" : "the boolean false";
+    case toml::node_type::array:
+      return node.as_array()->empty() ? "an empty array" : "an array";
+    case toml::node_type::table:
+      return "a table";
+    case toml::node_type::date:
+      return "a date";
+    case toml::node_type::time:
+      return "a time";
+    case toml::node_type::date_time:
+      return "a date-time";
+    case toml::node_type::none:
+      break;
+  }
+  return "nothing";
+}
+
+/// The reading of one description: the values found so far and every problem, of which
+/// the one on the earliest line is reported.
+class DescriptionReading {
+ public:
+  explicit DescriptionReading(std::string file_name) : file_name_(std::move(file_name)) {}
+
+  void problem(const toml::source_region& where, std::string expected, std::string found) {
+    problems_.emplace_back(file_name_, line_of(where), std::move(expected), std::move(found));
+  }
+
+  /// An integer from `lowest` to `highest`, or nothing (after noting the problem).
+  std::optional<std::int32_t> integer(const toml::node& node, const std::string& name, std::int64_t lowest,
+                                      std::int64_t highest) {
+    const auto* value = node.as_integer();
+    if (value != nullptr && value->get() >= lowest && value->get() <= highest)
+      return static_cast<std::int32_t>(value->get());
+    const std::string range = highest == kLargestInteger ? " >= " + std::to_string(lowest)
+                                                         : " from " + std::to_string(lowest) + " to " +
+                                                               std::to_string(highest);
+    problem(node.source(), name + " as an integer" + range, found_text(node));
+    return std::nullopt;
+  }
+
+  /// Throws the problem on the earliest line, if there is one.
+  void report_first_problem() const {
+    if (problems_.empty()) return;
+    throw *std::min_element(problems_.begin(), problems_.end(),
+                            [](const InputError& a, const InputError& b) { return a.line < b.line; });
+  }
+
+  const std::string& file_name() const { return file_name_; }
+
+ private:
+  std::string file_name_;
+  std::vector<InputError> problems_;
+};
+
+void read_kappa(DescriptionReading& reading, const toml::node& node, SystemDescription& system) {
+  std::optional<double> kappa;
+  if (const auto* integer = node.as_integer()) kappa = static_cast<double>(integer->get());
+  if (const auto* real = node.as_floating_point()) kappa = real->get();
+  if (kappa && std::isfinite(*kappa) && *kappa > 0) {
+    system.kappa = *kappa;
+    return;
+  }
+  reading.problem(node.source(), "kappa as a finite number > 0", found_text(node));
+}
+
+void read_nucleus_types(DescriptionReading& reading, const toml::node& node, SystemDescription& system) {
+  const std::string expected = "nucleus_types as a non-empty array of integers >= 1";
+  const auto* types = node.as_array();
+  if (types == nullptr || types->empty()) {
+    reading.problem(node.source(), expected, found_text(node));
+    return;
+  }
+  std::vector<std::int32_t> list;
+  list.reserve(types->size());
+  bool complete = true;
+  for (std::size_t a = 0; a < types->size(); ++a) {
+    const auto type = reading.integer(*types->get(a), "the type of nucleus " + std::to_string(a + 1), 1,
+                                      kLargestInteger);
+    if (type) list.push_back(*type);
+    complete = complete && type.has_value();
+  }
+  if (types->size() > static_cast<std::size_t>(kLargestInteger)) {
+    reading.problem(node.source(), "at most " + std::to_string(kLargestInteger) + " nuclei",
+                    std::to_string(types->size()));
+    complete = false;
+  }
+  if (complete) system.nucleus_types = std::move(list);
+}
+
+void read_orders(DescriptionReading& reading, const toml::node& node, SystemDescription& system) {
+  const auto* orders = node.as_table();
+  if (orders == nullptr) {
+    reading.problem(node.source(), "orders as a table of the expansion orders", found_text(node));
+    return;
+  }
+  for (const auto& [key, value] : *orders) {
+    if (key == "electron_nucleus") {
+      if (const auto order = reading.integer(value, "orders.electron_nucleus", 1, kLargestInteger)) system.naord = *order;
+    } else if (key == "electron_electron") {
+      if (const auto order = reading.integer(value, "orders.electron_electron", 1, kLargestInteger))
+        system.nbord = *order;
+    } else if (key == "three_body") {
+      if (const auto order = reading.integer(value, "orders.three_body", 0, kLargestInteger)) system.ncord = *order;
+    } else {
+      reading.problem(key.source(), "a key of [orders] (electron_nucleus, electron_electron, three_body)",
+                      (value.is_table() ? "the table " : "the key ") + quoted_prefix(key.str()));
+    }
+  }
+}
+
+}  // namespace
+
+SystemDescription parse_system_description(std::string_view text, const std::string& file_name) {
+  toml::table document;
+  try {
+    document = toml::parse(text, file_name);
+  } catch (const toml::parse_error& error) {
+    throw InputError(file_name, std::max(1, line_of(error.source())), "a TOML document",
+                     "a syntax error (" + std::string(error.description()) + ")");
+  }
+
+  DescriptionReading reading(file_name);
+  SystemDescription system;
+  std::optional<std::int32_t> spin_up;
+  const toml::node* spin_up_node = nullptr;
+  bool electrons_valid = true;
+  int size_line = 0;  // the line that a refusal of the sizes names: that of electrons, else of the first size key
+  const auto note_size_line = [&size_line](const toml::key& key, bool first_choice) {
+    const int line = line_of(key.source());
+    if (first_choice || size_line == 0 || line < size_line) size_line = line;
+  };
+  bool electrons_given = false;
+
+  for (const auto& [key, value] : document) {
+    if (key == "electrons") {
+      const auto electrons = reading.integer(value, "electrons", 1, kLargestInteger);
+      if (electrons) system.nelec = *electrons;
+      electrons_valid = electrons.has_value();
+      electrons_given = true;
+      note_size_line(key, true);
+    } else if (key == "spin_up") {
+      spin_up = reading.integer(value, "spin_up", 0, kLargestInteger);
+      spin_up_node = &value;
+    } else if (key == "nucleus_types") {
+      read_nucleus_types(reading, value, system);
+      if (!electrons_given) note_size_line(key, false);
+    } else if (key == "kappa") {
+      read_kappa(reading, value, system);
+    } else if (key == "orders") {
+      read_orders(reading, value, system);
+      if (!electrons_given) note_size_line(key, false);
+    } else {
+      reading.problem(key.source(), "a key of the system description (electrons, spin_up, nucleus_types, kappa, [orders])",
+                      (value.is_table() ? "the table " : "the key ") + quoted_prefix(key.str()));
+    }
+  }
+
+  system.nelec_up = (system.nelec + 1) / 2;
+  if (spin_up && electrons_valid) {
+    if (*spin_up <= system.nelec)
+      system.nelec_up = *spin_up;
+    else
+      reading.problem(spin_up_node->source(),
+                      "spin_up as an integer from 0 to " + std::to_string(system.nelec) + " (the electrons)",
+                      found_text(*spin_up_node));
+  }
+  reading.report_first_problem();
+  check_system_fits(system, file_name, std::max(1, size_line));
+  return system;
+}
+
+SystemDescription read_system_description(const std::string& file_name) {
+  return parse_system_description(read_input_file(file_name), file_name);
+}
+
+}  // namespace tavo
