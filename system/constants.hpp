@@ -6,6 +6,7 @@
 // request. The size builds, bld_typenuc and bld_kappa assign the configured values; no
 // program changes them during a run.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -25,7 +26,9 @@ struct SystemDescription {
   /// Number of nuclei.
   std::int32_t nnuc() const { return static_cast<std::int32_t>(nucleus_types.size()); }
   /// Number of nucleus types: the largest type of a nucleus (0 without nuclei).
-  std::int32_t typenuc() const;
+  std::int32_t typenuc() const {
+    return nucleus_types.empty() ? 0 : *std::max_element(nucleus_types.begin(), nucleus_types.end());
+  }
   /// The same nucleus count with every nucleus of type 1, as the fixed system has them.
   void set_nuclei_of_one_type(std::int32_t nnuc) { nucleus_types.assign(static_cast<std::size_t>(nnuc), 1); }
 

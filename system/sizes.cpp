@@ -1,14 +1,8 @@
 // The size entities and their builds: each assigns the configured system's value.
 
-#include <algorithm>
-
 #include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "system/constants.hpp"
-
-std::int32_t tavo::SystemDescription::typenuc() const {
-  return nucleus_types.empty() ? 0 : *std::max_element(nucleus_types.begin(), nucleus_types.end());
-}
 
 tavo::SystemDescription& tavo::configured_system() {
   static SystemDescription system;
