@@ -71,15 +71,18 @@ class DescriptionReading {
     problems_.emplace_back(file_name_, line_of(where), std::move(expected), std::move(found));
   }
 
-  /// An integer from `lowest` to `highest`, or nothing (after noting the problem).
+  /// An integer from `lowest` to `highest`, or nothing (after noting the problem). The
+  /// message gives the range as ">= lowest" while the largest integer is the only bound,
+  /// except to an integer above it; `highest_is` says what the highest is, if anything.
   std::optional<std::int32_t> integer(const toml::node& node, const std::string& name, std::int64_t lowest,
-                                      std::int64_t highest) {
+                                      std::int64_t highest, const std::string& highest_is = "") {
     const auto* value = node.as_integer();
     if (value != nullptr && value->get() >= lowest && value->get() <= highest)
       return static_cast<std::int32_t>(value->get());
-    const std::string range = highest == kLargestInteger ? " >= " + std::to_string(lowest)
-                                                         : " from " + std::to_string(lowest) + " to " +
-                                                               std::to_string(highest);
+    const bool above_largest = value != nullptr && value->get() > kLargestInteger;
+    const std::string range = highest == kLargestInteger && !above_largest
+                                  ? " >= " + std::to_string(lowest)
+                                  : " from " + std::to_string(lowest) + " to " + std::to_string(highest) + highest_is;
     problem(node.source(), name + " as an integer" + range, found_text(node));
     return std::nullopt;
   }
@@ -167,7 +170,6 @@ SystemDescription parse_system_description(std::string_view text, const std::str
 
   DescriptionReading reading(file_name);
   SystemDescription system;
-  std::optional<std::int32_t> spin_up;
   const toml::node* spin_up_node = nullptr;
   bool electrons_valid = true;
   int size_line = 0;  // the line that a refusal of the sizes names: that of electrons, else of the first size key
@@ -185,8 +187,7 @@ SystemDescription parse_system_description(std::string_view text, const std::str
       electrons_given = true;
       note_size_line(key, true);
     } else if (key == "spin_up") {
-      spin_up = reading.integer(value, "spin_up", 0, kLargestInteger);
-      spin_up_node = &value;
+      spin_up_node = &value;  // read once the electrons are known
     } else if (key == "nucleus_types") {
       read_nucleus_types(reading, value, system);
       if (!electrons_given) note_size_line(key, false);
@@ -202,13 +203,12 @@ SystemDescription parse_system_description(std::string_view text, const std::str
   }
 
   system.nelec_up = (system.nelec + 1) / 2;
-  if (spin_up && electrons_valid) {
-    if (*spin_up <= system.nelec)
-      system.nelec_up = *spin_up;
-    else
-      reading.problem(spin_up_node->source(),
-                      "spin_up as an integer from 0 to " + std::to_string(system.nelec) + " (the electrons)",
-                      found_text(*spin_up_node));
+  if (spin_up_node != nullptr) {
+    // Without a valid electron count only the form of spin_up can be wrong.
+    const auto spin_up = electrons_valid
+                             ? reading.integer(*spin_up_node, "spin_up", 0, system.nelec, " (the electrons)")
+                             : reading.integer(*spin_up_node, "spin_up", 0, kLargestInteger);
+    if (spin_up) system.nelec_up = *spin_up;
   }
   reading.report_first_problem();
   check_system_fits(system, file_name, std::max(1, size_line));
