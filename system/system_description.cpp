@@ -62,13 +62,14 @@ std::string found_text(const toml::node& node) {
 }
 
 /// The reading of one description: the values found so far and every problem, of which
-/// the one on the earliest line is reported.
+/// the first in the file is reported. The tables are read in the order of their keys, not
+/// of the file, hence the problems are kept with their positions.
 class DescriptionReading {
  public:
   explicit DescriptionReading(std::string file_name) : file_name_(std::move(file_name)) {}
 
   void problem(const toml::source_region& where, std::string expected, std::string found) {
-    problems_.emplace_back(file_name_, line_of(where), std::move(expected), std::move(found));
+    problems_.push_back({where.begin, InputError(file_name_, line_of(where), std::move(expected), std::move(found))});
   }
 
   /// An integer from `lowest` to `highest`, or nothing (after noting the problem). The
@@ -87,18 +88,23 @@ class DescriptionReading {
     return std::nullopt;
   }
 
-  /// Throws the problem on the earliest line, if there is one.
+  /// Throws the first problem in the file, if there is one.
   void report_first_problem() const {
     if (problems_.empty()) return;
-    throw *std::min_element(problems_.begin(), problems_.end(),
-                            [](const InputError& a, const InputError& b) { return a.line < b.line; });
+    throw std::min_element(problems_.begin(), problems_.end(), [](const Problem& a, const Problem& b) {
+      return a.where.line != b.where.line ? a.where.line < b.where.line : a.where.column < b.where.column;
+    })->error;
   }
 
   const std::string& file_name() const { return file_name_; }
 
  private:
+  struct Problem {
+    toml::source_position where;
+    InputError error;
+  };
   std::string file_name_;
-  std::vector<InputError> problems_;
+  std::vector<Problem> problems_;
 };
 
 void read_kappa(DescriptionReading& reading, const toml::node& node, SystemDescription& system) {
