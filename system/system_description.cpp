@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -111,11 +112,14 @@ void read_kappa(DescriptionReading& reading, const toml::node& node, SystemDescr
   std::optional<double> kappa;
   if (const auto* integer = node.as_integer()) kappa = static_cast<double>(integer->get());
   if (const auto* real = node.as_floating_point()) kappa = real->get();
-  if (kappa && std::isfinite(*kappa) && *kappa > 0) {
+  // The evaluation runs in flush-to-zero mode, where a subnormal kappa would be 0.
+  const bool subnormal = kappa && *kappa > 0 && *kappa < std::numeric_limits<double>::min();
+  if (kappa && std::isfinite(*kappa) && *kappa > 0 && !subnormal) {
     system.kappa = *kappa;
     return;
   }
-  reading.problem(node.source(), "kappa as a finite number > 0", found_text(node));
+  reading.problem(node.source(), "kappa as a finite number > 0",
+                  found_text(node) + (subnormal ? ", a subnormal number that the evaluation takes as 0" : ""));
 }
 
 void read_nucleus_types(DescriptionReading& reading, const toml::node& node, SystemDescription& system) {

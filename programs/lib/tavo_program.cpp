@@ -59,11 +59,12 @@ int tavo_program(const ProgramInfo& program, int argc, char** argv) {
   // A closed pipe on standard output must end as a reported write failure, not as a
   // silent death by signal.
   std::signal(SIGPIPE, SIG_IGN);
-  set_flush_to_zero_mode();
   try {
     // The description is read, and checked against the memory available, before anything
-    // is built.
+    // is built; and before the switch to flush-to-zero mode, so that its numbers are read
+    // (and quoted) as written.
     if (description_file != nullptr) configured_system() = read_system_description(description_file);
+    set_flush_to_zero_mode();
     program.body();
     tavo_finalize_4175714921();
   } catch (const InputError& error) {
