@@ -256,6 +256,19 @@ const std::vector<BadCase>& bad_cases() {
        "system.toml:1: expected a TOML document, found a syntax error (Error while parsing decimal integer: "
        "'9223372036854775808' is not representable in 64 bits)"},
 
+      // Text on which toml++ 3.3 itself fails: a table header without a key (an assertion),
+      // letters outside ASCII where it asks whether they are blanks (undefined behaviour).
+      {"TableHeaderWithoutAKey", "electrons = 10\n[!]\n",
+       "system.toml:2: expected a TOML document, found a syntax error (Error while parsing key: "
+       "expected bare key starting character or string delimiter, saw '!')",
+       true},
+      {"LetterOutsideASCIIInAKey", "# \u00e9 in a comment is fine\n\u00e9lectrons = 10\n",
+       "system.toml:2: expected a TOML document, found a syntax error (Error while parsing root table: "
+       "expected keys, tables, whitespace or comments, saw '\u00e9')",
+       true},
+      {"LetterOutsideASCIIAfterALineEndingBackslash", "kappa = \"\"\"0.6\\\n  \u00e9\"\"\"\n",
+       "system.toml:1: " + kKappa + ", found the string '0.6\\xC3\\xA9'"},
+
       // Two problems: the first in the file is reported, not the first of the reading.
       {"FirstLineOfTwoProblems", "zeta = 1\nkappa = 0\n", "system.toml:1: " + kKeys + ", found the key 'zeta'"},
       {"EarlierLineOfTwoProblems", "electrons = 4\nkappa = 0\nspin_up = 9\n",
