@@ -197,7 +197,7 @@ SystemDescription parse_system_description(std::string_view text, const std::str
     document = toml::parse(text, file_name);
   } catch (const toml::parse_error& error) {
     throw InputError(file_name, std::max(1, line_of(error.source())), "a TOML document",
-                     "a syntax error (" + std::string(error.description()) + ")");
+                     "a syntax error (" + printable_text(error.description(), false) + ")");
   }
 
   DescriptionReading reading(file_name);

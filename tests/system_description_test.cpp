@@ -264,7 +264,7 @@ const std::vector<BadCase>& bad_cases() {
        true},
       {"LetterOutsideASCIIInAKey", "# \u00e9 in a comment is fine\n\u00e9lectrons = 10\n",
        "system.toml:2: expected a TOML document, found a syntax error (Error while parsing root table: "
-       "expected keys, tables, whitespace or comments, saw '\u00e9')",
+       "expected keys, tables, whitespace or comments, saw '\\xC3\\xA9')",
        true},
       {"LetterOutsideASCIIAfterALineEndingBackslash", "kappa = \"\"\"0.6\\\n  \u00e9\"\"\"\n",
        "system.toml:1: " + kKappa + ", found the string '0.6\\xC3\\xA9'"},
