@@ -102,7 +102,7 @@ void tavo::Graph::bld_factor_een() {
   tavo::for_each_summation_triple(ncord, [this](ExponentTriple t) {
     for (std::int32_t a = 1; a <= nnuc; ++a) {
       double accu2 = 0.0;
-      const double cn = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
+      const double c = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
       const double* rjaml = rescale_een_n.at(1, a, t.m + t.l);
       std::int32_t j = 1;
 #if JASTROW_EIGHT_LANES
@@ -121,7 +121,7 @@ void tavo::Graph::bld_factor_een() {
         j += 2;
       }
       for (; j <= nelec; ++j) accu2 = accu2 + value_sums_of_electrons<double>(*this, j, t.k, a, t.m) * rjaml[j - 1];
-      factor_een = factor_een + accu2 * cn;
+      factor_een = factor_een + accu2 * c;
     }
   });
 }
@@ -142,17 +142,17 @@ void tavo::Graph::bld_factor_een_deriv_e_ref() {
   if (ncord < 2) return;
   tavo::for_each_summation_triple(ncord, [this](ExponentTriple t) {
     for (std::int32_t a = 1; a <= nnuc; ++a) {
-      const double cn = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
+      const double c = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
       std::int32_t j = 1;
 #if JASTROW_EIGHT_LANES
-      for (; j + 7 <= nelec; j += 8) derivatives_of_electrons<Lanes8>(*this, j, t, a, cn);
+      for (; j + 7 <= nelec; j += 8) derivatives_of_electrons<Lanes8>(*this, j, t, a, c);
 #endif
-      for (; j + kLanes - 1 <= nelec; j += kLanes) derivatives_of_electrons<Lanes>(*this, j, t, a, cn);
+      for (; j + kLanes - 1 <= nelec; j += kLanes) derivatives_of_electrons<Lanes>(*this, j, t, a, c);
       if (j + 1 <= nelec) {
-        derivatives_of_electrons<Lanes2>(*this, j, t, a, cn);
+        derivatives_of_electrons<Lanes2>(*this, j, t, a, c);
         j += 2;
       }
-      for (; j <= nelec; ++j) derivatives_of_electrons<double>(*this, j, t, a, cn);
+      for (; j <= nelec; ++j) derivatives_of_electrons<double>(*this, j, t, a, c);
     }
   });
 }
