@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "entities/array.hpp"
 #include "entities/registry.hpp"
@@ -144,6 +146,18 @@ struct StorageFaults {
   std::string fail_release_of;     ///< "" = every release succeeds
 };
 
+/// Inputs given in memory instead of in the data files, as an evaluator gives them: a build
+/// whose input is given copies it, and reads its file otherwise. Each is checked for its
+/// length and finiteness by whoever gives it.
+struct SuppliedInputs {
+  /// x, y, z of each electron in turn, instead of "elec_coord.txt".
+  std::optional<std::vector<double>> electron_positions;
+  /// x, y, z of each nucleus in turn, instead of "geometry.txt".
+  std::optional<std::vector<double>> nuclear_positions;
+  /// The coefficients in the order of "jast_coeffs.txt", instead of that file.
+  std::optional<std::vector<double>> coefficients;
+};
+
 /// One entity graph.
 struct Graph : electrons, nuclei, orders, rescale, el_nuc_el, el_nuc_el_blas, jastrow_provider {
   Graph() = default;
@@ -162,6 +176,10 @@ struct Graph : electrons, nuclei, orders, rescale, el_nuc_el, el_nuc_el_blas, ja
   /// What the graph did, for tests; nullptr = nothing is recorded.
   Trace* trace = nullptr;
   StorageFaults storage_faults;
+  SuppliedInputs supplied;
+  /// The directory the data files are read from ("" = the current directory); messages
+  /// name a file by the path it was opened under.
+  std::string input_directory;
 
   // The 38 build routines, one per provider (defined in the files of their modules). A
   // build reads its dependencies in place (they are valid when it runs) and writes its own

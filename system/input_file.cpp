@@ -16,6 +16,11 @@ std::string system_message(int error_number) { return std::generic_category().me
 
 }  // namespace
 
+std::string input_path(const std::string& directory, const char* name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
 int open_input_file(const std::string& file_name, Trace* trace) {
   if (trace != nullptr) trace->opened_files.push_back(file_name);
   const std::string expected = "a readable input file";

@@ -14,6 +14,10 @@ namespace tavo {
 /// How much of an offending text a message quotes.
 inline constexpr std::size_t kShownLength = 40;
 
+/// The path of input file `name` in `directory` ("" = the current directory, where the
+/// path is the name itself).
+std::string input_path(const std::string& directory, const char* name);
+
 /// Opens `file_name` (relative to the current working directory) for reading and returns
 /// its descriptor; records the opening in `trace` when there is one. A missing file, a directory or a
 /// file that cannot be opened is an InputError at line 0: "expected a readable input file,

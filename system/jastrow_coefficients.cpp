@@ -7,6 +7,7 @@
 #include "entities/protocol.hpp"
 #include "entities/state.hpp"
 #include "system/free_format_reader.hpp"
+#include "system/input_file.hpp"
 #include "system/packed_triples.hpp"
 
 namespace {
@@ -38,12 +39,19 @@ void tavo::Graph::bld_dim_cord_vect() { dim_cord_vect = static_cast<std::int32_t
 
 // Three reads, one per coefficient group, each starting on a new line: the electron-nucleus
 // coefficients of every type, the electron-electron coefficients, the three-body
-// coefficients of every type.
+// coefficients of every type; or the same groups given in memory.
 void tavo::Graph::bld_aord_vect() {
   tavo::request(*this, tavo::Provider::naord);
   tavo::request(*this, tavo::Provider::nbord);
   tavo::request(*this, tavo::Provider::ncord);
-  tavo::FreeFormatReader file(kCoefficientFile, trace);
+  if (supplied.coefficients) {
+    // The same three groups in the same order, from memory.
+    const double* next = supplied.coefficients->data();
+    for (std::span<double> group : {elements_of(aord_vect), elements_of(bord_vect), elements_of(cord_vect)})
+      for (double& value : group) value = *next++;
+    return;
+  }
+  tavo::FreeFormatReader file(tavo::input_path(input_directory, kCoefficientFile), trace);
   file.read(elements_of(aord_vect), coefficient_namer("electron-nucleus", naord + 1, true, typenuc));
   file.read(elements_of(bord_vect), coefficient_namer("electron-electron", nbord + 1, false, typenuc));
   file.read(elements_of(cord_vect), coefficient_namer("three-body", dim_cord_vect, true, typenuc));
