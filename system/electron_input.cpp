@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "system/free_format_reader.hpp"
 
@@ -13,8 +12,8 @@ constexpr const char* kElectronFile = "elec_coord.txt";
 }  // namespace
 
 // One read of x, y, z per electron, in electron order: one electron per line.
-void electrons::bld_elec_coord() {
-  tavo::FreeFormatReader file(kElectronFile);
+void tavo::Graph::bld_elec_coord() {
+  tavo::FreeFormatReader file(kElectronFile, trace);
   for (std::int32_t i = 1; i <= nelec; ++i) {
     const std::array<double, 3> xyz = tavo::read_position(file, "electron", i);
     elec_coord(i, 1) = xyz[0];
@@ -25,7 +24,7 @@ void electrons::bld_elec_coord() {
 
 // Every element is computed, the diagonal included; the difference of a pair taken in
 // either order has the same square, so the table is exactly symmetric.
-void electrons::bld_elec_dist() {
+void tavo::Graph::bld_elec_dist() {
   for (std::int32_t j = 1; j <= nelec; ++j) {
     for (std::int32_t i = 1; i <= nelec; ++i) {
       const double x = elec_coord(i, 1) - elec_coord(j, 1);
