@@ -2,7 +2,8 @@
 // Generated systems for the tests that run the whole evaluation on systems of many shapes:
 // from a system description and a seed, a configuration (the electron and nuclear
 // positions and the coefficients of every nucleus type), the three input files written for
-// it, a fresh core configured to match, and a snapshot of every term and derivative array.
+// it, a fresh entity graph configured to match, and a snapshot of every term and
+// derivative array.
 //
 // The positions and the coefficients come from a 64-bit Mersenne twister whose output is
 // turned into reals by this file's own arithmetic, so a seed gives the same configuration
@@ -19,14 +20,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "entities/protocol.hpp"
-#include "entities/reset.hpp"
 #include "entities/state.hpp"
 #include "system/constants.hpp"
 #include "system/packed_triples.hpp"
@@ -193,19 +192,20 @@ inline std::map<std::string, std::string> input_files(const Configuration& c) {
           {"jast_coeffs.txt", coefficient_file(c)}};
 }
 
-/// A fresh core evaluating `description` on `configuration`: the core reset, the system
-/// configured and the input files written into a temporary working directory, which stays
-/// while the object lives. Nothing is requested yet.
+/// A fresh entity graph evaluating `description` on `configuration`: the system configured
+/// and the input files written into a temporary working directory, which stays while the
+/// object lives. Nothing is requested yet; the graph writes no records.
 class LiveSystem {
  public:
-  LiveSystem(const tavo::SystemDescription& description, const Configuration& configuration) {
-    tavo::reset_core();
-    tavo::configured_system() = description;
-    inputs_ = std::make_unique<testing_support::InputDirectory>(input_files(configuration));
+  LiveSystem(const tavo::SystemDescription& description, const Configuration& configuration)
+      : inputs_(input_files(configuration)) {
+    graph_.system = description;
   }
+  tavo::Graph& graph() { return graph_; }
 
  private:
-  std::unique_ptr<testing_support::InputDirectory> inputs_;
+  testing_support::InputDirectory inputs_;
+  tavo::Graph graph_;
 };
 
 /// A (4,nelec) derivative array by electron: x, y, z derivative and Laplacian.
@@ -227,28 +227,28 @@ struct Evaluation {
   double J() const { return (factor_ee + factor_en) + factor_een; }
 };
 
-/// Requests everything on the current core and copies it out.
-inline Evaluation snapshot() {
+/// Requests everything on graph g and copies it out.
+inline Evaluation snapshot(tavo::Graph& g) {
   using tavo::Provider;
   for (Provider p : {Provider::jastrow_full, Provider::factor_een_blas, Provider::factor_ee_deriv_e,
                      Provider::factor_en_deriv_e, Provider::factor_een_deriv_e_ref, Provider::factor_een_deriv_e})
-    tavo::request(p);
-  return {electrons::factor_ee,
-          nuclei::factor_en,
-          el_nuc_el::factor_een,
-          el_nuc_el_blas::factor_een_blas,
-          jastrow_provider::jastrow_full,
-          columns_of(electrons::factor_ee_deriv_e),
-          columns_of(nuclei::factor_en_deriv_e),
-          columns_of(el_nuc_el::factor_een_deriv_e_ref),
-          columns_of(el_nuc_el_blas::factor_een_deriv_e_blas),
-          columns_of(el_nuc_el::factor_een_deriv_e)};
+    tavo::request(g, p);
+  return {g.factor_ee,
+          g.factor_en,
+          g.factor_een,
+          g.factor_een_blas,
+          g.jastrow_full,
+          columns_of(g.factor_ee_deriv_e),
+          columns_of(g.factor_en_deriv_e),
+          columns_of(g.factor_een_deriv_e_ref),
+          columns_of(g.factor_een_deriv_e_blas),
+          columns_of(g.factor_een_deriv_e)};
 }
 
-/// Evaluates `description` on `configuration` on a fresh core.
+/// Evaluates `description` on `configuration` on a fresh graph.
 inline Evaluation evaluate(const tavo::SystemDescription& description, const Configuration& configuration) {
   LiveSystem live(description, configuration);
-  return snapshot();
+  return snapshot(live.graph());
 }
 
 }  // namespace generated_testing

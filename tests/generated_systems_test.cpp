@@ -76,7 +76,7 @@ std::vector<GeneratedSystem> systems_where(const std::function<bool(const tavo::
 
 std::string name_of(const ::testing::TestParamInfo<GeneratedSystem>& info) { return info.param.name; }
 
-class GeneratedSystemTest : public testing_support::CoreTest, public ::testing::WithParamInterface<GeneratedSystem> {
+class GeneratedSystemTest : public ::testing::TestWithParam<GeneratedSystem> {
  protected:
   const tavo::SystemDescription& description() const { return GetParam().description; }
   Configuration configuration() const { return generated_testing::generate(GetParam()); }
@@ -125,37 +125,37 @@ void expect_value_close(double actual, double expected, double relative, const s
 // ---------------------------------------------------------------------------------------
 // 1. Derivatives against central finite differences of the values.
 
-/// The three terms at the present configuration.
-std::array<double, 3> term_values() {
-  tavo::request(Provider::factor_ee);
-  tavo::request(Provider::factor_en);
-  tavo::request(Provider::factor_een);
-  return {electrons::factor_ee, nuclei::factor_en, el_nuc_el::factor_een};
+/// The three terms of graph g at its present configuration.
+std::array<double, 3> term_values(tavo::Graph& g) {
+  tavo::request(g, Provider::factor_ee);
+  tavo::request(g, Provider::factor_en);
+  tavo::request(g, Provider::factor_een);
+  return {g.factor_ee, g.factor_en, g.factor_een};
 }
 
-/// Central finite differences of the three terms for every electron on the present core,
+/// Central finite differences of the three terms of graph g for every electron,
 /// five-point stencils with step h:
 ///   f'  = (8 (f(h) - f(-h)) - (f(2h) - f(-2h))) / 12h,
 ///   f'' = (16 (f(h) + f(-h)) - (f(2h) + f(-2h)) - 30 f(0)) / 12h^2,
 /// the Laplacian being the sum of the three f''. Each coordinate is moved in place and
 /// touched, then put back to the exact value it had.
-std::array<Derivatives, 3> finite_differences(double h) {
-  using electrons::elec_coord;
-  const std::array<double, 3> centre = term_values();
-  const auto nelec = static_cast<std::size_t>(electrons::nelec);
+std::array<Derivatives, 3> finite_differences(tavo::Graph& g, double h) {
+  tavo::Array<double, 2>& elec_coord = g.elec_coord;
+  const std::array<double, 3> centre = term_values(g);
+  const auto nelec = static_cast<std::size_t>(g.nelec);
   std::array<Derivatives, 3> columns{Derivatives(nelec), Derivatives(nelec), Derivatives(nelec)};
-  for (std::int32_t i = 1; i <= electrons::nelec; ++i) {
+  for (std::int32_t i = 1; i <= g.nelec; ++i) {
     for (std::int32_t k = 1; k <= 3; ++k) {
       const double original = elec_coord(i, k);
       std::array<std::array<double, 3>, 4> at;  // the terms at -2h, -h, +h, +2h
       const double shifts[4] = {-2.0 * h, -h, h, 2.0 * h};
       for (int s = 0; s < 4; ++s) {
         elec_coord(i, k) = original + shifts[s];
-        tavo::touch_elec_coord();
-        at[s] = term_values();
+        tavo::touch_elec_coord(g);
+        at[s] = term_values(g);
       }
       elec_coord(i, k) = original;
-      tavo::touch_elec_coord();
+      tavo::touch_elec_coord(g);
       for (std::size_t t = 0; t < 3; ++t) {
         auto& column = columns[t][static_cast<std::size_t>(i - 1)];
         column[static_cast<std::size_t>(k - 1)] = (8.0 * (at[2][t] - at[1][t]) - (at[3][t] - at[0][t])) / (12.0 * h);
@@ -183,8 +183,8 @@ constexpr RowTolerance kFiniteDifferenceTolerance{1e-7, 1e-6};
 
 TEST_P(GeneratedSystemTest, DerivativesMatchCentralDifferencesOfTheValues) {
   generated_testing::LiveSystem live(description(), configuration());
-  const Evaluation analytic = generated_testing::snapshot();
-  const std::array<Derivatives, 3> numeric = finite_differences(kStep);
+  const Evaluation analytic = generated_testing::snapshot(live.graph());
+  const std::array<Derivatives, 3> numeric = finite_differences(live.graph(), kStep);
   expect_rows_close(analytic.factor_ee_deriv_e, numeric[0], kFiniteDifferenceTolerance, "factor_ee_deriv_e");
   expect_rows_close(analytic.factor_en_deriv_e, numeric[1], kFiniteDifferenceTolerance, "factor_en_deriv_e");
   expect_rows_close(analytic.factor_een_deriv_e_ref, numeric[2], kFiniteDifferenceTolerance, "factor_een_deriv_e_ref");
