@@ -4,28 +4,14 @@
 
 #include <cstdio>
 #include <fstream>
-#include <ostream>
 #include <random>
 #include <stdexcept>
-#include <streambuf>
 
-#include "entities/records.hpp"
-#include "entities/reset.hpp"
-#include "entities/state.hpp"
 #include "entities/touches.hpp"
 #include "system/constants.hpp"
 
 namespace bench {
 namespace {
-
-/// A stream that drops everything: where the records of the builds go while timing.
-class DiscardingBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-DiscardingBuffer discarding_buffer;
-std::ostream discarding_stream(&discarding_buffer);
 
 std::string line_of(double x, double y, double z) {
   char text[96];
@@ -85,26 +71,22 @@ GeneratedSystem::GeneratedSystem(std::int32_t nelec) : nelec_(nelec) {
   previous_ = std::filesystem::current_path();
   std::filesystem::current_path(directory_);
 
-  tavo::reset_core();
-  tavo::set_output(&discarding_stream);
-  tavo::SystemDescription& sizes = tavo::configured_system();
+  tavo::SystemDescription& sizes = graph_.system;
   sizes.nelec = nelec;
   sizes.nelec_up = nelec / 2;
   sizes.set_nuclei_of_one_type(2);
 }
 
 GeneratedSystem::~GeneratedSystem() {
-  tavo::reset_core();
-  tavo::set_output(nullptr);
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
   std::filesystem::remove_all(directory_, ignored);
 }
 
 void GeneratedSystem::move_first_electron() {
-  electrons::elec_coord(1, 1) += step_;
+  graph_.elec_coord(1, 1) += step_;
   step_ = -step_;
-  tavo::touch_elec_coord();
+  tavo::touch_elec_coord(graph_);
 }
 
 }  // namespace bench

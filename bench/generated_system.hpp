@@ -1,7 +1,7 @@
 #pragma once
 // A system of any size for the benchmarks: the three input files written into a fresh
-// temporary directory (made the working directory while the object lives) and the size
-// entities configured to match, on a fresh entity core.
+// temporary directory (made the working directory while the object lives) and an entity
+// graph whose system is configured to match.
 //
 // The electrons stand in a cloud around two nuclei on the z axis, from a fixed-seed
 // generator, so every run measures the same configuration; the coefficients are small,
@@ -11,18 +11,22 @@
 #include <filesystem>
 #include <string>
 
+#include "entities/state.hpp"
+
 namespace bench {
 
 class GeneratedSystem {
  public:
-  /// nelec electrons (nelec / 2 spin-up), 2 nuclei, orders 5. Resets the entity core,
-  /// configures the sizes and discards the records the builds write.
+  /// nelec electrons (nelec / 2 spin-up), 2 nuclei, orders 5, on a fresh graph whose
+  /// builds write no records.
   explicit GeneratedSystem(std::int32_t nelec);
   ~GeneratedSystem();
   GeneratedSystem(const GeneratedSystem&) = delete;
   GeneratedSystem& operator=(const GeneratedSystem&) = delete;
 
   std::int32_t nelec() const { return nelec_; }
+  /// The entity graph of the system.
+  tavo::Graph& graph() { return graph_; }
   const std::filesystem::path& directory() const { return directory_; }
 
   /// Moves electron 1 along x by a small step (back and forth, so the configuration stays
@@ -31,6 +35,7 @@ class GeneratedSystem {
 
  private:
   std::int32_t nelec_;
+  tavo::Graph graph_;
   std::filesystem::path directory_;
   std::filesystem::path previous_;
   double step_ = 1e-3;
