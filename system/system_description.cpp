@@ -34,6 +34,7 @@
 #endif
 #include <toml++/toml.h>
 
+#include "system/description_checks.hpp"
 #include "system/input_error.hpp"
 #include "system/input_file.hpp"
 #include "system/storage_need.hpp"
@@ -47,16 +48,6 @@ int line_of(const toml::source_region& region) {
   return static_cast<int>(std::min<std::uint64_t>(region.begin.line, INT_MAX));
 }
 
-std::string real_text(double value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  std::string shown(text, end);
-  if (shown.find_first_of(".e") == std::string::npos) shown += ".0";
-  return shown;
-}
-
 /// What stands in the file where a value was expected, kind and value.
 std::string found_text(const toml::node& node) {
   switch (node.type()) {
@@ -65,7 +56,7 @@ std::string found_text(const toml::node& node) {
     case toml::node_type::integer:
       return "the integer " + std::to_string(node.as_integer()->get());
     case toml::node_type::floating_point:
-      return "the real " + real_text(node.as_floating_point()->get());
+      return "the real " + real_in_message(node.as_floating_point()->get());
     case toml::node_type::boolean:
       return node.as_boolean()->get() ? "the boolean true" : "the boolean false";
     case toml::node_type::array:
@@ -134,14 +125,11 @@ void read_kappa(DescriptionReading& reading, const toml::node& node, SystemDescr
   std::optional<double> kappa;
   if (const auto* integer = node.as_integer()) kappa = static_cast<double>(integer->get());
   if (const auto* real = node.as_floating_point()) kappa = real->get();
-  // The evaluation runs in flush-to-zero mode, where a subnormal kappa would be 0.
-  const bool subnormal = kappa && *kappa > 0 && *kappa < std::numeric_limits<double>::min();
-  if (kappa && std::isfinite(*kappa) && *kappa > 0 && !subnormal) {
+  if (kappa && valid_kappa(*kappa)) {
     system.kappa = *kappa;
     return;
   }
-  reading.problem(node.source(), "kappa as a finite number > 0",
-                  found_text(node) + (subnormal ? ", a subnormal number that the evaluation takes as 0" : ""));
+  reading.problem(node.source(), kKappaExpected, node.is_floating_point() ? refused_kappa_text(*kappa) : found_text(node));
 }
 
 void read_nucleus_types(DescriptionReading& reading, const toml::node& node, SystemDescription& system) {
