@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "entities/protocol.hpp"
+#include "rescale/electron_lanes.hpp"
 #include "system/packed_triples.hpp"
 #include "terms/pair_polynomial.hpp"
 #include "terms/three_body_combination.hpp"
@@ -13,6 +14,13 @@
 
 namespace tavo {
 namespace {
+
+using lanes::load;
+using lanes::load_components;
+using lanes::store;
+
+/// The widest vector of electrons the loops use.
+constexpr int kMaxLanes = 8;
 
 /// The entities the derivatives read, requested in this order; factor_een_blas last, so
 /// that nothing requested after it could rebuild the products it leaves in tmp_c and dtmp_c.
@@ -33,7 +41,7 @@ struct Outputs {
 
 /// Adds one pair's slopes to an electron's derivatives: grad f_n = f'_n grad x and
 /// lapl f_n = f'_n lapl x + f''_n |grad x|^2, with dx[0..3] the gradient and Laplacian of x.
-inline void add_slope(const terms::CoefficientSlope& s, const double* dx, double grad_sq, double* gradient,
+inline void add_slope(const terms::CoefficientSlope<double>& s, const double* dx, double grad_sq, double* gradient,
                       double& laplacian) {
   for (int x = 0; x < 3; ++x) gradient[x] += s.first * dx[x];
   laplacian += s.first * dx[3] + s.second * grad_sq;
@@ -52,7 +60,7 @@ void electron_nucleus(Graph& g, Outputs& o) {
       const double* dx = g.rescale_en_deriv_e.at(1, i, a);
       const double grad_sq = dx[0] * dx[0] + dx[1] * dx[1] + dx[2] * dx[2];
       terms::for_each_coefficient_slope(x, 1.0, g.naord, coefficient,
-                                        [&](std::int32_t n, const terms::CoefficientSlope& s) {
+                                        [&](std::int32_t n, const terms::CoefficientSlope<double>& s) {
                                           const std::int64_t p = first + n - 1;
                                           o.value(p) += s.value;
                                           add_slope(s, dx, grad_sq, o.gradient(p, i - 1), o.laplacian(p, i - 1));
@@ -61,46 +69,83 @@ void electron_nucleus(Graph& g, Outputs& o) {
   }
 }
 
-// Every ordered pair (i, j), i != j: rescale_ee_deriv_e(:,i,j) differentiates x_ij with
-// respect to electron i and runs contiguously over i, so the i loop is inner and the sums
-// of each electron are gathered in `sums` ((1:4, n, i) blocks) before they are written out.
-// A pair's value counts once (i < j), less the asymptotic value of its kind, whose slopes
-// are those of f at x = kappa_inv.
+/// The electron-electron sums of the pairs (i, j) of one column j, for the electrons i0 ..
+/// i0 + lanes_of<V> - 1 side by side. sums((n - 1) 4 + r, i) gathers row r (x, y, z,
+/// Laplacian) of electron i's derivatives with respect to b_n (nelec-long rows, contiguous
+/// over i), values(n - 1) the value slopes of every pair, lane by lane.
+template <class V>
+void electron_electron_lanes(Graph& g, std::int32_t i0, std::int32_t j, const double* spin_row, double* sums,
+                             double* values) {
+  const auto b = [&g](std::int32_t n) { return g.bord_vect(n); };
+  const V x = load<V>(g.rescale_ee.at(i0, j));
+  V dx[4];
+  load_components<V>(g.rescale_ee_deriv_e.at(1, i0, j), dx);
+  const V grad_sq = dx[0] * dx[0] + dx[1] * dx[1] + dx[2] * dx[2];
+  const std::size_t nelec = static_cast<std::size_t>(g.nelec);
+  double* at_i0 = sums + (i0 - 1);
+  terms::for_each_coefficient_slope(x, load<V>(spin_row + (i0 - 1)), g.nbord, b,
+                                    [&](std::int32_t n, const terms::CoefficientSlope<V>& s) {
+                                      double* row = at_i0 + static_cast<std::size_t>(4 * (n - 1)) * nelec;
+                                      for (int r = 0; r < 3; ++r)
+                                        store<V>(row + r * nelec, load<V>(row + r * nelec) + s.first * dx[r]);
+                                      store<V>(row + 3 * nelec,
+                                               load<V>(row + 3 * nelec) + (s.first * dx[3] + s.second * grad_sq));
+                                      double* value = values + kMaxLanes * (n - 1);
+                                      store<V>(value, load<V>(value) + s.value);
+                                    });
+}
+
+// Every ordered pair (i, j), the diagonal included: rescale_ee_deriv_e(:,i,j) differentiates
+// x_ij with respect to electron i and runs contiguously over i, so the i loop is inner,
+// eight, four, two and one electrons at a time; on the diagonal x and its derivatives are
+// 0, which adds exactly 0 (every slope is finite there, every value slope 0). Each
+// unordered pair's value is then half the sum over both orders, less the asymptotic value
+// of its kind, whose slopes are those of f at x = kappa_inv.
 void electron_electron(Graph& g, Outputs& o) {
   const std::int32_t count = g.nbord + 1;
+  const std::int32_t nelec = g.nelec;
   const std::int64_t first = static_cast<std::int64_t>(g.naord + 1) * g.typenuc;
   const auto b = [&g](std::int32_t n) { return g.bord_vect(n); };
-  // asymptotic[kind][n - 1], kind 0 = opposite spins (s = 1), kind 1 = same spin (s = 0.5).
-  std::vector<double> asymptotic[2] = {std::vector<double>(count), std::vector<double>(count)};
-  for (int kind = 0; kind < 2; ++kind)
+  // spin[0] for a spin-up electron j, spin[1] for a spin-down one: the factor s of each i.
+  std::vector<double> spin[2] = {std::vector<double>(nelec), std::vector<double>(nelec)};
+  for (std::int32_t i = 1; i <= nelec; ++i) {
+    spin[0][i - 1] = i <= g.nelec_up ? 0.5 : 1.0;
+    spin[1][i - 1] = i > g.nelec_up ? 0.5 : 1.0;
+  }
+  std::vector<double> sums(static_cast<std::size_t>(4) * count * nelec, 0.0);
+  std::vector<double> values(static_cast<std::size_t>(kMaxLanes) * count, 0.0);
+  for (std::int32_t j = 1; j <= nelec; ++j) {
+    const double* spin_row = spin[j <= g.nelec_up ? 0 : 1].data();
+    std::int32_t i = 1;
+#if JASTROW_EIGHT_LANES
+    for (; i + 7 <= nelec; i += 8) electron_electron_lanes<lanes::Lanes8>(g, i, j, spin_row, sums.data(), values.data());
+#endif
+    for (; i + 3 <= nelec; i += 4) electron_electron_lanes<lanes::Lanes>(g, i, j, spin_row, sums.data(), values.data());
+    for (; i <= nelec; ++i) electron_electron_lanes<double>(g, i, j, spin_row, sums.data(), values.data());
+  }
+
+  const double up = g.nelec_up;
+  const double down = nelec - g.nelec_up;
+  const double same_pairs = 0.5 * (up * (up - 1) + down * (down - 1));
+  const double opposite_pairs = up * down;
+  for (int kind = 0; kind < 2; ++kind) {
+    const double pairs = kind == 0 ? opposite_pairs : same_pairs;
     terms::for_each_coefficient_slope(g.kappa_inv, kind == 0 ? 1.0 : 0.5, g.nbord, b,
-                                      [&](std::int32_t n, const terms::CoefficientSlope& s) {
-                                        asymptotic[kind][n - 1] = s.value;
+                                      [&](std::int32_t n, const terms::CoefficientSlope<double>& s) {
+                                        o.value(first + n - 1) -= pairs * s.value;
                                       });
-  std::vector<double> sums(static_cast<std::size_t>(4) * count * g.nelec, 0.0);
-  for (std::int32_t j = 1; j <= g.nelec; ++j) {
-    for (std::int32_t i = 1; i <= g.nelec; ++i) {
-      if (i == j) continue;
-      const bool same = terms::same_spin(i, j, g.nelec_up);
-      const double x = g.rescale_ee(i, j);
-      const double* dx = g.rescale_ee_deriv_e.at(1, i, j);
-      const double grad_sq = dx[0] * dx[0] + dx[1] * dx[1] + dx[2] * dx[2];
-      double* block = &sums[static_cast<std::size_t>(4) * count * (i - 1)];
-      terms::for_each_coefficient_slope(x, same ? 0.5 : 1.0, g.nbord, b,
-                                        [&](std::int32_t n, const terms::CoefficientSlope& s) {
-                                          double* entry = block + 4 * (n - 1);
-                                          add_slope(s, dx, grad_sq, entry, entry[3]);
-                                          if (i < j) o.value(first + n - 1) += s.value - asymptotic[same][n - 1];
-                                        });
+  }
+  for (std::int32_t n = 0; n < count; ++n) {
+    double sum = 0.0;
+    for (int lane = 0; lane < kMaxLanes; ++lane) sum += values[static_cast<std::size_t>(kMaxLanes * n + lane)];
+    o.value(first + n) += 0.5 * sum;
+    const double* rows = &sums[static_cast<std::size_t>(4 * n) * nelec];
+    for (std::int32_t i = 0; i < nelec; ++i) {
+      double* gradient = o.gradient(first + n, i);
+      for (int r = 0; r < 3; ++r) gradient[r] = rows[static_cast<std::size_t>(r) * nelec + i];
+      o.laplacian(first + n, i) = rows[static_cast<std::size_t>(3) * nelec + i];
     }
   }
-  for (std::int32_t i = 0; i < g.nelec; ++i)
-    for (std::int32_t n = 0; n < count; ++n) {
-      const double* entry = &sums[static_cast<std::size_t>(4) * (count * i + n)];
-      double* gradient = o.gradient(first + n, i);
-      for (int x = 0; x < 3; ++x) gradient[x] += entry[x];
-      o.laplacian(first + n, i) += entry[3];
-    }
 }
 
 // Per triple and nucleus type: the combinations of the type's nuclei with coefficient 1,
