@@ -10,14 +10,15 @@
 // i, and the derivative of the local kinetic energy T = -1/2 sum_i (lapl_i J + |grad_i J|^2),
 //   dT/dp = -1/2 sum_i (d(lapl_i J)/dp + 2 grad_i J . d(grad_i J)/dp).
 //
-// These are a computation on valid entities, not entities of the graph. They are asked
-// for once per configuration by an optimiser and consumed at once; nothing in the graph
-// depends on them, and they are as large as nparam times the per-electron derivatives. As
-// entities they would add providers whose only dependents are none, storage the programs
-// never use, and rows to the fixed provider, touch and teardown tables, for no saving: a
-// request of them would rebuild them exactly when a touch had invalidated what they read.
-// So the routine requests every entity it reads (which builds only what a touch left
-// invalid) and computes from those in place; its results are the caller's.
+// These are a computation on valid entities, not entities of the graph. An optimiser asks
+// for them once per configuration and parameter set and consumes them at once, so the
+// caching an entity gives would save nothing; nothing in the graph depends on them; and
+// they are nparam times as large as the per-electron derivatives. As entities they would
+// add providers without dependents, storage that neither program uses, and rows to the
+// fixed provider, touch and teardown tables. So the routine requests every entity it reads
+// (which builds only what a touch left invalid, once) and computes from those in place
+// into the caller's storage; it is linear in the number of electrons but for the
+// electron-electron pairs, and costs a fraction of the evaluation it follows.
 //
 // The three-body term is linear in its coefficients: its derivatives are the
 // per-(triple, nucleus) combinations of the matrix-product form without the coefficient
