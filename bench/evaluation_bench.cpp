@@ -73,9 +73,9 @@ void matrix_products(benchmark::State& state) {
   GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
   tavo::Graph& g = system.graph();
   request_all(g, jastrow_requests());
-  const tavo::Array<double, 3>& rescale_een_e = g.rescale_een_e;
-  const tavo::Array<double, 4>& rescale_een_e_deriv_e = g.rescale_een_e_deriv_e;
-  const tavo::Array<double, 3>& rescale_een_n = g.rescale_een_n;
+  tavo::Array<double, 3>& rescale_een_e = g.rescale_een_e;
+  tavo::Array<double, 4>& rescale_een_e_deriv_e = g.rescale_een_e_deriv_e;
+  tavo::Array<double, 3>& rescale_een_n = g.rescale_een_n;
   const std::int32_t nelec = g.nelec;
   const std::int32_t ncord = g.ncord;
   const std::int32_t columns = g.nnuc * (ncord + 1);

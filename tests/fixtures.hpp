@@ -16,6 +16,9 @@
 
 namespace testing_support {
 
+/// The whole contents of a file.
+std::string read_file(const std::filesystem::path& path);
+
 /// The example input shipped in examples/, by file name.
 std::string example_file(const std::string& name);
 /// All three example files.
