@@ -103,6 +103,9 @@ def main():
           f"  ({best['python full'] / best['set_positions+evaluate(spans)']:.3f} x the C++ call)")
     line("  ev.set_positions(p) alone", "python set")
     line("  ev.evaluate() with nothing to recompute", "python cached")
+    # The difference of two 14 us figures moves with the machine's load; the two calls that
+    # compute (next to) nothing measure what the module itself costs far more steadily.
+    print(f"  {'the two together: the module per full evaluation':52s} {best['python set'] + best['python cached']:8.0f}")
 
     cores = len(os.sched_getaffinity(0))
     threads = min(4, cores)

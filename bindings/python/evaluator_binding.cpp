@@ -4,9 +4,9 @@
 // Each call that computes runs with the GIL released, so that Python threads with
 // evaluators of their own compute in parallel. An evaluator may not be used by two threads
 // at once, and a Python caller could do just that; each evaluator's calls are therefore
-// serialised by a mutex of its own, taken only while the GIL is released (a thread that
-// waits for it never holds the GIL). Whatever a call reads from Python (the positions) is
-// copied before the GIL is released, and whatever it answers is written into new arrays
+// serialised by a mutex of its own, waited for only while the GIL is released (a thread
+// that holds the GIL only ever tries it). Whatever a call reads from Python (the positions)
+// is copied before the GIL is released, and whatever it answers is written into new arrays
 // that only the caller holds.
 
 #include <mutex>
@@ -46,6 +46,11 @@ class Evaluator {
 
   void set_positions(py::handle positions) {
     const RealArray array = real_array(positions, "positions", {electrons(), 3});
+    // Setting positions copies them and marks what depends on them invalid: too short a
+    // call to hand the GIL over for (each handover costs a waiting thread its wake-up), so
+    // it keeps the GIL, unless another thread is using this evaluator.
+    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock()) return evaluator_.set_positions({array.data(), static_cast<std::size_t>(array.size())});
     const std::vector<double> values(array.data(), array.data() + array.size());
     computing(mutex_, [&] { evaluator_.set_positions(values); });
   }
