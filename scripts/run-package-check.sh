@@ -30,3 +30,10 @@ check() {  # check NAME OUTPUT: the consumer's J is the program's, to the last d
 cmake -S "$root/tests/consumers/cpp" -B "$work/cpp" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/cpp" >/dev/null
 check "C++ consumer (find_package)" "$("$work/cpp/cpp_consumer" "$example" system.toml)"
+
+export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+mkdir -p "$work/c"
+# shellcheck disable=SC2046  # pkg-config's flags are separate words
+cc -std=c99 -Wall -Wextra -o "$work/c/c_consumer" "$root/tests/consumers/c/main.c" $(pkg-config --cflags --libs jastrow) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir jastrow)"
+check "C consumer (pkg-config)" "$("$work/c/c_consumer" "$example" system.toml)"
