@@ -14,6 +14,8 @@ packages=(
   valgrind                             # memory checking of both programs
   clang libclang-rt-14-dev             # the fuzz targets (libFuzzer, ASan, UBSan runtimes)
   locales-all                          # the output-is-locale-independent test (de_DE.UTF-8)
+  python3-dev python3-pybind11         # the Python module (bindings/python/)
+  python3-numpy python3-pytest         # its arrays and its tests
 )
 
 missing=()
