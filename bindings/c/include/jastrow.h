@@ -54,8 +54,8 @@
  *   positions    3 * electrons doubles: x, y, z of electron 0, then of electron 1, ...
  *   derivatives  4 * electrons doubles: the x, y, z derivative and the Laplacian with
  *                respect to electron 0, then electron 1, ...
- *   parameters   parameters doubles (jastrow_system_parameter_count): the coefficients
- *                in the order of "jast_coeffs.txt"
+ *   parameters   nparam doubles (nparam from jastrow_system_parameter_count): the
+ *                coefficients in the order of "jast_coeffs.txt"
  * which is a Fortran positions(3, nelec) or derivatives(4, nelec) array as it stands.
  * Derivatives with respect to the parameters are parameter-major: everything of
  * parameter 0, then of parameter 1, ...; within a parameter, electron by electron.
@@ -197,11 +197,11 @@ int jastrow_evaluator_derivatives(jastrow_evaluator* evaluator, int term, double
 int jastrow_evaluator_een_derivatives(jastrow_evaluator* evaluator, int form, double* derivatives,
                                       size_t length);
 
-/* The current parameters into `parameters` of length parameters (the parameter layout):
+/* The current parameters into `parameters` of length nparam (the parameter layout):
    the system's coefficients until jastrow_evaluator_set_parameters changes them. */
 int jastrow_evaluator_parameters(jastrow_evaluator* evaluator, double* parameters, size_t length);
 
-/* Sets all parameters: `parameters` of length parameters, finite values. The positions
+/* Sets all parameters: `parameters` of length nparam, finite values. The positions
    are kept; the next evaluation uses the new coefficients. */
 int jastrow_evaluator_set_parameters(jastrow_evaluator* evaluator, const double* parameters, size_t length);
 
@@ -215,9 +215,9 @@ int jastrow_evaluator_set_parameters(jastrow_evaluator* evaluator, const double*
                 [p * nelec + i] = d(lapl_i J)/dp (a Fortran laplacian(nelec, nparam));
    - kinetic    nparam values: dT/dp of the local kinetic energy
                 T = -1/2 sum_i (lapl_i J + |grad_i J|^2).
-   Every array is required: the kinetic derivatives are made from the gradient and
-   Laplacian ones, so none is cheaper to leave out. JASTROW_USAGE_ERROR before any
-   positions. */
+   Every array is required, none may be NULL: the kinetic derivatives are made from the
+   gradient and Laplacian ones, so leaving one out would save no work.
+   JASTROW_USAGE_ERROR before any positions. */
 int jastrow_evaluator_parameter_derivatives(jastrow_evaluator* evaluator, double* value, size_t value_length,
                                             double* gradient, size_t gradient_length, double* laplacian,
                                             size_t laplacian_length, double* kinetic, size_t kinetic_length);
