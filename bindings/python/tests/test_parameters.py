@@ -1,5 +1,11 @@
 """The parameters of an evaluator (the system's coefficients) and the derivatives of J, of its
-gradient and Laplacian and of the local kinetic energy with respect to them."""
+gradient and Laplacian and of the local kinetic energy with respect to them; and
+examples/optimise.py, which recovers the water example's coefficients with them."""
+
+import os
+import re
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -144,3 +150,12 @@ def test_a_refused_set_parameters_leaves_the_evaluator_as_it_was(bad):
     np.testing.assert_array_equal(evaluator.parameters, parameters)
     assert_all_equal(everything(evaluator), before)
 
+
+def test_the_optimisation_example_recovers_the_coefficients():
+    run = subprocess.run([sys.executable, str(EXAMPLES / "optimise.py")], capture_output=True, text=True,
+                         env=os.environ, check=True, timeout=120)
+    steps = re.findall(r"^step +\d+: sum of squared residuals (\S+)", run.stdout, re.MULTILINE)
+    assert len(steps) >= 2 and float(steps[-1]) < 1e-20 * float(steps[0])
+    error = re.search(r"^largest coefficient error: (\S+) \(at the start (\S+)\)$", run.stdout, re.MULTILINE)
+    assert error, run.stdout
+    assert float(error[1]) < 1e-9 and float(error[2]) > 1e-2
