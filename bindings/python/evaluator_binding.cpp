@@ -1,13 +1,14 @@
-// jastrow.Evaluator and jastrow.Result: evaluations of a system, one evaluation state per
-// evaluator.
+// jastrow.Evaluator, jastrow.Result and jastrow.ParameterDerivatives: evaluations of a
+// system, one evaluation state per evaluator, and the derivatives of J with respect to the
+// parameters, the system's coefficients.
 //
 // Each call that computes runs with the GIL released, so that Python threads with
 // evaluators of their own compute in parallel. An evaluator may not be used by two threads
 // at once, and a Python caller could do just that; each evaluator's calls are therefore
 // serialised by a mutex of its own, waited for only while the GIL is released (a thread
-// that holds the GIL only ever tries it). Whatever a call reads from Python (the positions)
-// is copied before the GIL is released, and whatever it answers is written into new arrays
-// that only the caller holds.
+// that holds the GIL only ever tries it). Whatever a call reads from Python (the positions,
+// the parameters) is copied before the GIL is released, and whatever it answers is written
+// into new arrays that only the caller holds.
 
 #include <mutex>
 #include <span>
@@ -27,6 +28,11 @@ namespace {
 struct Result {
   double ee, en, een, total, factor;
   RealArray gradient, laplacian;
+};
+
+/// What parameter_derivatives() answers: arrays indexed by the parameter first.
+struct ParameterDerivatives {
+  RealArray value, gradient, laplacian, kinetic;
 };
 
 /// Runs `work` with the GIL released and `mutex` held.
@@ -80,6 +86,31 @@ class Evaluator {
     return derivative_array([&](std::span<double> out) { evaluator_.een_derivatives(form, out); });
   }
 
+  py::ssize_t parameter_count() const { return evaluator_.system().parameter_count(); }
+
+  RealArray parameters() {
+    return new_array({parameter_count()}, computing(mutex_, [&] { return evaluator_.parameters(); }));
+  }
+
+  void set_parameters(py::handle parameters) {
+    const RealArray array = real_array(parameters, "parameters", {parameter_count()});
+    const std::vector<double> values(array.data(), array.data() + array.size());
+    computing(mutex_, [&] { evaluator_.set_parameters(values); });
+  }
+
+  ParameterDerivatives parameter_derivatives() {
+    ParameterDerivatives d{new_array({parameter_count()}), new_array({parameter_count(), electrons(), 3}),
+                           new_array({parameter_count(), electrons()}), new_array({parameter_count()})};
+    const auto span_of = [](RealArray& array) {
+      return std::span<double>(array.mutable_data(), static_cast<std::size_t>(array.size()));
+    };
+    computing(mutex_, [&, value = span_of(d.value), gradient = span_of(d.gradient),
+                       laplacian = span_of(d.laplacian), kinetic = span_of(d.kinetic)] {
+      evaluator_.parameter_derivatives(value, gradient, laplacian, kinetic);
+    });
+    return d;
+  }
+
  private:
   /// A new (electrons, 4) array written by `write`.
   template <class Write>
@@ -109,7 +140,10 @@ class Evaluator {
 
 constexpr const char* evaluator_doc = R"(Evaluator(system): one evaluation state for a system.
 
-Every quantity is computed on first request and kept until the positions change.
+Every quantity is computed on first request and kept until the positions or the
+parameters change. The parameters are the system's coefficients in the order of
+jast_coeffs.txt (system.parameter_count of them); set_parameters changes them for this
+evaluator only.
 Electrons are indexed from 0; positions are an array of shape (electrons, 3) (x, y, z of
 each electron), derivative arrays have shape (electrons, 4) (the x, y, z derivative and
 the Laplacian with respect to each electron). Every array returned is new.
@@ -136,6 +170,17 @@ void add_evaluator(py::module_& module) {
                ", factor=" + std::string(py::repr(py::float_(r.factor))) + ", ...)";
       });
 
+  py::class_<ParameterDerivatives>(module, "ParameterDerivatives",
+                                   "What Evaluator.parameter_derivatives gives; p indexes the parameters, i the\n"
+                                   "electrons. With T = -1/2 sum_i (laplacian_i J + |gradient_i J|^2), the local\n"
+                                   "kinetic energy.")
+      .def_readonly("value", &ParameterDerivatives::value, "dJ/dp, an array of shape (parameters,).")
+      .def_readonly("gradient", &ParameterDerivatives::gradient,
+                    "d(gradient_i J)/dp, an array of shape (parameters, electrons, 3).")
+      .def_readonly("laplacian", &ParameterDerivatives::laplacian,
+                    "d(laplacian_i J)/dp, an array of shape (parameters, electrons).")
+      .def_readonly("kinetic", &ParameterDerivatives::kinetic, "dT/dp, an array of shape (parameters,).");
+
   py::class_<Evaluator>(module, "Evaluator", evaluator_doc)
       .def(py::init<const jastrow::System&>(), py::arg("system"))
       .def_property_readonly("system", &Evaluator::system, "The system evaluated.")
@@ -154,7 +199,17 @@ void add_evaluator(py::module_& module) {
            "The derivatives of one term, 'ee', 'en' or 'een': a new array of shape (electrons, 4).")
       .def("een_derivatives", &Evaluator::een_derivatives, py::arg("form"),
            "The three-body derivatives by the 'reference' loops or by the 'blas' matrix products:\n"
-           "a new array of shape (electrons, 4).");
+           "a new array of shape (electrons, 4).")
+      .def_property_readonly("parameters", &Evaluator::parameters,
+                             "The current parameters, a new array of shape (parameter_count,): the system's\n"
+                             "coefficients until set_parameters changes them.")
+      .def("set_parameters", &Evaluator::set_parameters, py::arg("values"),
+           "Sets every parameter from an array of shape (parameter_count,) of finite real numbers\n"
+           "(copied), in the order of jast_coeffs.txt. jastrow.Error on a wrong shape, dtype or a\n"
+           "value that is not finite, leaving the evaluator as it was.")
+      .def("parameter_derivatives", &Evaluator::parameter_derivatives,
+           "The derivatives with respect to every parameter at the current positions, as a\n"
+           "ParameterDerivatives. jastrow.Error before the first set_positions.");
 }
 
 }  // namespace jastrow_python

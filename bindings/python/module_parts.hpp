@@ -6,6 +6,6 @@
 namespace jastrow_python {
 
 void add_system(pybind11::module_& module);     // system_binding.cpp: System, read_system
-void add_evaluator(pybind11::module_& module);  // evaluator_binding.cpp: Evaluator, Result
+void add_evaluator(pybind11::module_& module);  // evaluator_binding.cpp: Evaluator, Result, ParameterDerivatives
 
 }  // namespace jastrow_python

@@ -30,6 +30,12 @@ def positions_with(row, column, value):
     return p
 
 
+def parameters_with(index, value):
+    p = water()[0].coefficients
+    p[index] = value
+    return p
+
+
 def system_with(**changes):
     """jastrow.System with water's arguments, some changed."""
     system, _ = water()
@@ -69,6 +75,18 @@ ERRORS = [
      "positions: expected finite coordinates, found coordinate y of electron 3 = nan"),
     ("positions inf", lambda t: evaluator().set_positions(positions_with(9, 2, -np.inf)),
      "positions: expected finite coordinates, found coordinate z of electron 9 = -inf"),
+    # parameters
+    ("parameters too few", lambda t: evaluator().set_parameters(np.zeros(63)),
+     "parameters: expected an array of real numbers of shape (64,), found one of shape (63,)"),
+    ("parameters as a matrix", lambda t: evaluator().set_parameters(np.zeros((2, 32))),
+     "parameters: expected an array of real numbers of shape (64,), found one of shape (2, 32)"),
+    ("parameters complex", lambda t: evaluator().set_parameters(np.zeros(64, complex)),
+     "parameters: expected an array of real numbers of shape (64,), found an array of dtype complex128"),
+    ("parameters None", lambda t: evaluator().set_parameters(None), "parameters: expected an array of real numbers"),
+    ("parameters nan", lambda t: evaluator().set_parameters(parameters_with(3, np.nan)),
+     "parameters: expected finite values, found value 4 = nan"),
+    ("parameters inf", lambda t: evaluator().set_parameters(parameters_with(63, np.inf)),
+     "parameters: expected finite values, found value 64 = inf"),
     # systems
     ("no electron", system_with(electrons=0), "electrons"),
     ("electrons a real", system_with(electrons=10.5), "electrons: expected an integer, found 10.5 (float)"),
@@ -102,6 +120,8 @@ ERRORS = [
      "evaluator: expected positions set by set_positions, found none"),
     ("derivatives before positions", lambda t: evaluator(with_positions=False).derivatives("ee"),
      "expected positions set by set_positions"),
+    ("parameter derivatives before positions", lambda t: evaluator(with_positions=False).parameter_derivatives(),
+     "evaluator: expected positions set by set_positions, found none"),
     # files
     ("missing directory", lambda t: jastrow.read_system(t / "nowhere"),
      "nowhere/elec_coord.txt: expected a readable input file, found no such file"),

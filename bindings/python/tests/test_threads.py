@@ -24,7 +24,8 @@ def walk(evaluator, walk_positions):
         evaluator.set_positions(p)
         r = evaluator.evaluate()
         values.append((r.total, r.factor, r.gradient.tolist(), r.laplacian.tolist(),
-                       evaluator.een_derivatives("reference").tolist()))
+                       evaluator.een_derivatives("reference").tolist(),
+                       evaluator.parameter_derivatives().kinetic.tolist()))
     return values
 
 
@@ -69,7 +70,8 @@ def test_one_evaluator_shared_by_threads():
         for _ in range(CONFIGURATIONS):
             r = shared.evaluate()
             answers.append((r.total, r.factor, r.gradient.tolist(), r.laplacian.tolist(),
-                            shared.een_derivatives("reference").tolist()))
+                            shared.een_derivatives("reference").tolist(),
+                            shared.parameter_derivatives().kinetic.tolist()))
             shared.set_positions(positions)     # the same positions: every result stays the same
         return answers
 
