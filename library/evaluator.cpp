@@ -52,7 +52,7 @@ void check_parameters(std::span<const double> parameters, std::size_t count) {
   for (std::size_t n = 0; n < parameters.size(); ++n)
     if (!std::isfinite(parameters[n]))
       throw detail::input_error("parameters", "finite values",
-                                "value " + std::to_string(n + 1) + " = " + std::to_string(parameters[n]));
+                                "parameters[" + std::to_string(n) + "] = " + std::to_string(parameters[n]));
 }
 
 /// Copies a (4,nelec) derivative entity into the caller's storage.

@@ -22,13 +22,15 @@ namespace {
 
 std::string count_text(std::size_t count) { return std::to_string(count) + " values"; }
 
-void check_values(const char* what, const std::vector<double>& values, std::size_t wanted) {
+/// `what` names the values in a message, `argument` names them with an index (0-based, as
+/// the face counts): "coefficients[4] = inf".
+void check_values(const char* what, const char* argument, const std::vector<double>& values, std::size_t wanted) {
   if (values.size() != wanted)
     throw detail::input_error("System", std::string(what) + " of " + count_text(wanted), count_text(values.size()));
   for (std::size_t n = 0; n < values.size(); ++n)
     if (!std::isfinite(values[n]))
       throw detail::input_error("System", std::string(what) + " of finite values",
-                                "value " + std::to_string(n + 1) + " = " + std::to_string(values[n]));
+                                std::string(argument) + "[" + std::to_string(n) + "] = " + std::to_string(values[n]));
 }
 
 }  // namespace
@@ -65,8 +67,8 @@ System::System(Description description, std::vector<double> nuclear_positions, s
   const tavo::SystemDescription core = detail::core_description(description);
   if (const auto problem = tavo::first_problem(core)) throw detail::input_error("System", problem->expected, problem->found);
   detail::translating_errors([&] { tavo::check_system_fits(core, "System", 0); });
-  check_values("nuclear positions", nuclear_positions, 3 * core.nucleus_types.size());
-  check_values("coefficients", coefficients, static_cast<std::size_t>(jastrow::parameter_count(description)));
+  check_values("nuclear positions", "nuclear_positions", nuclear_positions, 3 * core.nucleus_types.size());
+  check_values("coefficients", "coefficients", coefficients, static_cast<std::size_t>(jastrow::parameter_count(description)));
   data_ = std::make_shared<const Data>(Data{std::move(description), std::move(nuclear_positions), std::move(coefficients)});
 }
 

@@ -424,10 +424,10 @@ TEST(CInterface, EachErrorIsAStatusAndAMessageAndTheEvaluatorsGoOnAsBefore) {
        JASTROW_INPUT_ERROR, "positions: expected finite coordinates, found coordinate y of electron 2 = nan"},
       {"a parameter that is not a number", On::ready,
        [nan](World& w) { return set_water_parameters_but_one(w.ready, 20, nan); }, JASTROW_INPUT_ERROR,
-       "parameters: expected finite values, found value 21 = nan"},
+       "parameters: expected finite values, found parameters[20] = nan"},
       {"an infinite parameter before any positions", On::fresh,
        [inf](World& w) { return set_water_parameters_but_one(w.fresh, water_parameters - 1, inf); },
-       JASTROW_INPUT_ERROR, "parameters: expected finite values, found value 64 = inf"},
+       JASTROW_INPUT_ERROR, "parameters: expected finite values, found parameters[63] = inf"},
       {"no electrons", On::no_evaluator,
        [](World&) {
          SystemArguments s = small_system();
@@ -449,7 +449,7 @@ TEST(CInterface, EachErrorIsAStatusAndAMessageAndTheEvaluatorsGoOnAsBefore) {
          s.nuclear_positions[1] = -inf;
          return create_system(s);
        },
-       JASTROW_INPUT_ERROR, "System: expected nuclear positions of finite values, found value 2 = -inf"},
+       JASTROW_INPUT_ERROR, "System: expected nuclear positions of finite values, found nuclear_positions[1] = -inf"},
       // Calls the state does not allow.
       {"evaluation before positions", On::fresh,
        [](World& w) { return jastrow_evaluator_evaluate(w.fresh, &w.terms, w.out.data(), 30, nullptr, 0); },

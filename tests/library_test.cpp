@@ -289,7 +289,7 @@ const ErrorCase kErrorCases[] = {
        c[4] = std::numeric_limits<double>::infinity();
        jastrow::System(jastrow::Description{}, example_nuclei(), c);
      },
-     "System: expected coefficients of finite values, found value 5 = inf"},
+     "System: expected coefficients of finite values, found coefficients[4] = inf"},
     {"PositionsOfTheWrongLength",
      [] {
        jastrow::Evaluator evaluator(example_system());

@@ -277,13 +277,13 @@ const RefusedCase kRefusedCases[] = {
        p[12] = std::numeric_limits<double>::quiet_NaN();
        return p;
      },
-     "parameters: expected finite values, found value 13 = nan"},
+     "parameters: expected finite values, found parameters[12] = nan"},
     {"Infinite",
      [](std::vector<double> p) {
        p[34] = -std::numeric_limits<double>::infinity();
        return p;
      },
-     "parameters: expected finite values, found value 35 = -inf"},
+     "parameters: expected finite values, found parameters[34] = -inf"},
 };
 
 class RefusedParameters : public ::testing::TestWithParam<RefusedCase> {};

@@ -84,9 +84,9 @@ ERRORS = [
      "parameters: expected an array of real numbers of shape (64,), found an array of dtype complex128"),
     ("parameters None", lambda t: evaluator().set_parameters(None), "parameters: expected an array of real numbers"),
     ("parameters nan", lambda t: evaluator().set_parameters(parameters_with(3, np.nan)),
-     "parameters: expected finite values, found value 4 = nan"),
+     "parameters: expected finite values, found parameters[3] = nan"),
     ("parameters inf", lambda t: evaluator().set_parameters(parameters_with(63, np.inf)),
-     "parameters: expected finite values, found value 64 = inf"),
+     "parameters: expected finite values, found parameters[63] = inf"),
     # systems
     ("no electron", system_with(electrons=0), "electrons"),
     ("electrons a real", system_with(electrons=10.5), "electrons: expected an integer, found 10.5 (float)"),
