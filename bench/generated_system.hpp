@@ -1,11 +1,16 @@
 #pragma once
-// A system of any size for the benchmarks: the three input files written into a fresh
-// temporary directory (made the working directory while the object lives) and the size
-// entities configured to match, on a fresh entity core.
+// Systems of any size for the benchmarks, as a program would be given them: a system
+// description (system.toml, in the form system/system_description.hpp reads) beside the
+// three input files, written into a fresh temporary directory that is the working directory
+// while the system lives. The entity core is configured by reading that description.
 //
-// The electrons stand in a cloud around two nuclei on the z axis, from a fixed-seed
-// generator, so every run measures the same configuration; the coefficients are small,
-// of alternating sign and falling with the order, like a fitted Jastrow factor.
+// Two families, both from fixed-seed generators, so every run measures the same
+// configuration; the coefficients are small, of alternating sign and falling with the
+// order, like a fitted Jastrow factor; every expansion is of order 5 and kappa is 0.6.
+// - Two nuclei of one type on the z axis, the electrons in a cloud around them that grows
+//   with the cube root of the electron count (the density stays that of 10 electrons).
+// - A chain of nnuc nuclei on the z axis, of two types in turn (1, 2, 1, ...), each
+//   electron near one nucleus (electron i near nucleus ((i - 1) mod nnuc) + 1).
 
 #include <cstdint>
 #include <filesystem>
@@ -13,16 +18,39 @@
 
 namespace bench {
 
+/// The four files of a generated system.
+struct SystemFiles {
+  std::string description;   ///< system.toml
+  std::string electrons;     ///< elec_coord.txt
+  std::string geometry;      ///< geometry.txt
+  std::string coefficients;  ///< jast_coeffs.txt
+};
+
+/// nelec electrons (nelec / 2 spin-up) around two nuclei of one type.
+SystemFiles two_nuclei_system(std::int32_t nelec);
+
+/// nelec electrons (nelec / 2 spin-up) around a chain of nnuc nuclei of two alternating
+/// types (one type when nnuc is 1).
+SystemFiles nucleus_chain_system(std::int32_t nelec, std::int32_t nnuc);
+
+/// Writes the four files into `directory`.
+void write_system(const std::filesystem::path& directory, const SystemFiles& files);
+
+/// The name of the description beside the input files.
+inline constexpr const char* kDescriptionFile = "system.toml";
+
 class GeneratedSystem {
  public:
-  /// nelec electrons (nelec / 2 spin-up), 2 nuclei, orders 5. Resets the entity core,
-  /// configures the sizes and discards the records the builds write.
-  explicit GeneratedSystem(std::int32_t nelec);
+  /// Writes the files into a fresh temporary directory and makes it the working directory,
+  /// resets the entity core, configures it from the description file and discards the
+  /// records the builds write.
+  explicit GeneratedSystem(const SystemFiles& files);
+  /// The two-nuclei system of nelec electrons.
+  explicit GeneratedSystem(std::int32_t nelec) : GeneratedSystem(two_nuclei_system(nelec)) {}
   ~GeneratedSystem();
   GeneratedSystem(const GeneratedSystem&) = delete;
   GeneratedSystem& operator=(const GeneratedSystem&) = delete;
 
-  std::int32_t nelec() const { return nelec_; }
   const std::filesystem::path& directory() const { return directory_; }
 
   /// Moves electron 1 along x by a small step (back and forth, so the configuration stays
@@ -30,18 +58,12 @@ class GeneratedSystem {
   void move_first_electron();
 
  private:
-  std::int32_t nelec_;
+  /// Resets the core, restores the working directory and removes the files.
+  void leave();
+
   std::filesystem::path directory_;
   std::filesystem::path previous_;
   double step_ = 1e-3;
 };
-
-/// The contents of the three input files of a generated system.
-std::string electron_file(std::int32_t nelec);
-std::string geometry_file();
-std::string coefficient_file();
-
-/// Writes the three files into `directory`.
-void write_inputs(const std::filesystem::path& directory, std::int32_t nelec);
 
 }  // namespace bench

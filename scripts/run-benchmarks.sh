@@ -2,7 +2,8 @@
 # Builds and runs every benchmark and writes the figures into docs/: benchmarks.json (the
 # default build), blas-<vendor>.json (one build per BLAS library: the reference BLAS,
 # serial OpenBLAS, serial BLIS), peak-memory.json, summary.json, scaling.png, and the
-# tables of docs/performance.md.
+# tables of docs/performance.md, with the sampling step of the committed docs/summary.json
+# beside the new one.
 #
 #   scripts/run-benchmarks.sh           the full run (some minutes)
 #   scripts/run-benchmarks.sh --smoke   builds the benchmarks and runs each once at a small
@@ -52,6 +53,14 @@ mkdir -p "$root/build"
 main="$root/build/bench"
 build "$main"
 
+# The figures committed before this run: the report shows their sampling step beside this
+# run's.
+before=()
+committed="$main/committed-summary.json"
+if git -C "$root" show HEAD:docs/summary.json >"$committed" 2>/dev/null; then
+  before=(--before "$committed" --before-label "committed at $(git -C "$root" rev-parse --short HEAD)")
+fi
+
 if $smoke; then
   out="$main/smoke"
   mkdir -p "$out"
@@ -59,7 +68,7 @@ if $smoke; then
     --benchmark_context=cpu_model="$cpu_model" --benchmark_context=blas="$(blas_of "$main")" \
     --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json >"$out/benchmarks.txt"
   echo "[$("$main/bench/peak_memory" 20)]" >"$out/peak-memory.json"
-  "$python" "$root/bench/report.py" "$out" --no-plot >"$out/figures.md"
+  "$python" "$root/bench/report.py" "$out" --no-plot "${before[@]}" >"$out/figures.md"
   echo "smoke run of the benchmarks: ok ($out)"
   exit 0
 fi
@@ -91,5 +100,5 @@ for vendor in Generic OpenBLAS FLAME; do
     --benchmark_out="$docs/blas-$vendor.json" --benchmark_out_format=json
 done
 
-"$python" "$root/bench/report.py" "$docs" --markdown "$docs/performance.md"
+"$python" "$root/bench/report.py" "$docs" --markdown "$docs/performance.md" "${before[@]}"
 echo "figures written to $docs"
