@@ -243,8 +243,8 @@ def before_after_rows(s):
                else f"beyond the noise ({100 * NOISE:.0f} %).")]
     same_machine = b["caches"] == s["machine"]["caches"] and abs(b["peak_gflops"] / lim["peak_gflops"] - 1) <= 0.1
     if not same_machine:
-        rows[-1] += (" The two figures were measured on different processors (their caches or measured peaks "
-                     "differ), so the change is not that of the code alone.")
+        rows[-1] += (" The two runs differ in their caches or measured peaks (another processor, or one busy "
+                     "with other work), so the change is not that of the code alone.")
     return rows
 
 
