@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "bench/child_process.hpp"
-#include "entities/records.hpp"
 #include "programs/lib/bodies.hpp"
 
 namespace bench {
@@ -30,8 +29,8 @@ std::string line_of(const std::string& text, std::size_t number) {
 std::string check_program_reads(const SystemFiles& files, const char* program_path) {
   GeneratedSystem system(files);
   std::ostringstream in_process;
-  tavo::set_output(&in_process);
-  evaluation::jastrow();
+  system.graph().records = &in_process;
+  evaluation::jastrow(system.graph(), in_process);
   const std::string expected = in_process.str();
 
   constexpr const char* output_file = "program-output.txt";

@@ -1,7 +1,7 @@
 #pragma once
 // The check that the generated systems are ones the programs read: the jastrow program,
 // run with --system on a generated directory, prints exactly what its body prints in the
-// benchmark process on the core that the benchmarks configure from the same files.
+// benchmark process on a graph that the benchmarks configure from the same files.
 
 #include <string>
 

@@ -35,8 +35,8 @@ SystemFiles nucleus_chain_of(const benchmark::State& state) {
   return nucleus_chain_system(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
 }
 
-void request_all(const std::vector<tavo::Provider>& providers) {
-  for (tavo::Provider p : providers) tavo::request(p);
+void request_all(tavo::Graph& g, const std::vector<tavo::Provider>& providers) {
+  for (tavo::Provider p : providers) tavo::request(g, p);
 }
 
 /// Bound counters of a cost: at the peak rate alone, and the roofline with the bandwidth.
@@ -52,42 +52,45 @@ void report_bounds(benchmark::State& state, const OperationCount& cost) {
 
 void sampling_step(benchmark::State& state, SystemOf system_of) {
   GeneratedSystem system(system_of(state));
-  request_all(jastrow_requests());
+  tavo::Graph& g = system.graph();
+  request_all(g, jastrow_requests());
   for (auto _ : state) {
     system.move_first_electron();
-    request_all(jastrow_requests());
+    request_all(g, jastrow_requests());
   }
   OperationCount cost;
-  const CountedSizes sizes = current_sizes();
+  const CountedSizes sizes = current_sizes(g);
   for (tavo::Provider p : sampling_step_builds()) cost += count_of(p, sizes);
   report_bounds(state, cost);
 }
 
 void one_build(benchmark::State& state, SystemOf system_of, tavo::Provider p) {
   GeneratedSystem system(system_of(state));
-  request_all(jastrow_requests());
+  tavo::Graph& g = system.graph();
+  request_all(g, jastrow_requests());
   const tavo::ProviderInfo& provider = tavo::info(p);
   for (auto _ : state) {
     system.move_first_electron();
-    for (tavo::Provider dependency : provider.dependencies) tavo::request(dependency);
+    for (tavo::Provider dependency : provider.dependencies) tavo::request(g, dependency);
     const auto start = std::chrono::steady_clock::now();
-    tavo::request(p);
+    tavo::request(g, p);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  report_bounds(state, count_of(p, current_sizes()));
+  report_bounds(state, count_of(p, current_sizes(g)));
 }
 
 // The 2 ncord products of the matrix-product build, on the current entity arrays, into
 // scratch of the same shapes as the build's own.
 void matrix_products(benchmark::State& state, SystemOf system_of) {
   GeneratedSystem system(system_of(state));
-  request_all(jastrow_requests());
-  using rescale::rescale_een_e;
-  using rescale::rescale_een_e_deriv_e;
-  using rescale::rescale_een_n;
-  const std::int32_t nelec = electrons::nelec;
-  const std::int32_t ncord = orders::ncord;
-  const std::int32_t columns = nuclei::nnuc * (ncord + 1);
+  tavo::Graph& g = system.graph();
+  request_all(g, jastrow_requests());
+  tavo::Array<double, 3>& rescale_een_e = g.rescale_een_e;
+  tavo::Array<double, 4>& rescale_een_e_deriv_e = g.rescale_een_e_deriv_e;
+  tavo::Array<double, 3>& rescale_een_n = g.rescale_een_n;
+  const std::int32_t nelec = g.nelec;
+  const std::int32_t ncord = g.ncord;
+  const std::int32_t columns = g.nnuc * (ncord + 1);
   std::vector<double> tmp_c(static_cast<std::size_t>(nelec) * columns * ncord);
   std::vector<double> dtmp_c(static_cast<std::size_t>(4 * nelec) * columns * ncord);
   for (auto _ : state) {
@@ -101,7 +104,7 @@ void matrix_products(benchmark::State& state, SystemOf system_of) {
                             dtmp_c.data() + std::size_t(k) * 4 * nelec * columns, 4 * nelec);
     benchmark::DoNotOptimize(dtmp_c.data());
   }
-  const double operations = matrix_product_operations(current_sizes());
+  const double operations = matrix_product_operations(current_sizes(g));
   state.counters["operations"] = operations;
   state.counters["flops"] = benchmark::Counter(operations, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["peak_flops"] = machine_limits().peak_flops;

@@ -32,7 +32,7 @@ void scalar_exponentials(benchmark::State& state) {
   const std::vector<double> d = distances();
   std::vector<double> values(d.size());
   for (auto _ : state) {
-    rescale::exponentials_of_scaled_distances(0.6, d.data(), static_cast<std::int32_t>(d.size()), values.data());
+    tavo::exponentials_of_scaled_distances(0.6, d.data(), static_cast<std::int32_t>(d.size()), values.data());
     benchmark::DoNotOptimize(values.data());
   }
   state.counters["values"] = static_cast<double>(d.size());
@@ -62,7 +62,7 @@ void vector_exponentials(benchmark::State& state) {
   std::vector<double> wide(4096), reference(4096), many(4096);
   for (std::size_t n = 0; n < many.size(); ++n) many[n] = 0.001 + 0.005 * static_cast<double>(n);
   vector_run(many.data(), many.size(), wide.data());
-  rescale::exponentials_of_scaled_distances(0.6, many.data(), static_cast<std::int32_t>(many.size()), reference.data());
+  tavo::exponentials_of_scaled_distances(0.6, many.data(), static_cast<std::int32_t>(many.size()), reference.data());
   for (std::size_t n = 0; n < many.size(); ++n) {
     if (wide[n] == reference[n]) continue;
     differing += 1;

@@ -5,15 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <ostream>
 #include <random>
 #include <stdexcept>
-#include <streambuf>
 #include <vector>
 
-#include "entities/records.hpp"
-#include "entities/reset.hpp"
-#include "entities/state.hpp"
 #include "entities/touches.hpp"
 #include "system/constants.hpp"
 #include "system/packed_triples.hpp"
@@ -24,15 +19,6 @@ namespace {
 
 constexpr std::int32_t kOrder = 5;  // every expansion order of a generated system
 constexpr double kKappa = 0.6;
-
-/// A stream that drops everything: where the records of the builds go while timing.
-class DiscardingBuffer : public std::streambuf {
- protected:
-  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-DiscardingBuffer discarding_buffer;
-std::ostream discarding_stream(&discarding_buffer);
 
 std::string line_of(double x, double y, double z) {
   char text[96];
@@ -145,10 +131,8 @@ GeneratedSystem::GeneratedSystem(const SystemFiles& files) {
   previous_ = std::filesystem::current_path();
   std::filesystem::current_path(directory_);
 
-  tavo::reset_core();
-  tavo::set_output(&discarding_stream);
   try {
-    tavo::configured_system() = tavo::read_system_description(kDescriptionFile);
+    graph_.system = tavo::read_system_description(kDescriptionFile);
   } catch (...) {
     leave();  // the destructor does not run for a constructor that throws
     throw;
@@ -158,17 +142,15 @@ GeneratedSystem::GeneratedSystem(const SystemFiles& files) {
 GeneratedSystem::~GeneratedSystem() { leave(); }
 
 void GeneratedSystem::leave() {
-  tavo::reset_core();
-  tavo::set_output(nullptr);
   std::error_code ignored;
   std::filesystem::current_path(previous_, ignored);
   std::filesystem::remove_all(directory_, ignored);
 }
 
 void GeneratedSystem::move_first_electron() {
-  electrons::elec_coord(1, 1) += step_;
+  graph_.elec_coord(1, 1) += step_;
   step_ = -step_;
-  tavo::touch_elec_coord();
+  tavo::touch_elec_coord(graph_);
 }
 
 }  // namespace bench

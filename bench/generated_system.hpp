@@ -2,7 +2,7 @@
 // Systems of any size for the benchmarks, as a program would be given them: a system
 // description (system.toml, in the form system/system_description.hpp reads) beside the
 // three input files, written into a fresh temporary directory that is the working directory
-// while the system lives. The entity core is configured by reading that description.
+// while the system lives, and an entity graph configured by reading that description.
 //
 // Two families, both from fixed-seed generators, so every run measures the same
 // configuration; the coefficients are small, of alternating sign and falling with the
@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+
+#include "entities/state.hpp"
 
 namespace bench {
 
@@ -42,8 +44,7 @@ inline constexpr const char* kDescriptionFile = "system.toml";
 class GeneratedSystem {
  public:
   /// Writes the files into a fresh temporary directory and makes it the working directory,
-  /// resets the entity core, configures it from the description file and discards the
-  /// records the builds write.
+  /// and configures a fresh graph, whose builds write no records, from the description file.
   explicit GeneratedSystem(const SystemFiles& files);
   /// The two-nuclei system of nelec electrons.
   explicit GeneratedSystem(std::int32_t nelec) : GeneratedSystem(two_nuclei_system(nelec)) {}
@@ -51,6 +52,8 @@ class GeneratedSystem {
   GeneratedSystem(const GeneratedSystem&) = delete;
   GeneratedSystem& operator=(const GeneratedSystem&) = delete;
 
+  /// The entity graph of the system.
+  tavo::Graph& graph() { return graph_; }
   const std::filesystem::path& directory() const { return directory_; }
 
   /// Moves electron 1 along x by a small step (back and forth, so the configuration stays
@@ -58,9 +61,10 @@ class GeneratedSystem {
   void move_first_electron();
 
  private:
-  /// Resets the core, restores the working directory and removes the files.
+  /// Restores the working directory and removes the files.
   void leave();
 
+  tavo::Graph graph_;
   std::filesystem::path directory_;
   std::filesystem::path previous_;
   double step_ = 1e-3;

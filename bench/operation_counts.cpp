@@ -9,12 +9,11 @@ constexpr double kExponential = 20;
 constexpr double kDouble = 8;
 }  // namespace
 
-CountedSizes current_sizes() {
+CountedSizes current_sizes(const tavo::Graph& g) {
   double triples = 0;
-  el_nuc_el::for_each_summation_triple(orders::ncord, [&](el_nuc_el::ExponentTriple) { triples += 1; });
-  return {static_cast<double>(electrons::nelec), static_cast<double>(nuclei::nnuc),
-          static_cast<double>(orders::ncord),    static_cast<double>(orders::naord),
-          static_cast<double>(orders::nbord),    triples};
+  tavo::for_each_summation_triple(g.ncord, [&](tavo::ExponentTriple) { triples += 1; });
+  return {static_cast<double>(g.nelec), static_cast<double>(g.nnuc),  static_cast<double>(g.ncord),
+          static_cast<double>(g.naord), static_cast<double>(g.nbord), triples};
 }
 
 double matrix_product_operations(const CountedSizes& s) {

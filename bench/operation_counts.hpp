@@ -19,6 +19,10 @@
 
 #include "entities/registry.hpp"
 
+namespace tavo {
+struct Graph;
+}
+
 namespace bench {
 
 struct OperationCount {
@@ -41,7 +45,7 @@ struct CountedSizes {
 };
 
 /// The sizes as the size entities hold them (after the sizes have been provided).
-CountedSizes current_sizes();
+CountedSizes current_sizes(const tavo::Graph& g);
 
 /// The least cost of the build of provider p.
 OperationCount count_of(tavo::Provider p, const CountedSizes& sizes);

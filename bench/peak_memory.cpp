@@ -42,14 +42,15 @@ int main(int argc, char** argv) {
   tavo::set_flush_to_zero_mode();
   bench::GeneratedSystem system(nelec);
   const double resident_before = status_bytes("VmRSS:");
-  for (tavo::Provider p : bench::jastrow_requests()) tavo::request(p);
+  tavo::Graph& g = system.graph();
+  for (tavo::Provider p : bench::jastrow_requests()) tavo::request(g, p);
   const double high_water = status_bytes("VmHWM:");
 
   double entity_bytes = 0;
   for (const tavo::ProviderInfo& provider : tavo::registry())
     for (const tavo::ArrayEntity& array : provider.arrays) {
-      const bool integers = std::strcmp(array.storage->name(), "typenuc_arr") == 0;
-      entity_bytes += static_cast<double>(array.storage->size()) * (integers ? 4.0 : 8.0);
+      const tavo::ArrayStorage& storage = array.storage(g);
+      entity_bytes += static_cast<double>(storage.size() * storage.element_size());
     }
   std::printf("{\"nelec\": %d, \"peak_bytes\": %.0f, \"entity_bytes\": %.0f, \"ratio\": %.4f}\n", nelec,
               high_water - resident_before, entity_bytes, (high_water - resident_before) / entity_bytes);

@@ -49,17 +49,17 @@ int main() {
     }
     // The records of a jastrow run: four labelled values, the factor, three arrays of
     // 4 nelec values under their labels.
-    tavo::write_labelled("J_ee = ", values[0]);
-    tavo::write_labelled("J_en = ", values[1]);
-    tavo::write_labelled("J_een = ", values[2]);
-    tavo::write_labelled("J = J_ee + J_en + J_een = ", values[3]);
-    tavo::write_text("The total Jastrow factor");
-    tavo::write_real(values[4]);
+    tavo::write_labelled(std::cout, "J_ee = ", values[0]);
+    tavo::write_labelled(std::cout, "J_en = ", values[1]);
+    tavo::write_labelled(std::cout, "J_een = ", values[2]);
+    tavo::write_labelled(std::cout, "J = J_ee + J_en + J_een = ", values[3]);
+    tavo::write_text(std::cout, "The total Jastrow factor");
+    tavo::write_real(std::cout, values[4]);
     std::vector<double> array(static_cast<std::size_t>(4 * sizes.nelec));
     for (std::size_t n = 0; n < array.size(); ++n) array[n] = values[n % values.size()];
     for (const char* label : {"REF", "X", "BLAS"}) {
-      tavo::write_text(label);
-      tavo::write_array(array);
+      tavo::write_text(std::cout, label);
+      tavo::write_array(std::cout, array);
     }
     std::cout.flush();
     return std::cout ? 0 : 1;

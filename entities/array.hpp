@@ -43,17 +43,6 @@ struct Bound {
   friend constexpr bool operator==(Bound, Bound) = default;
 };
 
-/// The test seam for storage requests: when an entity's name is set here, the next
-/// requests to create (or to release) that entity's storage fail.
-struct StorageFaults {
-  std::string fail_allocation_of;  ///< "" = every allocation succeeds
-  std::string fail_release_of;     ///< "" = every release succeeds
-};
-inline StorageFaults& storage_faults() {
-  static StorageFaults faults;
-  return faults;
-}
-
 /// The rank-independent part of an array entity: its name, its current bounds and its
 /// storage. The provider protocol works on this; builds use the typed Array below.
 class ArrayStorage {
@@ -89,7 +78,6 @@ class ArrayStorage {
   /// Creates storage of the given bounds; returns the status of the request (0 = success).
   /// The elements are not initialised. Precondition: no storage, every extent positive.
   int allocate(std::span<const Bound> wanted) {
-    if (storage_faults().fail_allocation_of == name_) return 1;
     std::size_t count = 1;
     std::ptrdiff_t stride = 1;
     std::ptrdiff_t base = 0;
@@ -111,11 +99,10 @@ class ArrayStorage {
   /// Releases the storage; returns the status of the release (0 = success). The storage is
   /// gone afterwards whatever the status.
   int release() {
-    const int status = storage_faults().fail_release_of == name_ ? 1 : 0;
     ::operator delete(storage_, std::align_val_t{kAlignment});
     storage_ = nullptr;
     size_ = 0;
-    return status;
+    return 0;
   }
 
  protected:

@@ -16,3 +16,27 @@ void tavo::set_flush_to_zero_mode() {
   __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
 #endif
 }
+
+namespace {
+unsigned long current_mode() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return _mm_getcsr();
+#elif defined(__aarch64__)
+  unsigned long fpcr;
+  __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+  return fpcr;
+#else
+  return 0;
+#endif
+}
+}  // namespace
+
+tavo::FlushToZeroScope::FlushToZeroScope() : saved_(current_mode()) { set_flush_to_zero_mode(); }
+
+tavo::FlushToZeroScope::~FlushToZeroScope() {
+#if defined(__x86_64__) || defined(_M_X64)
+  _mm_setcsr(static_cast<unsigned>(saved_));
+#elif defined(__aarch64__)
+  __asm__ __volatile__("msr fpcr, %0" : : "r"(saved_));
+#endif
+}

@@ -4,12 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <iostream>
+#include <ostream>
 
 namespace tavo {
 namespace {
 
-std::ostream* redirected = nullptr;
 constexpr int kValuesPerLine = 4;
 constexpr int kSignificantDigits = 17;
 
@@ -17,6 +16,7 @@ constexpr int kSignificantDigits = 17;
 /// each with one write to the stream (a line too long for the storage goes out in parts).
 class Line {
  public:
+  explicit Line(std::ostream& out) : out_(out) {}
   void append(std::string_view text) {
     while (!text.empty()) {
       if (size_ == sizeof text_) flush();
@@ -33,7 +33,7 @@ class Line {
     append(std::string_view(digits, real_text(value, digits)));
   }
   void flush() {
-    output().write(text_, static_cast<std::streamsize>(size_));
+    out_.write(text_, static_cast<std::streamsize>(size_));
     size_ = 0;
   }
 
@@ -62,38 +62,36 @@ class Line {
     return text.size();
   }
 
+  std::ostream& out_;
   char text_[256];
   std::size_t size_ = 0;
 };
 
 }  // namespace
 
-std::ostream& output() { return redirected != nullptr ? *redirected : std::cout; }
-void set_output(std::ostream* stream) { redirected = stream; }
-
 std::string format_real(double value) {
   char digits[40];
   return std::string(digits, Line::real_text(value, digits));
 }
 
-void write_text(std::string_view text) {
-  Line line;
+void write_text(std::ostream& out, std::string_view text) {
+  Line line(out);
   line.append(' ');
   line.append(text);
   line.append('\n');
   line.flush();
 }
 
-void write_real(double value) {
-  Line line;
+void write_real(std::ostream& out, double value) {
+  Line line(out);
   line.append(' ');
   line.append_real(value);
   line.append('\n');
   line.flush();
 }
 
-void write_labelled(std::string_view label, double value) {
-  Line line;
+void write_labelled(std::ostream& out, std::string_view label, double value) {
+  Line line(out);
   line.append(' ');
   line.append(label);
   line.append(' ');
@@ -102,8 +100,8 @@ void write_labelled(std::string_view label, double value) {
   line.flush();
 }
 
-void write_array(std::span<const double> values) {
-  Line line;
+void write_array(std::ostream& out, std::span<const double> values) {
+  Line line(out);
   for (std::size_t n = 0; n < values.size(); ++n) {
     line.append(' ');
     line.append_real(values[n]);

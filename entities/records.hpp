@@ -1,5 +1,6 @@
 #pragma once
-// The record writer: every line the programs write to standard output goes through it.
+// The record writer: every line the programs write to standard output goes through it,
+// onto the stream it is given.
 //
 // A record begins with one blank; the items of one statement follow, separated by one
 // blank. A real is written with 17 significant digits in exponent form, in a field of 23
@@ -15,21 +16,16 @@
 
 namespace tavo {
 
-/// The stream records go to: standard output unless a test redirects it.
-std::ostream& output();
-/// Redirects the records to `stream` (nullptr = standard output again).
-void set_output(std::ostream* stream);
-
 /// The written form of a real: 23 characters for finite values with a two-digit exponent.
 std::string format_real(double value);
 
 /// " text" (an empty text gives the record of a single blank).
-void write_text(std::string_view text);
+void write_text(std::ostream& out, std::string_view text);
 /// " value".
-void write_real(double value);
+void write_real(std::ostream& out, double value);
 /// " label value": the label and the value as two items of one statement.
-void write_labelled(std::string_view label, double value);
+void write_labelled(std::ostream& out, std::string_view label, double value);
 /// The values in order, four to a line.
-void write_array(std::span<const double> values);
+void write_array(std::ostream& out, std::span<const double> values);
 
 }  // namespace tavo

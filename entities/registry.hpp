@@ -34,6 +34,8 @@
 
 namespace tavo {
 
+struct Graph;
+
 // The 38 providers in registry order. One list; the enum and the names follow from it.
 #define TAVO_PROVIDERS(X)                                                                                  \
   X(nelec) X(nelec_up) X(nnuc) X(naord) X(nbord) X(ncord) X(elec_coord) X(elec_dist) X(typenuc)           \
@@ -83,9 +85,9 @@ struct ShapeSizes {
   std::int64_t dim_cord_vect = 0;
 };
 
-/// The current values of the size entities (each meaningful once its provider has run,
-/// which the registry's dependencies ensure before any storage is prepared).
-ShapeSizes current_shape_sizes();
+/// The current values of the size entities of a graph (each meaningful once its provider
+/// has run, which the registry's dependencies ensure before any storage is prepared).
+ShapeSizes current_shape_sizes(const Graph& graph);
 
 /// One declared dimension, lower:upper, evaluated in 64 bits.
 struct DeclaredBound {
@@ -127,7 +129,8 @@ inline StorageBounds storage_bounds(const DeclaredBounds& declared) {
 
 /// An array entity as the protocol sees it.
 struct ArrayEntity {
-  ArrayStorage* storage;
+  /// The entity's storage in a graph.
+  ArrayStorage& (*storage)(Graph& graph);
   /// The declared bounds as the failure messages quote them, e.g. "(nelec,nelec,0:ncord)".
   const char* size_text;
   /// The declared bounds with the given values of the size entities.
@@ -147,7 +150,7 @@ struct ProviderInfo {
   /// Array entities of the provider, in the order their storage is prepared.
   std::vector<ArrayEntity> arrays;
   /// The build routine, bld_<name>.
-  void (*build)();
+  void (Graph::*build)();
 };
 
 /// The registry: 38 rows, in registry order (row i is Provider(i)).

@@ -24,9 +24,4 @@ struct StorageFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// A build routine was requested whose computation is not part of this system yet.
-struct BuildUnavailable : std::logic_error {
-  using std::logic_error::logic_error;
-};
-
 }  // namespace tavo

@@ -1,5 +1,8 @@
 #pragma once
-// The process-wide entities, grouped by the module that owns them.
+// The entity graph: every entity's value and storage, grouped by the module that owns
+// them, with the flags, the configured system and the build routines. One Graph is one
+// complete, independent evaluation state; nothing of the computation lives outside it, so
+// several graphs may exist at once and each thread may work on its own.
 //
 // Scalars start at zero, arrays without storage. Each value is meaningful only while the
 // flag of its provider is true (entities/protocol.hpp); an array's storage is created by
@@ -7,118 +10,219 @@
 // lower bound 1 unless written lower:upper.
 
 #include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "entities/array.hpp"
-
-namespace electrons {
-/// Number of electrons.
-extern std::int32_t nelec;
-/// Number of spin-up electrons: electrons 1..nelec_up are spin-up, the others spin-down.
-extern std::int32_t nelec_up;
-/// elec_coord(nelec,3): elec_coord(i,1:3) = x, y, z of electron i, read from "elec_coord.txt".
-extern tavo::Array<double, 2> elec_coord;
-/// elec_dist(nelec,nelec): distance between electrons i and j; exactly symmetric, zero diagonal.
-extern tavo::Array<double, 2> elec_dist;
-/// asymp_jasb(2): a pair's electron-electron contribution at infinite separation;
-/// 1 = opposite-spin pair, 2 = same-spin pair.
-extern tavo::Array<double, 1> asymp_jasb;
-/// The electron-electron term.
-extern double factor_ee;
-/// factor_ee_deriv_e(4,nelec): column i = gradient (1:3) and Laplacian (4) of factor_ee
-/// with respect to electron i.
-extern tavo::Array<double, 2> factor_ee_deriv_e;
-}  // namespace electrons
-
-namespace nuclei {
-/// Number of nuclei.
-extern std::int32_t nnuc;
-/// Number of nucleus types.
-extern std::int32_t typenuc;
-/// typenuc_arr(nnuc): the type (1..typenuc) of each nucleus; a column of the coefficient tables.
-extern tavo::Array<std::int32_t, 1> typenuc_arr;
-/// nuc_coord(nnuc,3): nuc_coord(a,1:3) = x, y, z of nucleus a, read from "geometry.txt".
-extern tavo::Array<double, 2> nuc_coord;
-/// elnuc_dist(nelec,nnuc): distance between electron i and nucleus a.
-extern tavo::Array<double, 2> elnuc_dist;
-/// The electron-nucleus term.
-extern double factor_en;
-/// factor_en_deriv_e(4,nelec): gradient and Laplacian of factor_en per electron.
-extern tavo::Array<double, 2> factor_en_deriv_e;
-}  // namespace nuclei
-
-namespace orders {
-/// Orders of the electron-nucleus, electron-electron and three-body polynomials.
-extern std::int32_t naord;
-extern std::int32_t nbord;
-extern std::int32_t ncord;
-/// Number of three-body coefficients per nucleus type (the accepted triples; 23 for ncord 5).
-extern std::int32_t dim_cord_vect;
-/// aord_vect(naord + 1,typenuc): electron-nucleus coefficients, one column per nucleus type.
-extern tavo::Array<double, 2> aord_vect;
-/// bord_vect(nbord + 1): electron-electron coefficients.
-extern tavo::Array<double, 1> bord_vect;
-/// cord_vect(dim_cord_vect,typenuc): three-body coefficients, packed in file order.
-extern tavo::Array<double, 2> cord_vect;
-/// cord_vect_lkp(0:ncord-1,0:ncord-1,2:ncord,typenuc): the three-body coefficient of the
-/// triple (l,k,p) for a nucleus type; 0 in every cell that is not an accepted triple.
-extern tavo::Array<double, 4> cord_vect_lkp;
-}  // namespace orders
-
-namespace rescale {
-/// elec_dist_deriv_e(4,nelec,nelec): (1:4,j,i) = gradient and Laplacian of r_ij with respect
-/// to electron j; zero on the diagonal.
-extern tavo::Array<double, 3> elec_dist_deriv_e;
-/// elnuc_dist_deriv_e(4,nelec,nnuc): (1:4,i,a) = gradient and Laplacian of r_ia w.r.t. electron i.
-extern tavo::Array<double, 3> elnuc_dist_deriv_e;
-/// The rescaling exponent and its reciprocal.
-extern double kappa;
-extern double kappa_inv;
-/// rescale_ee(nelec,nelec): (1 - exp(-kappa r_ij)) / kappa; symmetric, zero diagonal.
-extern tavo::Array<double, 2> rescale_ee;
-/// rescale_ee_deriv_e(4,nelec,nelec): (1:4,i,j) = gradient and Laplacian of rescale_ee(i,j) w.r.t. electron i.
-extern tavo::Array<double, 3> rescale_ee_deriv_e;
-/// rescale_en(nelec,nnuc): (1 - exp(-kappa r_ia)) / kappa.
-extern tavo::Array<double, 2> rescale_en;
-/// rescale_en_deriv_e(4,nelec,nnuc): (1:4,i,a) = gradient and Laplacian of rescale_en(i,a) w.r.t. electron i.
-extern tavo::Array<double, 3> rescale_en_deriv_e;
-/// rescale_een_e_ij(nelec*(nelec-1)/2,0:ncord): (k,l) = exp(-kappa r_ij)^l for the pair i < j
-/// of packed index k = (j-1)(j-2)/2 + i.
-extern tavo::Array<double, 2> rescale_een_e_ij;
-/// rescale_een_e(nelec,nelec,0:ncord): (i,j,l) = exp(-kappa r_ij)^l for i != j; 0 on the diagonal.
-extern tavo::Array<double, 3> rescale_een_e;
-/// rescale_een_n(nelec,nnuc,0:ncord): (i,a,l) = exp(-kappa r_ia)^l.
-extern tavo::Array<double, 3> rescale_een_n;
-/// rescale_een_n_deriv_e(4,nelec,nnuc,0:ncord): gradient and Laplacian of rescale_een_n(i,a,l) w.r.t. electron i.
-extern tavo::Array<double, 4> rescale_een_n_deriv_e;
-/// rescale_een_e_deriv_e(4,nelec,nelec,0:ncord): (1:4,i,j,l) = gradient and Laplacian of
-/// rescale_een_e(i,j,l) w.r.t. electron i; zero on the diagonal.
-extern tavo::Array<double, 4> rescale_een_e_deriv_e;
-/// rescale_een_e_deriv_e_t(4,nelec,nelec,0:ncord): (1:4,j,i,l) = rescale_een_e_deriv_e(1:4,i,j,l).
-extern tavo::Array<double, 4> rescale_een_e_deriv_e_t;
-}  // namespace rescale
-
-namespace el_nuc_el {
-/// The three-body term, loop form.
-extern double factor_een;
-/// factor_een_deriv_e(4,nelec): a copy of factor_een_deriv_e_blas.
-extern tavo::Array<double, 2> factor_een_deriv_e;
-/// factor_een_deriv_e_ref(4,nelec): gradient and Laplacian of the three-body term, reference loops.
-extern tavo::Array<double, 2> factor_een_deriv_e_ref;
-}  // namespace el_nuc_el
-
-namespace el_nuc_el_blas {
-/// The three-body term, matrix-product form.
-extern double factor_een_blas;
-/// factor_een_deriv_e_blas(4,nelec): gradient and Laplacian of the three-body term, matrix-product form.
-extern tavo::Array<double, 2> factor_een_deriv_e_blas;
-}  // namespace el_nuc_el_blas
-
-namespace jastrow_provider {
-/// The total Jastrow factor exp(factor_ee + factor_en + factor_een).
-extern double jastrow_full;
-}  // namespace jastrow_provider
+#include "entities/registry.hpp"
+#include "entities/trace.hpp"
+#include "system/constants.hpp"
 
 namespace tavo {
-/// Sets every scalar entity to zero (the initial state of the process).
-void zero_scalar_entities();
+
+struct electrons {
+  /// Number of electrons.
+  std::int32_t nelec = 0;
+  /// Number of spin-up electrons: electrons 1..nelec_up are spin-up, the others spin-down.
+  std::int32_t nelec_up = 0;
+  /// elec_coord(nelec,3): elec_coord(i,1:3) = x, y, z of electron i, read from "elec_coord.txt".
+  Array<double, 2> elec_coord{"elec_coord"};
+  /// elec_dist(nelec,nelec): distance between electrons i and j; exactly symmetric, zero diagonal.
+  Array<double, 2> elec_dist{"elec_dist"};
+  /// asymp_jasb(2): a pair's electron-electron contribution at infinite separation;
+  /// 1 = opposite-spin pair, 2 = same-spin pair.
+  Array<double, 1> asymp_jasb{"asymp_jasb"};
+  /// The electron-electron term.
+  double factor_ee = 0;
+  /// factor_ee_deriv_e(4,nelec): column i = gradient (1:3) and Laplacian (4) of factor_ee
+  /// with respect to electron i.
+  Array<double, 2> factor_ee_deriv_e{"factor_ee_deriv_e"};
+};
+
+struct nuclei {
+  /// Number of nuclei.
+  std::int32_t nnuc = 0;
+  /// Number of nucleus types.
+  std::int32_t typenuc = 0;
+  /// typenuc_arr(nnuc): the type (1..typenuc) of each nucleus; a column of the coefficient tables.
+  Array<std::int32_t, 1> typenuc_arr{"typenuc_arr"};
+  /// nuc_coord(nnuc,3): nuc_coord(a,1:3) = x, y, z of nucleus a, read from "geometry.txt".
+  Array<double, 2> nuc_coord{"nuc_coord"};
+  /// elnuc_dist(nelec,nnuc): distance between electron i and nucleus a.
+  Array<double, 2> elnuc_dist{"elnuc_dist"};
+  /// The electron-nucleus term.
+  double factor_en = 0;
+  /// factor_en_deriv_e(4,nelec): gradient and Laplacian of factor_en per electron.
+  Array<double, 2> factor_en_deriv_e{"factor_en_deriv_e"};
+};
+
+struct orders {
+  /// Orders of the electron-nucleus, electron-electron and three-body polynomials.
+  std::int32_t naord = 0;
+  std::int32_t nbord = 0;
+  std::int32_t ncord = 0;
+  /// Number of three-body coefficients per nucleus type (the accepted triples; 23 for ncord 5).
+  std::int32_t dim_cord_vect = 0;
+  /// aord_vect(naord + 1,typenuc): electron-nucleus coefficients, one column per nucleus type.
+  Array<double, 2> aord_vect{"aord_vect"};
+  /// bord_vect(nbord + 1): electron-electron coefficients.
+  Array<double, 1> bord_vect{"bord_vect"};
+  /// cord_vect(dim_cord_vect,typenuc): three-body coefficients, packed in file order.
+  Array<double, 2> cord_vect{"cord_vect"};
+  /// cord_vect_lkp(0:ncord-1,0:ncord-1,2:ncord,typenuc): the three-body coefficient of the
+  /// triple (l,k,p) for a nucleus type; 0 in every cell that is not an accepted triple.
+  Array<double, 4> cord_vect_lkp{"cord_vect_lkp"};
+};
+
+struct rescale {
+  /// elec_dist_deriv_e(4,nelec,nelec): (1:4,j,i) = gradient and Laplacian of r_ij with respect
+  /// to electron j; zero on the diagonal.
+  Array<double, 3> elec_dist_deriv_e{"elec_dist_deriv_e"};
+  /// elnuc_dist_deriv_e(4,nelec,nnuc): (1:4,i,a) = gradient and Laplacian of r_ia w.r.t. electron i.
+  Array<double, 3> elnuc_dist_deriv_e{"elnuc_dist_deriv_e"};
+  /// The rescaling exponent and its reciprocal.
+  double kappa = 0;
+  double kappa_inv = 0;
+  /// rescale_ee(nelec,nelec): (1 - exp(-kappa r_ij)) / kappa; symmetric, zero diagonal.
+  Array<double, 2> rescale_ee{"rescale_ee"};
+  /// rescale_ee_deriv_e(4,nelec,nelec): (1:4,i,j) = gradient and Laplacian of rescale_ee(i,j) w.r.t. electron i.
+  Array<double, 3> rescale_ee_deriv_e{"rescale_ee_deriv_e"};
+  /// rescale_en(nelec,nnuc): (1 - exp(-kappa r_ia)) / kappa.
+  Array<double, 2> rescale_en{"rescale_en"};
+  /// rescale_en_deriv_e(4,nelec,nnuc): (1:4,i,a) = gradient and Laplacian of rescale_en(i,a) w.r.t. electron i.
+  Array<double, 3> rescale_en_deriv_e{"rescale_en_deriv_e"};
+  /// rescale_een_e_ij(nelec*(nelec-1)/2,0:ncord): (k,l) = exp(-kappa r_ij)^l for the pair i < j
+  /// of packed index k = (j-1)(j-2)/2 + i.
+  Array<double, 2> rescale_een_e_ij{"rescale_een_e_ij"};
+  /// rescale_een_e(nelec,nelec,0:ncord): (i,j,l) = exp(-kappa r_ij)^l for i != j; 0 on the diagonal.
+  Array<double, 3> rescale_een_e{"rescale_een_e"};
+  /// rescale_een_n(nelec,nnuc,0:ncord): (i,a,l) = exp(-kappa r_ia)^l.
+  Array<double, 3> rescale_een_n{"rescale_een_n"};
+  /// rescale_een_n_deriv_e(4,nelec,nnuc,0:ncord): gradient and Laplacian of rescale_een_n(i,a,l) w.r.t. electron i.
+  Array<double, 4> rescale_een_n_deriv_e{"rescale_een_n_deriv_e"};
+  /// rescale_een_e_deriv_e(4,nelec,nelec,0:ncord): (1:4,i,j,l) = gradient and Laplacian of
+  /// rescale_een_e(i,j,l) w.r.t. electron i; zero on the diagonal.
+  Array<double, 4> rescale_een_e_deriv_e{"rescale_een_e_deriv_e"};
+  /// rescale_een_e_deriv_e_t(4,nelec,nelec,0:ncord): (1:4,j,i,l) = rescale_een_e_deriv_e(1:4,i,j,l).
+  Array<double, 4> rescale_een_e_deriv_e_t{"rescale_een_e_deriv_e_t"};
+};
+
+struct el_nuc_el {
+  /// The three-body term, loop form.
+  double factor_een = 0;
+  /// factor_een_deriv_e(4,nelec): a copy of factor_een_deriv_e_blas.
+  Array<double, 2> factor_een_deriv_e{"factor_een_deriv_e"};
+  /// factor_een_deriv_e_ref(4,nelec): gradient and Laplacian of the three-body term, reference loops.
+  Array<double, 2> factor_een_deriv_e_ref{"factor_een_deriv_e_ref"};
+};
+
+struct el_nuc_el_blas {
+  /// The three-body term, matrix-product form.
+  double factor_een_blas = 0;
+  /// factor_een_deriv_e_blas(4,nelec): gradient and Laplacian of the three-body term, matrix-product form.
+  Array<double, 2> factor_een_deriv_e_blas{"factor_een_deriv_e_blas"};
+
+  /// The scratch of its build (not entities: no flag, no failure lines; shapes declared in
+  /// terms/three_body_scratch.hpp). Kept from one build to the next, so that a rebuild
+  /// makes no allocation, and re-created only when the sizes give it another shape; no
+  /// value survives into a later build.
+  Array<double, 4> tmp_c{"tmp_c"};    ///< (nelec,nnuc,0:ncord,0:ncord-1)
+  Array<double, 5> dtmp_c{"dtmp_c"};  ///< (4,nelec,nnuc,0:ncord,0:ncord-1)
+  Array<double, 1> cn{"cn"};          ///< (nnuc)
+};
+
+struct jastrow_provider {
+  /// The total Jastrow factor exp(factor_ee + factor_en + factor_een).
+  double jastrow_full = 0;
+};
+
+/// The storage faults a test asks for (the seam of the storage failure paths): when an
+/// entity's name is set here, the graph's next requests to create (or to release) that
+/// entity's storage fail.
+struct StorageFaults {
+  std::string fail_allocation_of;  ///< "" = every allocation succeeds
+  std::string fail_release_of;     ///< "" = every release succeeds
+};
+
+/// Inputs given in memory instead of in the data files, as an evaluator gives them: a build
+/// whose input is given copies it, and reads its file otherwise. Each is checked for its
+/// length and finiteness by whoever gives it.
+struct SuppliedInputs {
+  /// x, y, z of each electron in turn, instead of "elec_coord.txt".
+  std::optional<std::vector<double>> electron_positions;
+  /// x, y, z of each nucleus in turn, instead of "geometry.txt".
+  std::optional<std::vector<double>> nuclear_positions;
+  /// The coefficients in the order of "jast_coeffs.txt", instead of that file.
+  std::optional<std::vector<double>> coefficients;
+};
+
+/// One entity graph.
+struct Graph : electrons, nuclei, orders, rescale, el_nuc_el, el_nuc_el_blas, jastrow_provider {
+  Graph() = default;
+  Graph(const Graph&) = delete;
+  Graph& operator=(const Graph&) = delete;
+
+  /// The flags X_is_built of the 38 providers, by provider index. Written only by the
+  /// protocol, the touches, the teardown and the reset.
+  bool flags[kProviderCount] = {};
+  /// The system the size builds, bld_typenuc and bld_kappa assign: the fixed system unless
+  /// it was configured otherwise before the first request.
+  SystemDescription system;
+  /// Where the records of the builds (the terms that bld_jastrow_full reports) and the
+  /// storage failure lines go; nullptr = nowhere.
+  std::ostream* records = nullptr;
+  /// What the graph did, for tests; nullptr = nothing is recorded.
+  Trace* trace = nullptr;
+  StorageFaults storage_faults;
+  SuppliedInputs supplied;
+  /// The directory the data files are read from ("" = the current directory); messages
+  /// name a file by the path it was opened under.
+  std::string input_directory;
+
+  // The 38 build routines, one per provider (defined in the files of their modules). A
+  // build reads its dependencies in place (they are valid when it runs) and writes its own
+  // entities into the storage its provider prepared; it neither sets a flag nor prepares
+  // storage.
+  void bld_nelec();
+  void bld_nelec_up();
+  void bld_elec_coord();
+  void bld_elec_dist();
+  void bld_asymp_jasb();
+  void bld_factor_ee();
+  void bld_factor_ee_deriv_e();
+  void bld_nnuc();
+  void bld_typenuc();
+  void bld_nuc_coord();
+  void bld_elnuc_dist();
+  void bld_factor_en();
+  void bld_factor_en_deriv_e();
+  void bld_naord();
+  void bld_nbord();
+  void bld_ncord();
+  void bld_dim_cord_vect();
+  void bld_aord_vect();
+  void bld_cord_vect_lkp();
+  void bld_elec_dist_deriv_e();
+  void bld_elnuc_dist_deriv_e();
+  void bld_kappa();
+  void bld_kappa_inv();
+  void bld_rescale_ee();
+  void bld_rescale_ee_deriv_e();
+  void bld_rescale_en();
+  void bld_rescale_en_deriv_e();
+  void bld_rescale_een_e_ij();
+  void bld_rescale_een_e();
+  void bld_rescale_een_n();
+  void bld_rescale_een_n_deriv_e();
+  void bld_rescale_een_e_deriv_e();
+  void bld_rescale_een_e_deriv_e_t();
+  void bld_factor_een();
+  void bld_factor_een_deriv_e();
+  void bld_factor_een_deriv_e_ref();
+  void bld_factor_een_blas();
+  void bld_jastrow_full();
+};
+
 }  // namespace tavo

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "entities/protocol.hpp"
-#include "entities/state.hpp"
 #include "entities/touches.hpp"
 
 namespace tavo {
@@ -51,52 +50,74 @@ bool has_touch_routine(Provider p) {
          std::find(coordinate_dependents.begin(), coordinate_dependents.end(), p) != coordinate_dependents.end();
 }
 
-void touch(Provider p) {
+void touch(Graph& g, Provider p) {
   const ProviderInfo& touched = info(p);
   if (!has_touch_routine(p))
     throw std::logic_error("touch_" + std::string(touched.name) + " does not exist: it does not depend on elec_coord");
   for (const ArrayEntity& array : touched.arrays)
-    if (!array.storage->has_storage())
-      throw std::logic_error("touch_" + std::string(touched.name) + ": " + array.storage->name() +
+    if (!array.storage(g).has_storage())
+      throw std::logic_error("touch_" + std::string(touched.name) + ": " + array.storage(g).name() +
                              " was never provided");
-  for (Provider dependent : dependents_of(p)) detail::flags[index_of(dependent)] = false;
-  detail::flags[index_of(p)] = true;
+  for (Provider dependent : dependents_of(p)) g.flags[index_of(dependent)] = false;
+  g.flags[index_of(p)] = true;
 }
 
-void touch_elec_coord() { touch(Provider::elec_coord); }
+void touch_elec_coord(Graph& g) { touch(g, Provider::elec_coord); }
 
-std::span<ArrayStorage* const> teardown_order() {
-  static ArrayStorage* const order[] = {
+namespace {
+
+template <auto entity>
+ArrayStorage& storage_of(Graph& g) {
+  return g.*entity;
+}
+
+}  // namespace
+
+std::span<const TornDownArray> teardown_order() {
+  using P = Provider;
+  static const TornDownArray order[] = {
       // el_nuc_el
-      &el_nuc_el::factor_een_deriv_e, &el_nuc_el::factor_een_deriv_e_ref,
+      {storage_of<&Graph::factor_een_deriv_e>, P::factor_een_deriv_e},
+      {storage_of<&Graph::factor_een_deriv_e_ref>, P::factor_een_deriv_e_ref},
       // el_nuc_el_blas
-      &el_nuc_el_blas::factor_een_deriv_e_blas,
+      {storage_of<&Graph::factor_een_deriv_e_blas>, P::factor_een_blas},
       // electrons
-      &electrons::elec_coord, &electrons::elec_dist, &electrons::asymp_jasb, &electrons::factor_ee_deriv_e,
+      {storage_of<&Graph::elec_coord>, P::elec_coord},
+      {storage_of<&Graph::elec_dist>, P::elec_dist},
+      {storage_of<&Graph::asymp_jasb>, P::asymp_jasb},
+      {storage_of<&Graph::factor_ee_deriv_e>, P::factor_ee_deriv_e},
       // nuclei
-      &nuclei::typenuc_arr, &nuclei::nuc_coord, &nuclei::elnuc_dist, &nuclei::factor_en_deriv_e,
+      {storage_of<&Graph::typenuc_arr>, P::typenuc},
+      {storage_of<&Graph::nuc_coord>, P::nuc_coord},
+      {storage_of<&Graph::elnuc_dist>, P::elnuc_dist},
+      {storage_of<&Graph::factor_en_deriv_e>, P::factor_en_deriv_e},
       // orders
-      &orders::aord_vect, &orders::bord_vect, &orders::cord_vect, &orders::cord_vect_lkp,
+      {storage_of<&Graph::aord_vect>, P::aord_vect},
+      {storage_of<&Graph::bord_vect>, P::aord_vect},
+      {storage_of<&Graph::cord_vect>, P::aord_vect},
+      {storage_of<&Graph::cord_vect_lkp>, P::cord_vect_lkp},
       // rescale
-      &rescale::rescale_ee, &rescale::rescale_ee_deriv_e, &rescale::rescale_en, &rescale::rescale_en_deriv_e,
-      &rescale::rescale_een_e, &rescale::rescale_een_e_ij, &rescale::rescale_een_n, &rescale::rescale_een_n_deriv_e,
-      &rescale::elnuc_dist_deriv_e, &rescale::rescale_een_e_deriv_e, &rescale::rescale_een_e_deriv_e_t,
-      &rescale::elec_dist_deriv_e};
+      {storage_of<&Graph::rescale_ee>, P::rescale_ee},
+      {storage_of<&Graph::rescale_ee_deriv_e>, P::rescale_ee_deriv_e},
+      {storage_of<&Graph::rescale_en>, P::rescale_en},
+      {storage_of<&Graph::rescale_en_deriv_e>, P::rescale_en_deriv_e},
+      {storage_of<&Graph::rescale_een_e>, P::rescale_een_e},
+      {storage_of<&Graph::rescale_een_e_ij>, P::rescale_een_e_ij},
+      {storage_of<&Graph::rescale_een_n>, P::rescale_een_n},
+      {storage_of<&Graph::rescale_een_n_deriv_e>, P::rescale_een_n_deriv_e},
+      {storage_of<&Graph::elnuc_dist_deriv_e>, P::elnuc_dist_deriv_e},
+      {storage_of<&Graph::rescale_een_e_deriv_e>, P::rescale_een_e_deriv_e},
+      {storage_of<&Graph::rescale_een_e_deriv_e_t>, P::rescale_een_e_deriv_e_t},
+      {storage_of<&Graph::elec_dist_deriv_e>, P::elec_dist_deriv_e}};
   return order;
 }
 
-Provider owner_of(const ArrayStorage& array) {
-  for (const ProviderInfo& provider : registry())
-    for (const ArrayEntity& entity : provider.arrays)
-      if (entity.storage == &array) return provider.id;
-  throw std::logic_error(std::string(array.name()) + " is not in the registry");
-}
-
-void tavo_finalize_4175714921() {
-  for (ArrayStorage* array : teardown_order()) {
-    if (!array->has_storage()) continue;
-    detail::flags[index_of(owner_of(*array))] = false;
-    array->release();
+void tavo_finalize_4175714921(Graph& g) {
+  for (const TornDownArray& array : teardown_order()) {
+    ArrayStorage& storage = array.storage(g);
+    if (!storage.has_storage()) continue;
+    g.flags[index_of(array.owner)] = false;
+    release_storage(g, storage);
   }
 }
 

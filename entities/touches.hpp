@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "entities/registry.hpp"
+#include "entities/state.hpp"
 
 namespace tavo {
 
@@ -19,21 +20,26 @@ std::span<const Provider> dependents_of(Provider p);
 /// True for the 24 entities with a touch routine: elec_coord and its transitive dependents.
 bool has_touch_routine(Provider p);
 
-/// touch_X. Refused (std::logic_error) for an entity without a touch routine and for an
-/// array entity that was never provided, whose storage the caller cannot have written.
-void touch(Provider p);
+/// touch_X on graph g. Refused (std::logic_error) for an entity without a touch routine
+/// and for an array entity that was never provided, whose storage the caller cannot have
+/// written.
+void touch(Graph& g, Provider p);
 
 /// touch_elec_coord: the one touch the programs call.
-void touch_elec_coord();
+void touch_elec_coord(Graph& g);
+
+/// An array entity of the teardown order: its storage in a graph, and its provider.
+struct TornDownArray {
+  ArrayStorage& (*storage)(Graph& g);
+  Provider owner;
+};
 
 /// The 27 array entities in teardown order.
-std::span<ArrayStorage* const> teardown_order();
+std::span<const TornDownArray> teardown_order();
 
-/// The provider that owns an array entity.
-Provider owner_of(const ArrayStorage& array);
-
-/// The teardown: for each array with storage, in teardown order, clear its provider's flag
-/// and release the storage. Flags of providers without arrays are left as they are.
-void tavo_finalize_4175714921();
+/// The teardown of graph g: for each array with storage, in teardown order, clear its
+/// provider's flag and release the storage. Flags of providers without arrays are left as
+/// they are.
+void tavo_finalize_4175714921(Graph& g);
 
 }  // namespace tavo

@@ -15,7 +15,7 @@
 //     a file the program reads, no file read before it missing, and a line that exists in
 //     that file ("PROGRAM: FILE: expected a readable input file, ..." for a missing file);
 //   - never another status (internal faults end as 70, and there are no storage faults).
-// Between runs the core is reset to the initial state of the process.
+// Every run has an entity graph of its own.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +28,6 @@
 #include <vector>
 
 #include "entities/records.hpp"
-#include "entities/reset.hpp"
 #include "fuzz/fuzz_workspace.hpp"
 #include "programs/lib/tavo_program.hpp"
 
@@ -89,7 +88,7 @@ struct RunOutcome {
   std::string message;  ///< everything the run wrote to standard error
 };
 
-/// One in-process run of `program` on `files`, from a freshly reset core.
+/// One in-process run of `program` on `files`, on a fresh entity graph.
 inline RunOutcome run_in_process(const tavo::ProgramInfo& program, const InputFiles& files) {
   const InWorkspace in_workspace;
   for (int f = 0; f < 3; ++f) place_file(kInputFiles[f], files.content[f]);
@@ -98,14 +97,12 @@ inline RunOutcome run_in_process(const tavo::ProgramInfo& program, const InputFi
   std::ostringstream message;
   std::streambuf* const standard_error = std::cerr.rdbuf(message.rdbuf());
 
-  tavo::reset_core();
-  tavo::set_output(&records);
   char name[] = "fuzzed";
   char* argv[] = {name, nullptr};
+  tavo::RunSettings settings;
+  settings.records = &records;
   RunOutcome outcome;
-  outcome.status = tavo::tavo_program(program, 1, argv);
-  tavo::set_output(nullptr);
-  tavo::reset_core();
+  outcome.status = tavo::tavo_program(program, 1, argv, settings);
 
   std::cerr.rdbuf(standard_error);
   outcome.record_lines = records_buffer.lines;

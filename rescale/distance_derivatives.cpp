@@ -1,15 +1,11 @@
 // Gradients and Laplacians of the plain distances with respect to electron coordinates:
 // the chain-rule factors of every rescaled quantity.
 
-#include "entities/builds.hpp"
 #include "entities/state.hpp"
 
 // elec_dist_deriv_e(1:4,j,i) differentiates r_ij with respect to electron j: the unit vector
 // from electron i to electron j, then the Laplacian 2 / r_ij. One reciprocal per pair.
-void rescale::bld_elec_dist_deriv_e() {
-  using electrons::elec_coord;
-  using electrons::elec_dist;
-  const std::int32_t nelec = electrons::nelec;
+void tavo::Graph::bld_elec_dist_deriv_e() {
   if (nelec < 1) return;
   for (std::int32_t i = 1; i <= nelec; ++i) {
     for (std::int32_t j = 1; j <= nelec; ++j) {
@@ -25,12 +21,7 @@ void rescale::bld_elec_dist_deriv_e() {
 
 // elnuc_dist_deriv_e(1:4,i,a) differentiates r_ia with respect to electron i. There is no
 // diagonal: every entry comes from the formula.
-void rescale::bld_elnuc_dist_deriv_e() {
-  using electrons::elec_coord;
-  using nuclei::elnuc_dist;
-  using nuclei::nuc_coord;
-  const std::int32_t nelec = electrons::nelec;
-  const std::int32_t nnuc = nuclei::nnuc;
+void tavo::Graph::bld_elnuc_dist_deriv_e() {
   if (nnuc < 1 || nelec < 1) return;
   for (std::int32_t a = 1; a <= nnuc; ++a) {
     for (std::int32_t i = 1; i <= nelec; ++i) {

@@ -18,10 +18,10 @@
 #define LANES_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
 #else
 #define LANES_SHUFFLE(a, b, ...) \
-  __builtin_shuffle(a, b, typename rescale::LaneMask<sizeof(a) / sizeof(double)>::type{__VA_ARGS__})
+  __builtin_shuffle(a, b, typename lanes::LaneMask<sizeof(a) / sizeof(double)>::type{__VA_ARGS__})
 #endif
 
-namespace rescale {
+namespace lanes {
 
 typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
 inline constexpr int kLanes = 4;
@@ -132,4 +132,4 @@ inline void store_components(double* p, const V (&in)[4]) {
   }
 }
 
-}  // namespace rescale
+}  // namespace lanes

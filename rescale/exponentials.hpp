@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace rescale {
+namespace tavo {
 
 /// values[m] = exp(-(rate * distances[m])) for m = 0 .. count - 1, with rate = kappa. The
 /// two runs must not overlap; nothing is read or written when count < 1.
@@ -17,4 +17,4 @@ inline void exponentials_of_scaled_distances(double rate, const double* distance
   for (std::int32_t m = 0; m < count; ++m) values[m] = std::exp(-(rate * distances[m]));
 }
 
-}  // namespace rescale
+}  // namespace tavo

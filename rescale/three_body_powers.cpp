@@ -2,19 +2,19 @@
 // gradients and Laplacians. The power 1 costs one exponential per unordered electron pair
 // and per electron-nucleus pair; every higher power is one multiplication by the power 1.
 
-#include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "rescale/exponentials.hpp"
 #include "rescale/electron_lanes.hpp"
+
+using lanes::Lanes;
+using lanes::load;
+using lanes::store;
 
 // Packed pair order: column by column of the upper triangle, k = (j-1)(j-2)/2 + i for i < j.
 // The pairs of column j are contiguous in both elec_dist(:,j) and the packed power-1 column,
 // so each column's exponentials are one run. With fewer than two electrons (or a negative
 // ncord) the table has no storage and nothing is written.
-void rescale::bld_rescale_een_e_ij() {
-  using electrons::elec_dist;
-  const std::int32_t nelec = electrons::nelec;
-  const std::int32_t ncord = orders::ncord;
+void tavo::Graph::bld_rescale_een_e_ij() {
   const std::int32_t npairs = nelec * (nelec - 1) / 2;
   if (npairs < 1 || ncord < 0) return;
   for (std::int32_t k = 1; k <= npairs; ++k) rescale_een_e_ij(k, 0) = 1.0;
@@ -31,9 +31,7 @@ void rescale::bld_rescale_een_e_ij() {
 
 // Unpacked from rescale_een_e_ij into both triangles, never from the distances; the
 // diagonal is 0 in every power, the power 0 included.
-void rescale::bld_rescale_een_e() {
-  const std::int32_t nelec = electrons::nelec;
-  const std::int32_t ncord = orders::ncord;
+void tavo::Graph::bld_rescale_een_e() {
   if (nelec < 1 || ncord < 0) return;  // no storage
   for (std::int32_t j = 1; j <= nelec; ++j)
     for (std::int32_t i = 1; i <= nelec; ++i) rescale_een_e(i, j, 0) = 1.0;
@@ -52,11 +50,7 @@ void rescale::bld_rescale_een_e() {
     for (std::int32_t j = 1; j <= nelec; ++j) rescale_een_e(j, j, l) = 0.0;
 }
 
-void rescale::bld_rescale_een_n() {
-  using nuclei::elnuc_dist;
-  const std::int32_t nelec = electrons::nelec;
-  const std::int32_t nnuc = nuclei::nnuc;
-  const std::int32_t ncord = orders::ncord;
+void tavo::Graph::bld_rescale_een_n() {
   if (nnuc < 1 || nelec < 1 || ncord < 0) return;  // no storage
   for (std::int32_t a = 1; a <= nnuc; ++a)
     for (std::int32_t i = 1; i <= nelec; ++i) rescale_een_n(i, a, 0) = 1.0;
@@ -78,10 +72,6 @@ void rescale::bld_rescale_een_n() {
 // entries; the four components of an entry are adjacent and are handled side by side.
 namespace {
 
-using rescale::Lanes;
-using rescale::load;
-using rescale::store;
-
 /// derivatives[4e .. 4e+3] from plain[4e .. 4e+3] and powers[e] for e = 0 .. entries - 1.
 void power_derivative_entries(double kappa_l, const double* plain, const double* powers, std::int64_t entries,
                               double* derivatives) {
@@ -94,10 +84,7 @@ void power_derivative_entries(double kappa_l, const double* plain, const double*
 
 }  // namespace
 
-void rescale::bld_rescale_een_n_deriv_e() {
-  const std::int32_t nelec = electrons::nelec;
-  const std::int32_t nnuc = nuclei::nnuc;
-  const std::int32_t ncord = orders::ncord;
+void tavo::Graph::bld_rescale_een_n_deriv_e() {
   if (nnuc < 1 || nelec < 1) return;  // no storage
   const std::int64_t entries = std::int64_t{nelec} * nnuc;
   for (std::int32_t l = 0; l <= ncord; ++l) {
@@ -109,9 +96,7 @@ void rescale::bld_rescale_een_n_deriv_e() {
 
 // The same steps for every electron pair (i,j), the diagonal included (where
 // rescale_een_e is 0). The entry (1:4,i,j,l) differentiates with respect to electron i.
-void rescale::bld_rescale_een_e_deriv_e() {
-  const std::int32_t nelec = electrons::nelec;
-  const std::int32_t ncord = orders::ncord;
+void tavo::Graph::bld_rescale_een_e_deriv_e() {
   if (nelec < 1) return;  // no storage
   const std::int64_t entries = std::int64_t{nelec} * nelec;
   for (std::int32_t l = 0; l <= ncord; ++l) {
@@ -123,9 +108,7 @@ void rescale::bld_rescale_een_e_deriv_e() {
 
 // The derivative of each power with respect to the other electron of the pair: the two
 // electron indices exchanged, copied entry by entry (four adjacent components at a time).
-void rescale::bld_rescale_een_e_deriv_e_t() {
-  const std::int32_t nelec = electrons::nelec;
-  const std::int32_t ncord = orders::ncord;
+void tavo::Graph::bld_rescale_een_e_deriv_e_t() {
   if (nelec < 1) return;  // no storage
   for (std::int32_t l = 0; l <= ncord; ++l)
     for (std::int32_t j = 1; j <= nelec; ++j) {

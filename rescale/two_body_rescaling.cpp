@@ -2,15 +2,14 @@
 // and Laplacians. The derivatives take exp(-kappa r) back from the stored rescaled value,
 // f = 1 - kappa u, instead of a second exponential.
 
-#include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "rescale/exponentials.hpp"
 #include "system/constants.hpp"
 
-void rescale::bld_kappa() { kappa = tavo::configured_system().kappa; }
+void tavo::Graph::bld_kappa() { kappa = system.kappa; }
 
 // One division at run time: kappa_inv is the double nearest to 1 / kappa, not a literal.
-void rescale::bld_kappa_inv() { kappa_inv = 1.0 / kappa; }
+void tavo::Graph::bld_kappa_inv() { kappa_inv = 1.0 / kappa; }
 
 namespace {
 
@@ -27,9 +26,7 @@ void rescale_derivative_entry(double* entry, double kappa, double f) {
 // Once per unordered pair, from the upper triangle of elec_dist, mirrored into the lower
 // one; exact zero diagonal. Column j first receives the exponentials of its upper part as
 // one contiguous run, which the rescaling then overwrites in place.
-void rescale::bld_rescale_ee() {
-  using electrons::elec_dist;
-  const std::int32_t nelec = electrons::nelec;
+void tavo::Graph::bld_rescale_ee() {
   if (nelec < 1) return;
   for (std::int32_t j = 1; j <= nelec; ++j) {
     exponentials_of_scaled_distances(kappa, elec_dist.at(1, j), j - 1, rescale_ee.at(1, j));
@@ -42,10 +39,7 @@ void rescale::bld_rescale_ee() {
   }
 }
 
-void rescale::bld_rescale_en() {
-  using nuclei::elnuc_dist;
-  const std::int32_t nelec = electrons::nelec;
-  const std::int32_t nnuc = nuclei::nnuc;
+void tavo::Graph::bld_rescale_en() {
   if (nnuc < 1 || nelec < 1) return;
   for (std::int32_t a = 1; a <= nnuc; ++a) {
     exponentials_of_scaled_distances(kappa, elnuc_dist.at(1, a), nelec, rescale_en.at(1, a));
@@ -54,8 +48,7 @@ void rescale::bld_rescale_en() {
 }
 
 // Every pair, the diagonal included (where both the plain derivatives and u are 0).
-void rescale::bld_rescale_ee_deriv_e() {
-  const std::int32_t nelec = electrons::nelec;
+void tavo::Graph::bld_rescale_ee_deriv_e() {
   if (nelec < 1) return;
   for (std::int32_t j = 1; j <= nelec; ++j) {
     for (std::int32_t i = 1; i <= nelec; ++i) {
@@ -66,9 +59,7 @@ void rescale::bld_rescale_ee_deriv_e() {
   }
 }
 
-void rescale::bld_rescale_en_deriv_e() {
-  const std::int32_t nelec = electrons::nelec;
-  const std::int32_t nnuc = nuclei::nnuc;
+void tavo::Graph::bld_rescale_en_deriv_e() {
   if (nnuc < 1 || nelec < 1) return;
   for (std::int32_t a = 1; a <= nnuc; ++a) {
     for (std::int32_t i = 1; i <= nelec; ++i) {

@@ -2,9 +2,9 @@
 // The system being evaluated: its sizes, the type of each nucleus and the rescaling
 // exponent. The defaults are the fixed system (ten electrons, five of them spin-up, around
 // two nuclei of one type, expansions of order 5, kappa 0.6); a system description
-// (system/system_description.hpp) or a test configures another one before the first
-// request. The size builds, bld_typenuc and bld_kappa assign the configured values; no
-// program changes them during a run.
+// (system/system_description.hpp) or code configures another one in an entity graph
+// before its first request. The size builds, bld_typenuc and bld_kappa assign the
+// graph's configured values; nothing changes them during a run.
 
 #include <algorithm>
 #include <cstdint>
@@ -34,9 +34,5 @@ struct SystemDescription {
 
   friend bool operator==(const SystemDescription&, const SystemDescription&) = default;
 };
-
-/// The system the builds assign: the fixed system unless a description or a test set
-/// another before the first request (reset_core restores the fixed system).
-SystemDescription& configured_system();
 
 }  // namespace tavo

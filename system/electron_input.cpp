@@ -4,17 +4,24 @@
 #include <cmath>
 #include <string>
 
-#include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "system/free_format_reader.hpp"
+#include "system/input_file.hpp"
 
 namespace {
 constexpr const char* kElectronFile = "elec_coord.txt";
 }  // namespace
 
-// One read of x, y, z per electron, in electron order: one electron per line.
-void electrons::bld_elec_coord() {
-  tavo::FreeFormatReader file(kElectronFile);
+// One read of x, y, z per electron, in electron order: one electron per line; or the
+// positions given in memory.
+void tavo::Graph::bld_elec_coord() {
+  if (supplied.electron_positions) {
+    const std::vector<double>& xyz = *supplied.electron_positions;
+    for (std::int32_t i = 1; i <= nelec; ++i)
+      for (std::int32_t k = 1; k <= 3; ++k) elec_coord(i, k) = xyz[3 * (i - 1) + (k - 1)];
+    return;
+  }
+  tavo::FreeFormatReader file(tavo::input_path(input_directory, kElectronFile), trace);
   for (std::int32_t i = 1; i <= nelec; ++i) {
     const std::array<double, 3> xyz = tavo::read_position(file, "electron", i);
     elec_coord(i, 1) = xyz[0];
@@ -25,7 +32,7 @@ void electrons::bld_elec_coord() {
 
 // Every element is computed, the diagonal included; the difference of a pair taken in
 // either order has the same square, so the table is exactly symmetric.
-void electrons::bld_elec_dist() {
+void tavo::Graph::bld_elec_dist() {
   for (std::int32_t j = 1; j <= nelec; ++j) {
     for (std::int32_t i = 1; i <= nelec; ++i) {
       const double x = elec_coord(i, 1) - elec_coord(j, 1);

@@ -112,8 +112,8 @@ Conversion convert(std::string_view text, double& value) {
 
 }  // namespace
 
-FreeFormatReader::FreeFormatReader(std::string file_name) : file_name_(std::move(file_name)) {
-  descriptor_ = open_input_file(file_name_);
+FreeFormatReader::FreeFormatReader(std::string file_name, Trace* trace) : file_name_(std::move(file_name)) {
+  descriptor_ = open_input_file(file_name_, trace);
   buffer_ = std::make_unique<char[]>(kChunkSize);
 }
 

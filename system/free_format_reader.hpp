@@ -20,7 +20,7 @@
 //
 // The file is read in chunks and scanned once: lines of any length and any number of
 // blank lines cost time in proportion to their size, and junk bytes are reported, never
-// interpreted. The file is opened by the constructor (recorded with trace_open) and
+// interpreted. The file is opened by the constructor and
 // closed by the destructor, so a build that reads a file holds the reader as a local.
 //
 // Every problem throws tavo::InputError(file, line, expected, found): `line` is the
@@ -38,6 +38,8 @@
 #include <string>
 #include <string_view>
 
+#include "entities/trace.hpp"
+
 namespace tavo {
 
 /// Names value `index` (0-based, in the order of the read) in the system's terms, e.g.
@@ -46,9 +48,10 @@ using ValueNamer = std::function<std::string(std::size_t index)>;
 
 class FreeFormatReader {
  public:
-  /// Opens `file_name` in the current working directory for reading. A missing file, a
-  /// directory or a file that cannot be opened is an input error (line 0).
-  explicit FreeFormatReader(std::string file_name);
+  /// Opens `file_name` in the current working directory for reading, recording the
+  /// opening in `trace` when there is one. A missing file, a directory or a file that
+  /// cannot be opened is an input error (line 0).
+  explicit FreeFormatReader(std::string file_name, Trace* trace = nullptr);
   ~FreeFormatReader();
   FreeFormatReader(const FreeFormatReader&) = delete;
   FreeFormatReader& operator=(const FreeFormatReader&) = delete;

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include "entities/trace.hpp"
 #include "system/input_error.hpp"
 
 namespace tavo {
@@ -17,8 +16,13 @@ std::string system_message(int error_number) { return std::generic_category().me
 
 }  // namespace
 
-int open_input_file(const std::string& file_name) {
-  trace_open(file_name);
+std::string input_path(const std::string& directory, const char* name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+int open_input_file(const std::string& file_name, Trace* trace) {
+  if (trace != nullptr) trace->opened_files.push_back(file_name);
   const std::string expected = "a readable input file";
   const int descriptor = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {

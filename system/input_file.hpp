@@ -7,17 +7,23 @@
 #include <string>
 #include <string_view>
 
+#include "entities/trace.hpp"
+
 namespace tavo {
 
 /// How much of an offending text a message quotes.
 inline constexpr std::size_t kShownLength = 40;
 
+/// The path of input file `name` in `directory` ("" = the current directory, where the
+/// path is the name itself).
+std::string input_path(const std::string& directory, const char* name);
+
 /// Opens `file_name` (relative to the current working directory) for reading and returns
-/// its descriptor; records the opening with trace_open. A missing file, a directory or a
+/// its descriptor; records the opening in `trace` when there is one. A missing file, a directory or a
 /// file that cannot be opened is an InputError at line 0: "expected a readable input file,
 /// found no such file (...)", "... found a directory", "... found a file that cannot be
 /// opened (...)".
-int open_input_file(const std::string& file_name);
+int open_input_file(const std::string& file_name, Trace* trace = nullptr);
 
 /// The whole contents of `file_name`, opened as open_input_file does. A read error is an
 /// InputError at line 0.

@@ -4,10 +4,10 @@
 #include <span>
 #include <string>
 
-#include "entities/builds.hpp"
 #include "entities/protocol.hpp"
 #include "entities/state.hpp"
 #include "system/free_format_reader.hpp"
+#include "system/input_file.hpp"
 #include "system/packed_triples.hpp"
 
 namespace {
@@ -17,11 +17,12 @@ constexpr const char* kCoefficientFile = "jast_coeffs.txt";
 /// Names coefficient `index` of a read of one group: "<group> coefficient c of n". A group
 /// read for every nucleus type holds `per_type` coefficients per type, and the type is
 /// named too when there is more than one.
-tavo::ValueNamer coefficient_namer(std::string group, std::int32_t per_type, bool one_set_per_type) {
-  return [group = std::move(group), per_type, one_set_per_type](std::size_t index) {
+tavo::ValueNamer coefficient_namer(std::string group, std::int32_t per_type, bool one_set_per_type,
+                                   std::int32_t typenuc) {
+  return [group = std::move(group), per_type, one_set_per_type, typenuc](std::size_t index) {
     const auto count = static_cast<std::size_t>(per_type);
     std::string name = group + " coefficient " + std::to_string(index % count + 1) + " of " + std::to_string(count);
-    if (one_set_per_type && nuclei::typenuc > 1) name += " of nucleus type " + std::to_string(index / count + 1);
+    if (one_set_per_type && typenuc > 1) name += " of nucleus type " + std::to_string(index / count + 1);
     return name;
   };
 }
@@ -34,24 +35,31 @@ std::span<double> elements_of(A& array) {
 
 }  // namespace
 
-void orders::bld_dim_cord_vect() { dim_cord_vect = static_cast<std::int32_t>(tavo::count_three_body_coefficients(ncord)); }
+void tavo::Graph::bld_dim_cord_vect() { dim_cord_vect = static_cast<std::int32_t>(tavo::count_three_body_coefficients(ncord)); }
 
 // Three reads, one per coefficient group, each starting on a new line: the electron-nucleus
 // coefficients of every type, the electron-electron coefficients, the three-body
-// coefficients of every type.
-void orders::bld_aord_vect() {
-  tavo::request(tavo::Provider::naord);
-  tavo::request(tavo::Provider::nbord);
-  tavo::request(tavo::Provider::ncord);
-  tavo::FreeFormatReader file(kCoefficientFile);
-  file.read(elements_of(aord_vect), coefficient_namer("electron-nucleus", naord + 1, true));
-  file.read(elements_of(bord_vect), coefficient_namer("electron-electron", nbord + 1, false));
-  file.read(elements_of(cord_vect), coefficient_namer("three-body", dim_cord_vect, true));
+// coefficients of every type; or the same groups given in memory.
+void tavo::Graph::bld_aord_vect() {
+  tavo::request(*this, tavo::Provider::naord);
+  tavo::request(*this, tavo::Provider::nbord);
+  tavo::request(*this, tavo::Provider::ncord);
+  if (supplied.coefficients) {
+    // The same three groups in the same order, from memory.
+    const double* next = supplied.coefficients->data();
+    for (std::span<double> group : {elements_of(aord_vect), elements_of(bord_vect), elements_of(cord_vect)})
+      for (double& value : group) value = *next++;
+    return;
+  }
+  tavo::FreeFormatReader file(tavo::input_path(input_directory, kCoefficientFile), trace);
+  file.read(elements_of(aord_vect), coefficient_namer("electron-nucleus", naord + 1, true, typenuc));
+  file.read(elements_of(bord_vect), coefficient_namer("electron-electron", nbord + 1, false, typenuc));
+  file.read(elements_of(cord_vect), coefficient_namer("three-body", dim_cord_vect, true, typenuc));
 }
 
 // Spreads the packed coefficients of each type over the cells of their triples; every
 // other cell is 0.
-void orders::bld_cord_vect_lkp() {
+void tavo::Graph::bld_cord_vect_lkp() {
   cord_vect_lkp.fill(0.0);
   for (std::int32_t alpha = 1; alpha <= nuclei::typenuc; ++alpha) {
     std::int32_t cindex = 0;

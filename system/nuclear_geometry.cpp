@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "system/constants.hpp"
 #include "system/free_format_reader.hpp"
+#include "system/input_file.hpp"
 
 namespace {
 constexpr const char* kGeometryFile = "geometry.txt";
@@ -15,15 +15,21 @@ constexpr const char* kGeometryFile = "geometry.txt";
 
 // The types are those of the configured system: typenuc is the largest of them and
 // typenuc_arr, of extent nnuc (the list's length), holds the list in nucleus order.
-void nuclei::bld_typenuc() {
-  const tavo::SystemDescription& system = tavo::configured_system();
+void tavo::Graph::bld_typenuc() {
   typenuc = system.typenuc();
   for (std::int32_t a = 1; a <= nnuc; ++a) typenuc_arr(a) = system.nucleus_types[a - 1];
 }
 
-// One read of x, y, z per nucleus, in nucleus order: one nucleus per line.
-void nuclei::bld_nuc_coord() {
-  tavo::FreeFormatReader file(kGeometryFile);
+// One read of x, y, z per nucleus, in nucleus order: one nucleus per line; or the
+// positions given in memory.
+void tavo::Graph::bld_nuc_coord() {
+  if (supplied.nuclear_positions) {
+    const std::vector<double>& xyz = *supplied.nuclear_positions;
+    for (std::int32_t a = 1; a <= nnuc; ++a)
+      for (std::int32_t k = 1; k <= 3; ++k) nuc_coord(a, k) = xyz[3 * (a - 1) + (k - 1)];
+    return;
+  }
+  tavo::FreeFormatReader file(tavo::input_path(input_directory, kGeometryFile), trace);
   for (std::int32_t a = 1; a <= nnuc; ++a) {
     const std::array<double, 3> xyz = tavo::read_position(file, "nucleus", a);
     nuc_coord(a, 1) = xyz[0];
@@ -33,8 +39,7 @@ void nuclei::bld_nuc_coord() {
 }
 
 // One column per nucleus, the contiguous electron index innermost.
-void nuclei::bld_elnuc_dist() {
-  using electrons::elec_coord;
+void tavo::Graph::bld_elnuc_dist() {
   for (std::int32_t a = 1; a <= nnuc; ++a) {
     for (std::int32_t i = 1; i <= electrons::nelec; ++i) {
       const double x = elec_coord(i, 1) - nuc_coord(a, 1);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "entities/registry.hpp"
+#include "entities/state.hpp"
 #include "system/input_error.hpp"
 #include "system/packed_triples.hpp"
 #include "terms/three_body_scratch.hpp"
@@ -57,11 +58,13 @@ StorageNeed storage_need(const SystemDescription& system) {
                            static_cast<double>(sizes.ncord - 1);
   if (lkp_cells <= kLargestCount) sizes.dim_cord_vect = count_three_body_coefficients(system.ncord);
   StorageNeed need;
+  Graph names;  // without storage: it tells each array's name and element size
   for (const ProviderInfo& provider : registry())
     for (const ArrayEntity& array : provider.arrays)
-      count_array(need, array.storage->name(), array.storage->element_size(), array.declared_bounds(sizes));
-  for (const el_nuc_el_blas::ScratchArray& scratch : el_nuc_el_blas::scratch_arrays())
-    count_array(need, scratch.storage->name(), scratch.storage->element_size(), scratch.declared_bounds(sizes));
+      count_array(need, array.storage(names).name(), array.storage(names).element_size(), array.declared_bounds(sizes));
+  for (const ScratchArray& scratch : scratch_arrays())
+    count_array(need, scratch.storage(names).name(), scratch.storage(names).element_size(),
+                scratch.declared_bounds(sizes));
   return need;
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-#include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "terms/pair_polynomial.hpp"
 
@@ -28,10 +27,8 @@ bool same_spin(std::int32_t i, std::int32_t j, std::int32_t nelec_up) {
 
 // Both entries receive the same polynomial tail; only the first-order part is halved for
 // same-spin pairs.
-void electrons::bld_asymp_jasb() {
-  using orders::bord_vect;
+void tavo::Graph::bld_asymp_jasb() {
   const double kinv = rescale::kappa_inv;
-  const std::int32_t nbord = orders::nbord;
 
   const double asym_one = bord_vect(1) * kinv / (1.0 + bord_vect(2) * kinv);
   asymp_jasb(1) = asym_one;
@@ -46,17 +43,14 @@ void electrons::bld_asymp_jasb() {
 }
 
 // Every unordered pair once: j = 2..nelec outer, i = 1..j-1 inner.
-void electrons::bld_factor_ee() {
-  using orders::bord_vect;
-  using rescale::rescale_ee;
-  const std::int32_t nbord = orders::nbord;
+void tavo::Graph::bld_factor_ee() {
 
   factor_ee = 0.0;
   if (nelec < 1) return;
   for (std::int32_t j = 2; j <= nelec; ++j) {
     for (std::int32_t i = 1; i <= j - 1; ++i) {
       const double x = rescale_ee(i, j);
-      const double pow_ser = terms::polynomial_part(x, nbord, [](std::int32_t n) { return bord_vect(n); });
+      const double pow_ser = terms::polynomial_part(x, nbord, [this](std::int32_t n) { return bord_vect(n); });
 
       // i < j, so the pair is same-spin when j is spin-up or i is spin-down.
       const bool same = j <= nelec_up || i > nelec_up;
@@ -70,12 +64,8 @@ void electrons::bld_factor_ee() {
 
 // Column i collects, over every electron j (j = i included, which adds exactly 0), the
 // derivatives of the pair's f with respect to electron i, with 1/x guarded on the diagonal.
-void electrons::bld_factor_ee_deriv_e() {
-  using orders::bord_vect;
-  using rescale::rescale_ee;
-  using rescale::rescale_ee_deriv_e;
-  const std::int32_t nbord = orders::nbord;
-  const auto b = [](std::int32_t n) { return bord_vect(n); };
+void tavo::Graph::bld_factor_ee_deriv_e() {
+  const auto b = [this](std::int32_t n) { return bord_vect(n); };
 
   factor_ee_deriv_e.fill(0.0);
   double dx[5];  // dx[1..4]: gradient and Laplacian of the pair's x w.r.t. electron i

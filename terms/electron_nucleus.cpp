@@ -7,16 +7,11 @@
 
 #include <cstdint>
 
-#include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "terms/pair_polynomial.hpp"
 
 // Nucleus by nucleus (outer), electron by electron (inner).
-void nuclei::bld_factor_en() {
-  using orders::aord_vect;
-  using rescale::rescale_en;
-  const std::int32_t nelec = electrons::nelec;
-  const std::int32_t naord = orders::naord;
+void tavo::Graph::bld_factor_en() {
 
   factor_en = 0.0;
   if (nnuc < 1) return;
@@ -24,7 +19,7 @@ void nuclei::bld_factor_en() {
     const std::int32_t t = typenuc_arr(a);
     for (std::int32_t i = 1; i <= nelec; ++i) {
       const double x = rescale_en(i, a);
-      const double pow_ser = terms::polynomial_part(x, naord, [t](std::int32_t n) { return aord_vect(n, t); });
+      const double pow_ser = terms::polynomial_part(x, naord, [this, t](std::int32_t n) { return aord_vect(n, t); });
 
       factor_en = factor_en + (aord_vect(1, t) * x / (1.0 + aord_vect(2, t) * x) + pow_ser);
     }
@@ -34,19 +29,14 @@ void nuclei::bld_factor_en() {
 // Column i collects, nucleus by nucleus, the derivatives of the pair's f with respect to
 // electron i, with 1/x unguarded: an electron on a nucleus gives non-finite derivative
 // inputs already, and they propagate.
-void nuclei::bld_factor_en_deriv_e() {
-  using orders::aord_vect;
-  using rescale::rescale_en;
-  using rescale::rescale_en_deriv_e;
-  const std::int32_t nelec = electrons::nelec;
-  const std::int32_t naord = orders::naord;
+void tavo::Graph::bld_factor_en_deriv_e() {
 
   factor_en_deriv_e.fill(0.0);
   if (nnuc < 1) return;
   double dx[5];  // dx[1..4]: gradient and Laplacian of the pair's x w.r.t. electron i
   for (std::int32_t a = 1; a <= nnuc; ++a) {
     const std::int32_t t = typenuc_arr(a);
-    const auto coefficient = [t](std::int32_t n) { return aord_vect(n, t); };
+    const auto coefficient = [this, t](std::int32_t n) { return aord_vect(n, t); };
     for (std::int32_t i = 1; i <= nelec; ++i) {
       const double x = rescale_en(i, a);
       for (std::int32_t ii = 1; ii <= 4; ++ii) dx[ii] = rescale_en_deriv_e(ii, i, a);

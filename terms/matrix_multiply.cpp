@@ -12,7 +12,8 @@ extern "C" void dgemm_(const char* transa, const char* transb, const std::int32_
 
 namespace tavo {
 namespace {
-std::vector<MatrixProductCall>* recorder = nullptr;
+// Per thread: each thread records its own products (tests install it on their own thread).
+thread_local std::vector<MatrixProductCall>* recorder = nullptr;
 }
 
 void set_matrix_product_recorder(std::vector<MatrixProductCall>* installed) { recorder = installed; }

@@ -36,7 +36,8 @@ struct MatrixProductCall {
   std::int32_t ldc;
 };
 
-/// For tests: while a recorder is installed, every call appends its arguments to it, in
+/// For tests: while a recorder is installed on the calling thread, every call on that
+/// thread appends its arguments to it, in
 /// call order, before the product is computed (nullptr = record nothing).
 void set_matrix_product_recorder(std::vector<MatrixProductCall>* recorder);
 

@@ -19,73 +19,68 @@
 #include <span>
 
 #include "entities/array.hpp"
-#include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "rescale/electron_lanes.hpp"
 #include "terms/matrix_multiply.hpp"
 #include "terms/three_body_scratch.hpp"
 #include "terms/three_body_triples.hpp"
 
-using electrons::nelec;
-using nuclei::nnuc;
-using nuclei::typenuc_arr;
-using orders::cord_vect_lkp;
-using orders::ncord;
-using rescale::rescale_een_e;
-using rescale::rescale_een_e_deriv_e;
-using rescale::rescale_een_n;
-using rescale::rescale_een_n_deriv_e;
-using rescale::Lanes;
-using rescale::load;
-using rescale::store;
+using lanes::Lanes;
+using lanes::load;
+using lanes::store;
 
 namespace {
 
-// The scratch of the build. It is kept from one build to the next, so that a rebuild makes
-// no allocation, and re-created only when the sizes give it another shape. No value
-// survives into a later build: the products overwrite every element of tmp_c and dtmp_c
-// and each triple sets cn for every nucleus before reading it.
-tavo::Array<double, 4> tmp_c("tmp_c");    // (nelec,nnuc,0:ncord,0:ncord-1)
-tavo::Array<double, 5> dtmp_c("dtmp_c");  // (4,nelec,nnuc,0:ncord,0:ncord-1)
-tavo::Array<double, 1> cn("cn");          // (nnuc)
-
 using tavo::declared_bounds;
 
-const el_nuc_el_blas::ScratchArray kScratch[] = {
-    {&tmp_c, [](const tavo::ShapeSizes& s) { return declared_bounds({{1, s.nelec}, {1, s.nnuc}, {0, s.ncord}, {0, s.ncord - 1}}); }},
-    {&dtmp_c,
+template <auto scratch>
+tavo::ArrayStorage& storage_of(tavo::Graph& g) {
+  return g.*scratch;
+}
+
+// No value of the scratch survives into a later build: the products overwrite every
+// element of tmp_c and dtmp_c and each triple sets cn for every nucleus before reading it.
+const tavo::ScratchArray kScratch[] = {
+    {storage_of<&tavo::Graph::tmp_c>,
+     [](const tavo::ShapeSizes& s) {
+       return declared_bounds({{1, s.nelec}, {1, s.nnuc}, {0, s.ncord}, {0, s.ncord - 1}});
+     }},
+    {storage_of<&tavo::Graph::dtmp_c>,
      [](const tavo::ShapeSizes& s) {
        return declared_bounds({{1, 4}, {1, s.nelec}, {1, s.nnuc}, {0, s.ncord}, {0, s.ncord - 1}});
      }},
-    {&cn, [](const tavo::ShapeSizes& s) { return declared_bounds({{1, s.nnuc}}); }},
+    {storage_of<&tavo::Graph::cn>,
+     [](const tavo::ShapeSizes& s) {
+       return declared_bounds({{1, s.nnuc}});
+     }},
 };
 
 /// Gives a scratch array its declared bounds for the current sizes, keeping present
 /// storage of the same extents. Returns false when the shape has an empty dimension (the
 /// array then has no storage).
-bool shape_scratch(const el_nuc_el_blas::ScratchArray& scratch) {
-  const tavo::StorageBounds wanted = tavo::storage_bounds(scratch.declared_bounds(tavo::current_shape_sizes()));
+bool shape_scratch(tavo::Graph& g, const tavo::ScratchArray& scratch) {
+  const tavo::StorageBounds wanted = tavo::storage_bounds(scratch.declared_bounds(tavo::current_shape_sizes(g)));
   const std::span<const tavo::Bound> bounds = wanted.span();
-  tavo::ArrayStorage& storage = *scratch.storage;
+  tavo::ArrayStorage& storage = scratch.storage(g);
   if (storage.extents_equal(bounds)) return true;
   if (storage.has_storage()) storage.release();
   for (const tavo::Bound& b : bounds)
     if (b.extent() <= 0) return false;
   // Scratch is not an entity and has no failure lines; not getting it stops the run.
-  if (storage.allocate(bounds) != 0) throw std::bad_alloc();
+  if (g.storage_faults.fail_allocation_of == storage.name() || storage.allocate(bounds) != 0) throw std::bad_alloc();
   return true;
 }
 
 }  // namespace
 
-std::span<const el_nuc_el_blas::ScratchArray> el_nuc_el_blas::scratch_arrays() { return kScratch; }
+std::span<const tavo::ScratchArray> tavo::scratch_arrays() { return kScratch; }
 
-void el_nuc_el_blas::bld_factor_een_blas() {
+void tavo::Graph::bld_factor_een_blas() {
   factor_een_blas = 0.0;
   factor_een_deriv_e_blas.fill(0.0);
 
-  const bool products_have_storage = shape_scratch(kScratch[0]) && shape_scratch(kScratch[1]);
-  const bool nuclei_have_storage = shape_scratch(kScratch[2]);
+  const bool products_have_storage = shape_scratch(*this, kScratch[0]) && shape_scratch(*this, kScratch[1]);
+  const bool nuclei_have_storage = shape_scratch(*this, kScratch[2]);
 
   // First sweep: tmp_c(:,:,:,k) = E_k N. Second sweep: dtmp_c(:,:,:,:,k) = (grad E_k, lap E_k) N,
   // the 4 nelec rows (x,i) of rescale_een_e_deriv_e(:,:,:,k) as one matrix. With ncord < 1
@@ -104,7 +99,7 @@ void el_nuc_el_blas::bld_factor_een_blas() {
 
   if (ncord < 2 || !products_have_storage || !nuclei_have_storage) return;
 
-  el_nuc_el::for_each_summation_triple(ncord, [](el_nuc_el::ExponentTriple t) {
+  tavo::for_each_summation_triple(ncord, [this](tavo::ExponentTriple t) {
     const std::int32_t l = t.l;
     const std::int32_t k = t.k;
     const std::int32_t m = t.m;

@@ -14,31 +14,21 @@
 
 #include <cstdint>
 
-#include "entities/builds.hpp"
 #include "entities/state.hpp"
 #include "rescale/electron_lanes.hpp"
 #include "terms/three_body_triples.hpp"
 
-using electrons::nelec;
-using nuclei::nnuc;
-using nuclei::typenuc_arr;
-using orders::cord_vect_lkp;
-using orders::ncord;
-using rescale::rescale_een_e;
-using rescale::rescale_een_e_deriv_e;
-using rescale::rescale_een_n;
-using rescale::rescale_een_n_deriv_e;
-using namespace el_nuc_el;
-using rescale::broadcast;
-using rescale::kLanes;
-using rescale::Lanes;
-using rescale::Lanes2;
+using lanes::broadcast;
+using lanes::kLanes;
+using lanes::Lanes;
+using lanes::Lanes2;
 #if JASTROW_EIGHT_LANES
-using rescale::Lanes8;
+using lanes::Lanes8;
 #endif
-using rescale::load;
-using rescale::load_components;
-using rescale::store_components;
+using lanes::load;
+using lanes::load_components;
+using lanes::store_components;
+using tavo::ExponentTriple;
 
 namespace {
 
@@ -50,39 +40,39 @@ namespace {
 // (both triangles are copies of one packed value), so the lanes read contiguous storage.
 
 template <class V>
-V value_sums_of_electrons(std::int32_t j0, std::int32_t k, std::int32_t a, std::int32_t m) {
+V value_sums_of_electrons(tavo::Graph& g, std::int32_t j0, std::int32_t k, std::int32_t a, std::int32_t m) {
   V accu = broadcast<V>(0.0);
-  const double* riam = rescale_een_n.at(1, a, m);
-  for (std::int32_t i = 1; i <= nelec; ++i)
-    accu = accu + load<V>(rescale_een_e.at(j0, i, k)) * broadcast<V>(riam[i - 1]);
+  const double* riam = g.rescale_een_n.at(1, a, m);
+  for (std::int32_t i = 1; i <= g.nelec; ++i)
+    accu = accu + load<V>(g.rescale_een_e.at(j0, i, k)) * broadcast<V>(riam[i - 1]);
   return accu;
 }
 
 template <class V>
-void derivatives_of_electrons(std::int32_t j0, ExponentTriple t, std::int32_t a, double cn) {
+void derivatives_of_electrons(tavo::Graph& g, std::int32_t j0, ExponentTriple t, std::int32_t a, double cn) {
   const std::int32_t l = t.l;
   const std::int32_t k = t.k;
   const std::int32_t m = t.m;
-  const V rjal = load<V>(rescale_een_n.at(j0, a, l));
-  const V rjam_cn = load<V>(rescale_een_n.at(j0, a, m)) * broadcast<V>(cn);
+  const V rjal = load<V>(g.rescale_een_n.at(j0, a, l));
+  const V rjam_cn = load<V>(g.rescale_een_n.at(j0, a, m)) * broadcast<V>(cn);
   V drjal[4];
   V drjam_cn[4];
-  load_components<V>(rescale_een_n_deriv_e.at(1, j0, a, l), drjal);
-  load_components<V>(rescale_een_n_deriv_e.at(1, j0, a, m), drjam_cn);
+  load_components<V>(g.rescale_een_n_deriv_e.at(1, j0, a, l), drjal);
+  load_components<V>(g.rescale_een_n_deriv_e.at(1, j0, a, m), drjam_cn);
   for (V& d : drjam_cn) d = d * broadcast<V>(cn);
   // The four running sums of column j, kept in registers over the i loop: the same
   // additions in the same order as adding into the array element by element.
   V column[4];
-  load_components<V>(factor_een_deriv_e_ref.at(1, j0), column);
-  const double* rial_of = rescale_een_n.at(1, a, l);
-  const double* riam_of = rescale_een_n.at(1, a, m);
-  for (std::int32_t i = 1; i <= nelec; ++i) {
+  load_components<V>(g.factor_een_deriv_e_ref.at(1, j0), column);
+  const double* rial_of = g.rescale_een_n.at(1, a, l);
+  const double* riam_of = g.rescale_een_n.at(1, a, m);
+  for (std::int32_t i = 1; i <= g.nelec; ++i) {
     const V rial = broadcast<V>(rial_of[i - 1]);
     const V riam = broadcast<V>(riam_of[i - 1]);
-    const V rijk = load<V>(rescale_een_e.at(j0, i, k));
+    const V rijk = load<V>(g.rescale_een_e.at(j0, i, k));
     // The derivatives of the pair's electron-electron power with respect to electron j.
     V drijk[4];
-    load_components<V>(rescale_een_e_deriv_e.at(1, j0, i, k), drijk);
+    load_components<V>(g.rescale_een_e_deriv_e.at(1, j0, i, k), drijk);
     const V v1 = rijk * (rial + rjal);
     const V v2 = riam * rjam_cn;
     V lap1 = broadcast<V>(0.0);
@@ -97,7 +87,7 @@ void derivatives_of_electrons(std::int32_t j0, ExponentTriple t, std::int32_t a,
     column[3] = column[3] + (v2 * ((rial + rjal) * drijk[3] + rijk * drjal[3] + 2.0 * lap2) +
                              v1 * riam * drjam_cn[3] + 2.0 * lap1);
   }
-  store_components<V>(factor_een_deriv_e_ref.at(1, j0), column);
+  store_components<V>(g.factor_een_deriv_e_ref.at(1, j0), column);
 }
 
 }  // namespace
@@ -106,32 +96,32 @@ void derivatives_of_electrons(std::int32_t j0, ExponentTriple t, std::int32_t a,
 // rescale_een_n(:,a,m), accumulated in ascending i; four electrons j are summed side by
 // side (see above). The coefficient is applied once per (triple, nucleus), and accu2 adds
 // the electrons' terms in ascending j.
-void el_nuc_el::bld_factor_een() {
+void tavo::Graph::bld_factor_een() {
   factor_een = 0.0;
   if (ncord < 2) return;
-  for_each_summation_triple(ncord, [](ExponentTriple t) {
+  tavo::for_each_summation_triple(ncord, [this](ExponentTriple t) {
     for (std::int32_t a = 1; a <= nnuc; ++a) {
       double accu2 = 0.0;
-      const double cn = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
+      const double c = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
       const double* rjaml = rescale_een_n.at(1, a, t.m + t.l);
       std::int32_t j = 1;
 #if JASTROW_EIGHT_LANES
       for (; j + 7 <= nelec; j += 8) {
-        const Lanes8 accu = value_sums_of_electrons<Lanes8>(j, t.k, a, t.m);
+        const Lanes8 accu = value_sums_of_electrons<Lanes8>(*this, j, t.k, a, t.m);
         for (int lane = 0; lane < 8; ++lane) accu2 = accu2 + accu[lane] * rjaml[j - 1 + lane];
       }
 #endif
       for (; j + kLanes - 1 <= nelec; j += kLanes) {
-        const Lanes accu = value_sums_of_electrons<Lanes>(j, t.k, a, t.m);
+        const Lanes accu = value_sums_of_electrons<Lanes>(*this, j, t.k, a, t.m);
         for (int lane = 0; lane < kLanes; ++lane) accu2 = accu2 + accu[lane] * rjaml[j - 1 + lane];
       }
       if (j + 1 <= nelec) {
-        const Lanes2 accu = value_sums_of_electrons<Lanes2>(j, t.k, a, t.m);
+        const Lanes2 accu = value_sums_of_electrons<Lanes2>(*this, j, t.k, a, t.m);
         for (int lane = 0; lane < 2; ++lane) accu2 = accu2 + accu[lane] * rjaml[j - 1 + lane];
         j += 2;
       }
-      for (; j <= nelec; ++j) accu2 = accu2 + value_sums_of_electrons<double>(j, t.k, a, t.m) * rjaml[j - 1];
-      factor_een = factor_een + accu2 * cn;
+      for (; j <= nelec; ++j) accu2 = accu2 + value_sums_of_electrons<double>(*this, j, t.k, a, t.m) * rjaml[j - 1];
+      factor_een = factor_een + accu2 * c;
     }
   });
 }
@@ -147,29 +137,29 @@ void el_nuc_el::bld_factor_een() {
 // (with 512-bit vectors) or four electrons at a time (derivatives_of_electrons above), the
 // last ones four, two and one at a time; the j-dependent values are hoisted out of the i
 // loop.
-void el_nuc_el::bld_factor_een_deriv_e_ref() {
+void tavo::Graph::bld_factor_een_deriv_e_ref() {
   factor_een_deriv_e_ref.fill(0.0);
   if (ncord < 2) return;
-  for_each_summation_triple(ncord, [](ExponentTriple t) {
+  tavo::for_each_summation_triple(ncord, [this](ExponentTriple t) {
     for (std::int32_t a = 1; a <= nnuc; ++a) {
-      const double cn = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
+      const double c = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
       std::int32_t j = 1;
 #if JASTROW_EIGHT_LANES
-      for (; j + 7 <= nelec; j += 8) derivatives_of_electrons<Lanes8>(j, t, a, cn);
+      for (; j + 7 <= nelec; j += 8) derivatives_of_electrons<Lanes8>(*this, j, t, a, c);
 #endif
-      for (; j + kLanes - 1 <= nelec; j += kLanes) derivatives_of_electrons<Lanes>(j, t, a, cn);
+      for (; j + kLanes - 1 <= nelec; j += kLanes) derivatives_of_electrons<Lanes>(*this, j, t, a, c);
       if (j + 1 <= nelec) {
-        derivatives_of_electrons<Lanes2>(j, t, a, cn);
+        derivatives_of_electrons<Lanes2>(*this, j, t, a, c);
         j += 2;
       }
-      for (; j <= nelec; ++j) derivatives_of_electrons<double>(j, t, a, cn);
+      for (; j <= nelec; ++j) derivatives_of_electrons<double>(*this, j, t, a, c);
     }
   });
 }
 
 // The copy of the matrix-product derivatives, which the provider has made current among
 // this entity's dependencies; no arithmetic of its own.
-void el_nuc_el::bld_factor_een_deriv_e() {
+void tavo::Graph::bld_factor_een_deriv_e() {
   for (std::int32_t j = 1; j <= nelec; ++j)
-    for (std::int32_t x = 1; x <= 4; ++x) factor_een_deriv_e(x, j) = el_nuc_el_blas::factor_een_deriv_e_blas(x, j);
+    for (std::int32_t x = 1; x <= 4; ++x) factor_een_deriv_e(x, j) = factor_een_deriv_e_blas(x, j);
 }

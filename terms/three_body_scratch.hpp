@@ -9,15 +9,15 @@
 #include "entities/array.hpp"
 #include "entities/registry.hpp"
 
-namespace el_nuc_el_blas {
+namespace tavo {
 
-/// A scratch array: its storage and its declared bounds.
+/// A scratch array of the matrix-product build: its storage in a graph and its declared bounds.
 struct ScratchArray {
-  tavo::ArrayStorage* storage;
-  tavo::DeclaredBounds (*declared_bounds)(const tavo::ShapeSizes& sizes);
+  ArrayStorage& (*storage)(Graph& g);
+  DeclaredBounds (*declared_bounds)(const ShapeSizes& sizes);
 };
 
 /// tmp_c(nelec,nnuc,0:ncord,0:ncord-1), dtmp_c(4,nelec,nnuc,0:ncord,0:ncord-1), cn(nnuc).
 std::span<const ScratchArray> scratch_arrays();
 
-}  // namespace el_nuc_el_blas
+}  // namespace tavo

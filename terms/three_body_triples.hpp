@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace el_nuc_el {
+namespace tavo {
 
 /// An accepted exponent triple with its m.
 struct ExponentTriple {
@@ -36,4 +36,4 @@ constexpr void for_each_summation_triple(std::int32_t ncord, Visit&& visit) {
   }
 }
 
-}  // namespace el_nuc_el
+}  // namespace tavo

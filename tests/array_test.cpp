@@ -40,20 +40,6 @@ TEST(Array, ComparesExtentsNotLowerBounds) {
   EXPECT_FALSE(a.extents_equal(wider));
 }
 
-TEST(Array, AChosenStorageRequestFailsThroughTheFaultSeam) {
-  Array<double, 1> a("chosen");
-  const Bound bounds[] = {{1, 3}};
-  tavo::storage_faults().fail_allocation_of = "chosen";
-  EXPECT_NE(a.allocate(bounds), 0);
-  EXPECT_FALSE(a.has_storage());
-  tavo::storage_faults() = {};
-  EXPECT_EQ(a.allocate(bounds), 0);
-  tavo::storage_faults().fail_release_of = "chosen";
-  EXPECT_NE(a.release(), 0);
-  EXPECT_FALSE(a.has_storage());  // a failed release drops the storage all the same
-  tavo::storage_faults() = {};
-}
-
 // Debug builds (the test build) check indices; release builds do not, unless the
 // JASTROW_BOUNDS_CHECKS option says otherwise.
 TEST(ArrayIndexChecks, FollowTheBuildType) {

@@ -10,7 +10,6 @@
 #include <tuple>
 #include <vector>
 
-#include "entities/builds.hpp"
 #include "entities/protocol.hpp"
 #include "entities/state.hpp"
 #include "fixtures.hpp"
@@ -18,11 +17,6 @@
 #include "system/input_error.hpp"
 
 namespace {
-
-using orders::aord_vect;
-using orders::bord_vect;
-using orders::cord_vect;
-using orders::cord_vect_lkp;
 using tavo::Provider;
 using testing_support::CoreTest;
 using testing_support::InputDirectory;
@@ -42,9 +36,9 @@ class ThreeBodyCount : public CoreTest, public ::testing::WithParamInterface<std
 
 TEST_P(ThreeBodyCount, IsTheNumberOfAcceptedTriples) {
   const auto [ncord, count] = GetParam();
-  tavo::configured_system().ncord = ncord;
-  tavo::request(Provider::dim_cord_vect);
-  EXPECT_EQ(orders::dim_cord_vect, count);
+  g.system.ncord = ncord;
+  tavo::request(g, Provider::dim_cord_vect);
+  EXPECT_EQ(g.dim_cord_vect, count);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, ThreeBodyCount,
@@ -61,19 +55,19 @@ using CoefficientFile = CoreTest;
 TEST_F(CoefficientFile, ThreeGroupsInFileOrder) {
   InputDirectory directory(coefficient_file(numbers(1, 6) + "\n" + numbers(7, 12) + "\n" + numbers(13, 20) + "\n" +
                                             numbers(21, 30) + "\n" + numbers(31, 35) + "\n"));
-  tavo::request(Provider::aord_vect);
-  for (int i = 1; i <= 6; ++i) EXPECT_EQ(aord_vect(i, 1), i);
-  for (int i = 1; i <= 6; ++i) EXPECT_EQ(bord_vect(i), 6 + i);
-  for (int i = 1; i <= 23; ++i) EXPECT_EQ(cord_vect(i, 1), 12 + i);
+  tavo::request(g, Provider::aord_vect);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(g.aord_vect(i, 1), i);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(g.bord_vect(i), 6 + i);
+  for (int i = 1; i <= 23; ++i) EXPECT_EQ(g.cord_vect(i, 1), 12 + i);
 }
 
 TEST_F(CoefficientFile, TheSeventhNumberOfTheFirstLineIsDiscarded) {
   InputDirectory directory(coefficient_file(numbers(1, 7) + "\n" + numbers(8, 13) + "\n" + numbers(14, 36) + "\n"));
-  tavo::request(Provider::aord_vect);
-  EXPECT_EQ(aord_vect(6, 1), 6);
-  EXPECT_EQ(bord_vect(1), 8);
-  EXPECT_EQ(cord_vect(1, 1), 14);
-  EXPECT_EQ(cord_vect(23, 1), 36);
+  tavo::request(g, Provider::aord_vect);
+  EXPECT_EQ(g.aord_vect(6, 1), 6);
+  EXPECT_EQ(g.bord_vect(1), 8);
+  EXPECT_EQ(g.cord_vect(1, 1), 14);
+  EXPECT_EQ(g.cord_vect(23, 1), 36);
 }
 
 struct BadCoefficientFile {
@@ -89,12 +83,12 @@ class BadCoefficients : public CoreTest, public ::testing::WithParamInterface<Ba
 TEST_P(BadCoefficients, StopTheBuildWithAOneLineMessage) {
   InputDirectory directory(coefficient_file(GetParam().content));
   try {
-    tavo::request(Provider::cord_vect_lkp);
+    tavo::request(g, Provider::cord_vect_lkp);
     FAIL() << "expected: " << GetParam().message;
   } catch (const tavo::InputError& error) {
     EXPECT_EQ(std::string(error.what()), GetParam().message);
   }
-  EXPECT_FALSE(tavo::is_built(Provider::aord_vect));
+  EXPECT_FALSE(tavo::is_built(g, Provider::aord_vect));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,9 +140,9 @@ TEST_F(ThreeBodyTable, EachPackedCoefficientLandsInTheCellOfItsTriple) {
   std::string three_body;
   for (int c = 1; c <= 23; ++c) three_body += std::to_string(c) + (c % 5 == 0 ? "\n" : " ");
   InputDirectory directory(coefficient_file("0.5 1 2 3 4 5\n0.25 1 2 3 4 5\n" + three_body + "\n"));
-  tavo::request(Provider::cord_vect_lkp);
+  tavo::request(g, Provider::cord_vect_lkp);
 
-  ASSERT_EQ(cord_vect_lkp.size(), 5u * 5u * 4u);
+  ASSERT_EQ(g.cord_vect_lkp.size(), 5u * 5u * 4u);
   std::map<std::tuple<int, int, int>, int> packed;
   for (const PackedRow& row : kPackedOrder) packed[{row.l, row.k, row.p}] = row.cindex;
   for (int p = 2; p <= 5; ++p)
@@ -156,27 +150,27 @@ TEST_F(ThreeBodyTable, EachPackedCoefficientLandsInTheCellOfItsTriple) {
       for (int l = 0; l <= 4; ++l) {
         const auto cell = packed.find({l, k, p});
         const double expected = cell == packed.end() ? 0.0 : cell->second;
-        EXPECT_EQ(cord_vect_lkp(l, k, p, 1), expected) << "cell (" << l << "," << k << "," << p << ",1)";
+        EXPECT_EQ(g.cord_vect_lkp(l, k, p, 1), expected) << "cell (" << l << "," << k << "," << p << ",1)";
       }
-  EXPECT_EQ(cord_vect_lkp(1, 1, 2, 1), 1.0) << "the first three-body number";
-  EXPECT_EQ(cord_vect_lkp(1, 0, 5, 1), 23.0) << "the 23rd three-body number";
-  EXPECT_EQ(cord_vect_lkp(0, 1, 2, 1), 0.0) << "p - k - l odd";
-  EXPECT_EQ(cord_vect_lkp(2, 0, 2, 1), 0.0) << "k = 0 and l > p - 2";
-  EXPECT_EQ(cord_vect_lkp(3, 1, 2, 1), 0.0) << "l > p - k although p - k - l is even";
+  EXPECT_EQ(g.cord_vect_lkp(1, 1, 2, 1), 1.0) << "the first three-body number";
+  EXPECT_EQ(g.cord_vect_lkp(1, 0, 5, 1), 23.0) << "the 23rd three-body number";
+  EXPECT_EQ(g.cord_vect_lkp(0, 1, 2, 1), 0.0) << "p - k - l odd";
+  EXPECT_EQ(g.cord_vect_lkp(2, 0, 2, 1), 0.0) << "k = 0 and l > p - 2";
+  EXPECT_EQ(g.cord_vect_lkp(3, 1, 2, 1), 0.0) << "l > p - k although p - k - l is even";
 }
 
 // A table that already held values is cleared before the coefficients are spread: storage
 // is not cleared when it is created, so a cell that is not a triple must be set by the build.
 TEST_F(ThreeBodyTable, CellsThatAreNotTriplesAreZeroedByTheBuild) {
   InputDirectory directory(coefficient_file(numbers(1, 6) + "\n" + numbers(7, 12) + "\n" + numbers(13, 35) + "\n"));
-  tavo::request(Provider::aord_vect);
-  tavo::provide(Provider::cord_vect_lkp);
-  cord_vect_lkp.fill(-1.0);
+  tavo::request(g, Provider::aord_vect);
+  tavo::provide(g, Provider::cord_vect_lkp);
+  g.cord_vect_lkp.fill(-1.0);
   // A second build into the same storage, as after an invalidation.
-  orders::bld_cord_vect_lkp();
-  EXPECT_EQ(cord_vect_lkp(0, 1, 2, 1), 0.0);
-  EXPECT_EQ(cord_vect_lkp(4, 4, 5, 1), 0.0);
-  EXPECT_EQ(cord_vect_lkp(1, 1, 2, 1), 13.0);
+  g.bld_cord_vect_lkp();
+  EXPECT_EQ(g.cord_vect_lkp(0, 1, 2, 1), 0.0);
+  EXPECT_EQ(g.cord_vect_lkp(4, 4, 5, 1), 0.0);
+  EXPECT_EQ(g.cord_vect_lkp(1, 1, 2, 1), 13.0);
 }
 
 }  // namespace

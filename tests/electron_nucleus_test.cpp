@@ -16,14 +16,9 @@
 #include "tests/pair_terms_system.hpp"
 
 namespace {
-
-using nuclei::factor_en;
-using nuclei::factor_en_deriv_e;
 using pair_testing::Coefficients;
 using pair_testing::PairSizes;
 using pair_testing::PairTermsTest;
-using rescale::rescale_en;
-using rescale::rescale_en_deriv_e;
 using tavo::Provider;
 using ::testing::ElementsAre;
 
@@ -34,16 +29,16 @@ using ElectronNucleusTest = PairTermsTest;
 TEST_F(ElectronNucleusTest, FirstOrderAloneSumsTheRescaledDistances) {
   place(rescale_testing::ten_electrons(), rescale_testing::two_nuclei(),
         Coefficients{{1.0, 0.0, 0.0, 0.0, 0.0, 0.0}, std::vector<double>(6, 0.0)});
-  tavo::request(Provider::factor_en);
-  tavo::request(Provider::factor_en_deriv_e);
+  tavo::request(g, Provider::factor_en);
+  tavo::request(g, Provider::factor_en_deriv_e);
 
   double sum = 0.0;
   for (std::int32_t a = 1; a <= 2; ++a)
-    for (std::int32_t i = 1; i <= 10; ++i) sum += rescale_en(i, a);
-  EXPECT_EQ(factor_en, sum);
+    for (std::int32_t i = 1; i <= 10; ++i) sum += g.rescale_en(i, a);
+  EXPECT_EQ(g.factor_en, sum);
   for (std::int32_t i = 1; i <= 10; ++i)
     for (std::int32_t r = 1; r <= 4; ++r)
-      EXPECT_EQ(factor_en_deriv_e(r, i), rescale_en_deriv_e(r, i, 1) + rescale_en_deriv_e(r, i, 2))
+      EXPECT_EQ(g.factor_en_deriv_e(r, i), g.rescale_en_deriv_e(r, i, 1) + g.rescale_en_deriv_e(r, i, 2))
           << "electron " << i << " row " << r;
 }
 
@@ -52,23 +47,23 @@ TEST_F(ElectronNucleusTest, FirstOrderAloneSumsTheRescaledDistances) {
 TEST_F(ElectronNucleusTest, FarElectronContributesTheValueAtInfiniteSeparation) {
   const std::vector<double> a = pair_testing::rich_en_coefficients();
   place({{0.0, 0.0, 5.0e3}}, {{0.0, 0.0, 0.0}}, Coefficients{a, std::vector<double>(6, 0.0)});
-  tavo::request(Provider::factor_en);
-  const double k = rescale::kappa_inv;
+  tavo::request(g, Provider::factor_en);
+  const double k = g.kappa_inv;
   const double expected =
       a[0] * k / (1.0 + a[1] * k) + a[2] * k * k + a[3] * k * k * k + a[4] * k * k * k * k + a[5] * k * k * k * k * k;
-  EXPECT_NEAR(factor_en, expected, 1e-15);
-  EXPECT_GT(std::fabs(factor_en), 0.1);
+  EXPECT_NEAR(g.factor_en, expected, 1e-15);
+  EXPECT_GT(std::fabs(g.factor_en), 0.1);
 }
 
 // naord = 1: two coefficients in the file's electron-nucleus group and no polynomial part.
 TEST_F(ElectronNucleusTest, FirstOrderOnlyWithoutPolynomialPart) {
   place_ten_electrons(PairSizes{5, 1, 5});
-  tavo::request(Provider::factor_en);
+  tavo::request(g, Provider::factor_en);
   const double a1 = -0.8, a2 = 1.3;
   double expected = 0.0;
   for (std::int32_t a = 1; a <= 2; ++a)
-    for (std::int32_t i = 1; i <= 10; ++i) expected += a1 * rescale_en(i, a) / (1.0 + a2 * rescale_en(i, a));
-  EXPECT_NEAR(factor_en, expected, 1e-14);
+    for (std::int32_t i = 1; i <= 10; ++i) expected += a1 * g.rescale_en(i, a) / (1.0 + a2 * g.rescale_en(i, a));
+  EXPECT_NEAR(g.factor_en, expected, 1e-14);
 }
 
 // The derivatives are those of the term: central differences of factor_en, for every
@@ -78,9 +73,9 @@ TEST_F(ElectronNucleusTest, DerivativesMatchFiniteDifferencesOfTheTerm) {
     SCOPED_TRACE("naord " + std::to_string(naord));
     restart();
     place_ten_electrons(PairSizes{5, naord, 5});
-    pair_testing::expect_finite_differences_match(Provider::factor_en_deriv_e, factor_en_deriv_e, [] {
-      tavo::request(Provider::factor_en);
-      return factor_en;
+    pair_testing::expect_finite_differences_match(g, Provider::factor_en_deriv_e, g.factor_en_deriv_e, [&] {
+      tavo::request(g, Provider::factor_en);
+      return g.factor_en;
     });
   }
 }
@@ -89,30 +84,30 @@ TEST_F(ElectronNucleusTest, DerivativesMatchFiniteDifferencesOfTheTerm) {
 // rescaled distances and itself, in that order, and reads no file.
 TEST_F(ElectronNucleusTest, TouchOfTheCoordinatesRebuildsOnlyWhatDependsOnThem) {
   place_ten_electrons();
-  tavo::request(Provider::factor_en);
+  tavo::request(g, Provider::factor_en);
   EXPECT_THAT(trace.opened_files, ElementsAre("jast_coeffs.txt", "elec_coord.txt", "geometry.txt"));
-  const double before = factor_en;
+  const double before = g.factor_en;
   trace = {};
 
-  electrons::elec_coord(7, 3) = electrons::elec_coord(7, 3) - 0.3;
-  tavo::touch_elec_coord();
-  tavo::request(Provider::factor_en);
+  g.elec_coord(7, 3) = g.elec_coord(7, 3) - 0.3;
+  tavo::touch_elec_coord(g);
+  tavo::request(g, Provider::factor_en);
   EXPECT_THAT(trace.builds, ElementsAre("elnuc_dist", "rescale_en", "factor_en"));
   EXPECT_THAT(trace.opened_files, ::testing::IsEmpty());
-  EXPECT_NE(factor_en, before);
+  EXPECT_NE(g.factor_en, before);
 }
 
 // The derivative array is cleared at the start of every build: a rebuild at the same
 // configuration gives the same values, in the same storage.
 TEST_F(ElectronNucleusTest, RebuildOfTheDerivativesStartsFromZero) {
   place_ten_electrons();
-  tavo::request(Provider::factor_en_deriv_e);
-  const double* storage = factor_en_deriv_e.data();
-  const std::vector<double> first(storage, storage + factor_en_deriv_e.size());
-  tavo::touch_elec_coord();
-  tavo::request(Provider::factor_en_deriv_e);
-  EXPECT_EQ(factor_en_deriv_e.data(), storage);
-  EXPECT_EQ(std::vector<double>(storage, storage + factor_en_deriv_e.size()), first);
+  tavo::request(g, Provider::factor_en_deriv_e);
+  const double* storage = g.factor_en_deriv_e.data();
+  const std::vector<double> first(storage, storage + g.factor_en_deriv_e.size());
+  tavo::touch_elec_coord(g);
+  tavo::request(g, Provider::factor_en_deriv_e);
+  EXPECT_EQ(g.factor_en_deriv_e.data(), storage);
+  EXPECT_EQ(std::vector<double>(storage, storage + g.factor_en_deriv_e.size()), first);
 }
 
 }  // namespace

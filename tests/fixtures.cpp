@@ -27,12 +27,13 @@ void write_files(const fs::path& directory, const std::map<std::string, std::str
   }
 }
 
+
+}  // namespace
+
 std::string read_file(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
-
-}  // namespace
 
 std::string example_file(const std::string& name) { return read_file(fs::path(JASTROW_EXAMPLES_DIR) / name); }
 

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "entities/records.hpp"
 #include "entities/reset.hpp"
+#include "entities/state.hpp"
 #include "entities/trace.hpp"
 
 namespace testing_support {
+
+/// The whole contents of a file.
+std::string read_file(const std::filesystem::path& path);
 
 /// The example input shipped in examples/, by file name.
 std::string example_file(const std::string& name);
@@ -36,21 +39,26 @@ class InputDirectory {
   std::filesystem::path previous_;
 };
 
-/// A fresh core for every test: reset before and after, records captured in `out`, every
-/// build and every opened file in `trace`.
+/// A fresh entity graph for every test: records captured in `out`, every build and every
+/// opened file in `trace`.
 class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tavo::reset_core();
-    tavo::set_output(&out);
-    tavo::set_trace(&trace);
+    g.records = &out;
+    g.trace = &trace;
   }
-  void TearDown() override {
-    tavo::reset_core();
-    tavo::set_output(nullptr);
+  /// A fresh graph within one test, for a table of cases: the reset, with the records and
+  /// the trace captured again (both emptied).
+  void restart() {
+    tavo::reset_core(g);
+    g.records = &out;
+    g.trace = &trace;
+    out.str("");
+    trace = {};
   }
   std::ostringstream out;
   tavo::Trace trace;
+  tavo::Graph g;
 };
 
 /// What a finished program run left behind.

@@ -261,16 +261,14 @@ int open_descriptors() {
 TEST(FreeFormatOpen, EveryOpenIsTracedAndNoFileStaysOpen) {
   InputDirectory directory({{std::string(kFile), "1 2 3\nx\n"}});
   tavo::Trace trace;
-  tavo::set_trace(&trace);
   const int before = open_descriptors();
   {
-    tavo::FreeFormatReader file(kFile);
+    tavo::FreeFormatReader file(kFile, &trace);
     std::vector<double> values(3);
     file.read(values, [](std::size_t) { return std::string("a value"); });
     EXPECT_THROW(file.read(values, [](std::size_t) { return std::string("a value"); }), tavo::InputError);
   }
-  EXPECT_THROW(tavo::FreeFormatReader("missing.txt"), tavo::InputError);
-  tavo::set_trace(nullptr);
+  EXPECT_THROW(tavo::FreeFormatReader("missing.txt", &trace), tavo::InputError);
   EXPECT_EQ(open_descriptors(), before);
   EXPECT_EQ(trace.opened_files, (std::vector<std::string>{kFile, "missing.txt"}));
 }

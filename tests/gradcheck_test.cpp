@@ -139,13 +139,7 @@ class GradcheckBodyTest : public testing_support::CoreTest {
   }
   /// A fresh core in the same directory, for a run of the body after a computation of
   /// the test's own.
-  void restart_for_body() {
-    tavo::reset_core();
-    tavo::set_output(&out);
-    tavo::set_trace(&trace);
-    out.str("");
-    trace = {};
-  }
+  void restart_for_body() { restart(); }
   std::unique_ptr<testing_support::InputDirectory> inputs_;
 };
 
@@ -153,7 +147,7 @@ class GradcheckBodyTest : public testing_support::CoreTest {
 // change nine times; every change rebuilds the distances and the term, never the
 // coefficients or the asymptotic values; the geometry is never read.
 TEST_F(GradcheckBodyTest, ReadsEachFileOnceAndRebuildsAfterEveryDisplacement) {
-  gradcheck::jastrow();
+  gradcheck::jastrow(g, out);
   EXPECT_THAT(trace.opened_files, ElementsAre("jast_coeffs.txt", "elec_coord.txt"));
   EXPECT_EQ(builds_of("elec_coord"), 1);
   EXPECT_EQ(builds_of("aord_vect"), 1);
@@ -169,18 +163,18 @@ TEST_F(GradcheckBodyTest, ReadsEachFileOnceAndRebuildsAfterEveryDisplacement) {
 // Only electron 1 moves, and it ends where it started up to the last bits of the
 // subtraction that brings it back.
 TEST_F(GradcheckBodyTest, OnlyElectronOneMovesAndComesBack) {
-  tavo::request(tavo::Provider::elec_coord);
+  tavo::request(g, tavo::Provider::elec_coord);
   std::vector<double> read;
   for (std::int32_t k = 1; k <= 3; ++k)
-    for (std::int32_t i = 1; i <= 10; ++i) read.push_back(electrons::elec_coord(i, k));
-  gradcheck::jastrow();
+    for (std::int32_t i = 1; i <= 10; ++i) read.push_back(g.elec_coord(i, k));
+  gradcheck::jastrow(g, out);
   std::size_t n = 0;
   for (std::int32_t k = 1; k <= 3; ++k)
     for (std::int32_t i = 1; i <= 10; ++i, ++n) {
       if (i == 1)
-        EXPECT_NEAR(electrons::elec_coord(i, k), read[n], 1e-15) << "coordinate " << k;
+        EXPECT_NEAR(g.elec_coord(i, k), read[n], 1e-15) << "coordinate " << k;
       else
-        EXPECT_EQ(electrons::elec_coord(i, k), read[n]) << "electron " << i << " coordinate " << k;
+        EXPECT_EQ(g.elec_coord(i, k), read[n]) << "electron " << i << " coordinate " << k;
     }
 }
 
@@ -188,25 +182,25 @@ TEST_F(GradcheckBodyTest, OnlyElectronOneMovesAndComesBack) {
 // at +dt, not the one at the configuration read; each printed finite difference is close
 // to the gradient at the configuration read.
 TEST_F(GradcheckBodyTest, AnalyticGradientIsTakenAtThePlusShift) {
-  tavo::request(tavo::Provider::factor_ee_deriv_e);
+  tavo::request(g, tavo::Provider::factor_ee_deriv_e);
   double at_read[5];
-  for (std::int32_t r = 1; r <= 4; ++r) at_read[r] = electrons::factor_ee_deriv_e(r, 1);
+  for (std::int32_t r = 1; r <= 4; ++r) at_read[r] = g.factor_ee_deriv_e(r, 1);
   double at_shift[4];
   for (std::int32_t k = 1; k <= 3; ++k) {
     // The coordinate goes where the body puts it, and comes back the way the body brings
     // it back, so that the later coordinates see the same configuration.
-    double& coordinate = electrons::elec_coord(1, k);
+    double& coordinate = g.elec_coord(1, k);
     coordinate = coordinate - 1.0e-4;
     coordinate = coordinate + 2.0e-4;
-    tavo::touch_elec_coord();
-    tavo::request(tavo::Provider::factor_ee_deriv_e);
-    at_shift[k] = electrons::factor_ee_deriv_e(k, 1);
+    tavo::touch_elec_coord(g);
+    tavo::request(g, tavo::Provider::factor_ee_deriv_e);
+    at_shift[k] = g.factor_ee_deriv_e(k, 1);
     coordinate = coordinate - 1.0e-4;
-    tavo::touch_elec_coord();
+    tavo::touch_elec_coord(g);
   }
 
   restart_for_body();
-  gradcheck::jastrow();
+  gradcheck::jastrow(g, out);
   const std::vector<std::string> records = lines_of(out.str());
   ASSERT_EQ(records.size(), 17u);
   for (std::int32_t k = 1; k <= 3; ++k) {

@@ -24,11 +24,6 @@
 #include "system/input_error.hpp"
 
 namespace {
-
-using electrons::elec_coord;
-using electrons::elec_dist;
-using nuclei::elnuc_dist;
-using nuclei::nuc_coord;
 using tavo::Provider;
 using testing_support::CoreTest;
 using testing_support::InputDirectory;
@@ -80,42 +75,42 @@ using InputFiles = CoreTest;
 
 TEST_F(InputFiles, ElectronCoordinatesAreOneElectronPerLineInElectronOrder) {
   InputDirectory directory(input_files());
-  tavo::request(Provider::elec_coord);
+  tavo::request(g, Provider::elec_coord);
   for (int i = 1; i <= 10; ++i)
-    for (int c = 1; c <= 3; ++c) EXPECT_EQ(elec_coord(i, c), kElectrons[i - 1][c - 1]) << "electron " << i << " axis " << c;
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(g.elec_coord(i, c), kElectrons[i - 1][c - 1]) << "electron " << i << " axis " << c;
   // Column-major: the ten x coordinates first, then the y, then the z.
-  EXPECT_EQ(elec_coord.data()[1], kElectrons[1][0]);
-  EXPECT_EQ(elec_coord.data()[10 + 3], kElectrons[3][1]);
+  EXPECT_EQ(g.elec_coord.data()[1], kElectrons[1][0]);
+  EXPECT_EQ(g.elec_coord.data()[10 + 3], kElectrons[3][1]);
 }
 
 TEST_F(InputFiles, ElectronDistancesAreExactlySymmetricWithAZeroDiagonal) {
   InputDirectory directory(input_files());
-  tavo::request(Provider::elec_dist);
+  tavo::request(g, Provider::elec_dist);
   for (int i = 1; i <= 10; ++i) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(elec_dist(i, i)), 0u) << "diagonal " << i;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(g.elec_dist(i, i)), 0u) << "diagonal " << i;
     for (int j = 1; j <= 10; ++j)
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(elec_dist(i, j)), std::bit_cast<std::uint64_t>(elec_dist(j, i)))
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(g.elec_dist(i, j)), std::bit_cast<std::uint64_t>(g.elec_dist(j, i)))
           << i << "," << j;
   }
-  EXPECT_EQ(elec_dist(1, 2), 5.0);
-  EXPECT_EQ(elec_dist(1, 3), 0.0) << "two electrons at the same position";
+  EXPECT_EQ(g.elec_dist(1, 2), 5.0);
+  EXPECT_EQ(g.elec_dist(1, 3), 0.0) << "two electrons at the same position";
   const Position& a = kElectrons[5];
   const Position& b = kElectrons[8];
-  EXPECT_NEAR(elec_dist(6, 9), std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 1e-15);
+  EXPECT_NEAR(g.elec_dist(6, 9), std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]), 1e-15);
 }
 
 TEST_F(InputFiles, ElectronNucleusDistancesAreByElectronThenNucleus) {
   InputDirectory directory(input_files());
-  tavo::request(Provider::elnuc_dist);
-  EXPECT_EQ(elnuc_dist(1, 1), 3.0);
-  EXPECT_EQ(elnuc_dist(4, 2), 0.0) << "an electron on a nucleus";
+  tavo::request(g, Provider::elnuc_dist);
+  EXPECT_EQ(g.elnuc_dist(1, 1), 3.0);
+  EXPECT_EQ(g.elnuc_dist(4, 2), 0.0) << "an electron on a nucleus";
   for (int a = 1; a <= 2; ++a)
     for (int i = 1; i <= 10; ++i) {
       const Position& e = kElectrons[i - 1];
       const Position& n = kNuclei[a - 1];
-      EXPECT_NEAR(elnuc_dist(i, a), std::hypot(e[0] - n[0], e[1] - n[1], e[2] - n[2]), 1e-15) << i << "," << a;
+      EXPECT_NEAR(g.elnuc_dist(i, a), std::hypot(e[0] - n[0], e[1] - n[1], e[2] - n[2]), 1e-15) << i << "," << a;
     }
-  EXPECT_EQ(elnuc_dist.data()[10 + 3], 0.0) << "electron index fastest";
+  EXPECT_EQ(g.elnuc_dist.data()[10 + 3], 0.0) << "electron index fastest";
 }
 
 struct GeometryCase {
@@ -135,7 +130,7 @@ TEST_P(GeometryFile, GivesTheNuclearCoordinatesOrStops) {
   files["geometry.txt"] = c.content;
   InputDirectory directory(files);
   try {
-    tavo::request(Provider::nuc_coord);
+    tavo::request(g, Provider::nuc_coord);
   } catch (const tavo::InputError& error) {
     EXPECT_EQ(std::string(error.what()), c.error);
     EXPECT_FALSE(c.nuclei.has_value());
@@ -143,7 +138,7 @@ TEST_P(GeometryFile, GivesTheNuclearCoordinatesOrStops) {
   }
   ASSERT_TRUE(c.nuclei.has_value()) << "expected: " << c.error;
   for (int a = 1; a <= 2; ++a)
-    for (int axis = 1; axis <= 3; ++axis) EXPECT_EQ(nuc_coord(a, axis), (*c.nuclei)[a - 1][axis - 1]);
+    for (int axis = 1; axis <= 3; ++axis) EXPECT_EQ(g.nuc_coord(a, axis), (*c.nuclei)[a - 1][axis - 1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,16 +160,16 @@ TEST_F(InputFiles, AMissingFileStopsTheBuildThatReadsIt) {
   std::map<std::string, std::string> files = input_files();
   files.erase("geometry.txt");
   InputDirectory directory(files);
-  tavo::request(Provider::elec_coord);
+  tavo::request(g, Provider::elec_coord);
   try {
-    tavo::request(Provider::elnuc_dist);
+    tavo::request(g, Provider::elnuc_dist);
     FAIL() << "elnuc_dist was built without a geometry file";
   } catch (const tavo::InputError& error) {
     EXPECT_EQ(std::string(error.what()),
               "geometry.txt: expected a readable input file, found no such file (No such file or directory)");
   }
-  EXPECT_FALSE(tavo::is_built(Provider::nuc_coord));
-  EXPECT_FALSE(tavo::is_built(Provider::elnuc_dist));
+  EXPECT_FALSE(tavo::is_built(g, Provider::nuc_coord));
+  EXPECT_FALSE(tavo::is_built(g, Provider::elnuc_dist));
 }
 
 struct ElectronFileCase {
@@ -192,12 +187,12 @@ TEST_P(BadElectronFile, StopsWithAOneLineMessage) {
   InputDirectory directory(std::map<std::string, std::string>{{"elec_coord.txt", GetParam().content}});
   const int before = open_descriptors();
   try {
-    tavo::request(Provider::elec_coord);
+    tavo::request(g, Provider::elec_coord);
     FAIL() << "expected: " << GetParam().error;
   } catch (const tavo::InputError& error) {
     EXPECT_EQ(std::string(error.what()), GetParam().error);
   }
-  EXPECT_FALSE(tavo::is_built(Provider::elec_coord));
+  EXPECT_FALSE(tavo::is_built(g, Provider::elec_coord));
   EXPECT_EQ(open_descriptors(), before) << "the file was left open";
 }
 
@@ -229,15 +224,13 @@ TEST_F(InputFiles, NucleusTypesAreTheConfiguredListWhateverTheFilesHold) {
     std::int32_t typenuc;
   };
   for (const Case& c : {Case{{1, 1}, 1}, Case{{2, 1, 2}, 2}, Case{{3}, 3}, Case{{1, 4, 1, 1, 2}, 4}}) {
-    tavo::reset_core();
-    tavo::set_trace(&trace);
-    trace = {};
-    tavo::configured_system().nucleus_types = c.types;
-    tavo::request(Provider::typenuc);
-    EXPECT_EQ(nuclei::nnuc, static_cast<std::int32_t>(c.types.size()));
-    EXPECT_EQ(nuclei::typenuc, c.typenuc);
-    ASSERT_EQ(nuclei::typenuc_arr.size(), c.types.size());
-    for (std::size_t a = 1; a <= c.types.size(); ++a) EXPECT_EQ(nuclei::typenuc_arr(a), c.types[a - 1]);
+    restart();
+    g.system.nucleus_types = c.types;
+    tavo::request(g, Provider::typenuc);
+    EXPECT_EQ(g.nnuc, static_cast<std::int32_t>(c.types.size()));
+    EXPECT_EQ(g.typenuc, c.typenuc);
+    ASSERT_EQ(g.typenuc_arr.size(), c.types.size());
+    for (std::size_t a = 1; a <= c.types.size(); ++a) EXPECT_EQ(g.typenuc_arr(a), c.types[a - 1]);
     EXPECT_TRUE(trace.opened_files.empty());
   }
 }
@@ -247,19 +240,19 @@ TEST_F(InputFiles, NucleusTypesAreTheConfiguredListWhateverTheFilesHold) {
 TEST_F(InputFiles, EachFileIsOpenedOnceAcrossTouchesAndNewRequests) {
   InputDirectory directory(input_files());
   const int before = open_descriptors();
-  tavo::request(Provider::elnuc_dist);
-  tavo::request(Provider::elec_dist);
-  tavo::request(Provider::cord_vect_lkp);
+  tavo::request(g, Provider::elnuc_dist);
+  tavo::request(g, Provider::elec_dist);
+  tavo::request(g, Provider::cord_vect_lkp);
   EXPECT_EQ(open_descriptors(), before);
 
   for (int move = 1; move <= 3; ++move) {
-    elec_coord(4, 3) += 1.0;
-    tavo::touch_elec_coord();
-    tavo::request(Provider::elnuc_dist);
-    tavo::request(Provider::elec_dist);
-    tavo::request(Provider::cord_vect_lkp);
-    EXPECT_EQ(elnuc_dist(4, 2), static_cast<double>(move)) << "electron 4 moved off nucleus 2 along z";
-    EXPECT_EQ(elec_dist(4, 4), 0.0);
+    g.elec_coord(4, 3) += 1.0;
+    tavo::touch_elec_coord(g);
+    tavo::request(g, Provider::elnuc_dist);
+    tavo::request(g, Provider::elec_dist);
+    tavo::request(g, Provider::cord_vect_lkp);
+    EXPECT_EQ(g.elnuc_dist(4, 2), static_cast<double>(move)) << "electron 4 moved off nucleus 2 along z";
+    EXPECT_EQ(g.elec_dist(4, 4), 0.0);
   }
   EXPECT_EQ(trace.opened_files, (std::vector<std::string>{"elec_coord.txt", "geometry.txt", "jast_coeffs.txt"}));
   EXPECT_EQ(std::count(trace.builds.begin(), trace.builds.end(), "elnuc_dist"), 4);

@@ -68,15 +68,15 @@ class PairTermsTest : public testing_support::CoreTest {
   /// A fresh core within one test, for a table of cases: the reset, with the records and
   /// the trace captured again.
   void restart() {
-    tavo::reset_core();
-    tavo::set_output(&out);
-    tavo::set_trace(&trace);
+    tavo::reset_core(g);
+    g.records = &out;
+    g.trace = &trace;
     trace = {};
   }
 
   void place(const std::vector<Point>& electrons, const std::vector<Point>& nuclei, const Coefficients& coefficients,
              PairSizes sizes = {}) {
-    tavo::SystemDescription& configured = tavo::configured_system();
+    tavo::SystemDescription& configured = g.system;
     configured.nelec = static_cast<std::int32_t>(electrons.size());
     configured.nelec_up = sizes.nelec_up < configured.nelec ? sizes.nelec_up : configured.nelec;
     configured.set_nuclei_of_one_type(static_cast<std::int32_t>(nuclei.size()));
@@ -106,23 +106,23 @@ class PairTermsTest : public testing_support::CoreTest {
 /// three coordinates of (T(+h) - 2 T + T(-h)) / h^2. The term is obtained by `value`, which
 /// requests it; each coordinate is moved in place, followed by touch_elec_coord, and put
 /// back to the exact value it had.
-inline std::vector<std::array<double, 4>> finite_differences(const std::function<double()>& value, double h) {
-  using electrons::elec_coord;
+inline std::vector<std::array<double, 4>> finite_differences(tavo::Graph& g, const std::function<double()>& value,
+                                                             double h) {
   const double centre = value();
-  std::vector<std::array<double, 4>> columns(static_cast<std::size_t>(electrons::nelec));
-  for (std::int32_t i = 1; i <= electrons::nelec; ++i) {
+  std::vector<std::array<double, 4>> columns(static_cast<std::size_t>(g.nelec));
+  for (std::int32_t i = 1; i <= g.nelec; ++i) {
     std::array<double, 4>& column = columns[static_cast<std::size_t>(i - 1)];
     column[3] = 0.0;
     for (std::int32_t k = 1; k <= 3; ++k) {
-      const double original = elec_coord(i, k);
-      elec_coord(i, k) = original - h;
-      tavo::touch_elec_coord();
+      const double original = g.elec_coord(i, k);
+      g.elec_coord(i, k) = original - h;
+      tavo::touch_elec_coord(g);
       const double below = value();
-      elec_coord(i, k) = original + h;
-      tavo::touch_elec_coord();
+      g.elec_coord(i, k) = original + h;
+      tavo::touch_elec_coord(g);
       const double above = value();
-      elec_coord(i, k) = original;
-      tavo::touch_elec_coord();
+      g.elec_coord(i, k) = original;
+      tavo::touch_elec_coord(g);
       column[static_cast<std::size_t>(k - 1)] = (above - below) / (2.0 * h);
       column[3] += (above - 2.0 * centre + below) / (h * h);
     }
@@ -134,14 +134,14 @@ inline std::vector<std::array<double, 4>> finite_differences(const std::function
 /// finite differences of the term that `term` requests and returns, with a step of 1e-3:
 /// rows 1..3 within 1e-6, the Laplacian within 1e-5. The first Laplacian must not vanish,
 /// so that the check has something to see.
-inline void expect_finite_differences_match(tavo::Provider provider, const tavo::Array<double, 2>& derivatives,
+inline void expect_finite_differences_match(tavo::Graph& g, tavo::Provider provider, const tavo::Array<double, 2>& derivatives,
                                             const std::function<double()>& term) {
-  tavo::request(provider);
+  tavo::request(g, provider);
   std::vector<std::array<double, 4>> analytic;
-  for (std::int32_t i = 1; i <= electrons::nelec; ++i)
+  for (std::int32_t i = 1; i <= g.nelec; ++i)
     analytic.push_back({derivatives(1, i), derivatives(2, i), derivatives(3, i), derivatives(4, i)});
 
-  const auto numeric = finite_differences(term, 1.0e-3);
+  const auto numeric = finite_differences(g, term, 1.0e-3);
   for (std::size_t i = 0; i < analytic.size(); ++i) {
     for (std::size_t r = 0; r < 3; ++r)
       EXPECT_NEAR(numeric[i][r], analytic[i][r], 1e-6) << "electron " << i + 1 << " row " << r + 1;

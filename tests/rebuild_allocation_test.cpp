@@ -54,16 +54,16 @@ TEST_F(RebuildAllocationTest, ASamplingStepRebuildsEveryEntityWithoutAllocating)
                                  Provider::factor_een_deriv_e_ref, Provider::factor_een,
                                  Provider::factor_ee,         Provider::factor_en,
                                  Provider::factor_ee_deriv_e, Provider::factor_en_deriv_e};
-  for (Provider p : evaluation) tavo::request(p);
-  tavo::set_trace(nullptr);  // the trace's own records would be counted
+  for (Provider p : evaluation) tavo::request(g, p);
+  g.trace = nullptr;  // the trace's own records would be counted
 
   for (int step = 0; step < 3; ++step) {
-    electrons::elec_coord(1, 1) += step % 2 == 0 ? 1e-3 : -1e-3;
+    g.elec_coord(1, 1) += step % 2 == 0 ? 1e-3 : -1e-3;
     const std::size_t before = allocations;
-    tavo::touch_elec_coord();
-    for (Provider p : evaluation) tavo::request(p);
+    tavo::touch_elec_coord(g);
+    for (Provider p : evaluation) tavo::request(g, p);
     EXPECT_EQ(allocations - before, 0u) << "step " << step;
-    for (Provider p : evaluation) EXPECT_TRUE(tavo::is_built(p));
+    for (Provider p : evaluation) EXPECT_TRUE(tavo::is_built(g, p));
   }
 }
 

@@ -18,8 +18,6 @@ namespace {
 
 class RecordsTest : public ::testing::Test {
  protected:
-  void SetUp() override { tavo::set_output(&out); }
-  void TearDown() override { tavo::set_output(nullptr); }
   std::ostringstream out;
 };
 
@@ -61,11 +59,11 @@ TEST(FormatReal, ReadsBackAsTheSameDouble) {
 }
 
 TEST_F(RecordsTest, EveryRecordBeginsWithOneBlank) {
-  tavo::write_text("Derivatives test");
-  tavo::write_text("Deriv factor_ee ");
-  tavo::write_text("");
-  tavo::write_real(-0.25);
-  tavo::write_labelled("J_ee = ", 0.5);
+  tavo::write_text(out, "Derivatives test");
+  tavo::write_text(out, "Deriv factor_ee ");
+  tavo::write_text(out, "");
+  tavo::write_real(out, -0.25);
+  tavo::write_labelled(out, "J_ee = ", 0.5);
   EXPECT_EQ(out.str(),
             " Derivatives test\n"
             " Deriv factor_ee \n"
@@ -77,7 +75,7 @@ TEST_F(RecordsTest, EveryRecordBeginsWithOneBlank) {
 TEST_F(RecordsTest, AnArrayIsOneStatementOfFourValuesPerLine) {
   std::vector<double> values(40);
   for (int n = 0; n < 40; ++n) values[n] = n % 2 == 0 ? n : -n;
-  tavo::write_array(values);
+  tavo::write_array(out, values);
   std::istringstream lines(out.str());
   std::string line;
   int count = 0;
@@ -96,7 +94,7 @@ TEST_F(RecordsTest, AnArrayIsOneStatementOfFourValuesPerLine) {
 
 TEST_F(RecordsTest, AShortLastLineEndsTheArray) {
   const std::vector<double> values{1, 2, 3, 4, 5, 6};
-  tavo::write_array(values);
+  tavo::write_array(out, values);
   EXPECT_EQ(out.str(),
             "  1.0000000000000000E+00  2.0000000000000000E+00  3.0000000000000000E+00  4.0000000000000000E+00\n"
             "  5.0000000000000000E+00  6.0000000000000000E+00\n");

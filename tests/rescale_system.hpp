@@ -41,7 +41,7 @@ class RescaleTest : public testing_support::CoreTest {
   /// Writes the two coordinate files and configures nelec, nnuc (and ncord) to match.
   void place(const std::vector<Point>& electrons, const std::vector<Point>& nuclei,
              std::int32_t ncord = tavo::SystemDescription{}.ncord) {
-    tavo::SystemDescription& sizes = tavo::configured_system();
+    tavo::SystemDescription& sizes = g.system;
     sizes.nelec = static_cast<std::int32_t>(electrons.size());
     sizes.nelec_up = sizes.nelec < sizes.nelec_up ? sizes.nelec : sizes.nelec_up;
     sizes.set_nuclei_of_one_type(static_cast<std::int32_t>(nuclei.size()));

@@ -26,37 +26,37 @@ struct DerivativeCase {
   Provider derivatives;
   bool partner_is_nucleus;  ///< j runs over the nuclei, else over the electrons
   int powers;               ///< l runs from 0 to powers - 1
-  std::function<double(int i, int j, int l)> value;
+  std::function<double(const tavo::Graph& g, int i, int j, int l)> value;
   /// Component ii (1:3 gradient, 4 Laplacian) of the derivative of value(i,j,l) w.r.t. electron i.
-  std::function<double(int ii, int i, int j, int l)> derivative;
+  std::function<double(const tavo::Graph& g, int ii, int i, int j, int l)> derivative;
 };
 
 void PrintTo(const DerivativeCase& c, std::ostream* os) { *os << c.name; }
 
 const DerivativeCase kCases[] = {
     {"elec_dist_deriv_e", Provider::elec_dist, Provider::elec_dist_deriv_e, false, 1,
-     [](int i, int j, int) { return electrons::elec_dist(i, j); },
-     [](int ii, int i, int j, int) { return rescale::elec_dist_deriv_e(ii, i, j); }},
+     [](const tavo::Graph& g, int i, int j, int) { return g.elec_dist(i, j); },
+     [](const tavo::Graph& g, int ii, int i, int j, int) { return g.elec_dist_deriv_e(ii, i, j); }},
     {"elnuc_dist_deriv_e", Provider::elnuc_dist, Provider::elnuc_dist_deriv_e, true, 1,
-     [](int i, int a, int) { return nuclei::elnuc_dist(i, a); },
-     [](int ii, int i, int a, int) { return rescale::elnuc_dist_deriv_e(ii, i, a); }},
+     [](const tavo::Graph& g, int i, int a, int) { return g.elnuc_dist(i, a); },
+     [](const tavo::Graph& g, int ii, int i, int a, int) { return g.elnuc_dist_deriv_e(ii, i, a); }},
     {"rescale_ee_deriv_e", Provider::rescale_ee, Provider::rescale_ee_deriv_e, false, 1,
-     [](int i, int j, int) { return rescale::rescale_ee(i, j); },
-     [](int ii, int i, int j, int) { return rescale::rescale_ee_deriv_e(ii, i, j); }},
+     [](const tavo::Graph& g, int i, int j, int) { return g.rescale_ee(i, j); },
+     [](const tavo::Graph& g, int ii, int i, int j, int) { return g.rescale_ee_deriv_e(ii, i, j); }},
     {"rescale_en_deriv_e", Provider::rescale_en, Provider::rescale_en_deriv_e, true, 1,
-     [](int i, int a, int) { return rescale::rescale_en(i, a); },
-     [](int ii, int i, int a, int) { return rescale::rescale_en_deriv_e(ii, i, a); }},
+     [](const tavo::Graph& g, int i, int a, int) { return g.rescale_en(i, a); },
+     [](const tavo::Graph& g, int ii, int i, int a, int) { return g.rescale_en_deriv_e(ii, i, a); }},
     {"rescale_een_e_deriv_e", Provider::rescale_een_e, Provider::rescale_een_e_deriv_e, false, 6,
-     [](int i, int j, int l) { return rescale::rescale_een_e(i, j, l); },
-     [](int ii, int i, int j, int l) { return rescale::rescale_een_e_deriv_e(ii, i, j, l); }},
+     [](const tavo::Graph& g, int i, int j, int l) { return g.rescale_een_e(i, j, l); },
+     [](const tavo::Graph& g, int ii, int i, int j, int l) { return g.rescale_een_e_deriv_e(ii, i, j, l); }},
     // The transposed copy differentiates entry (j,i) with respect to electron i, the electron
     // of its third index.
     {"rescale_een_e_deriv_e_t", Provider::rescale_een_e, Provider::rescale_een_e_deriv_e_t, false, 6,
-     [](int i, int j, int l) { return rescale::rescale_een_e(j, i, l); },
-     [](int ii, int i, int j, int l) { return rescale::rescale_een_e_deriv_e_t(ii, j, i, l); }},
+     [](const tavo::Graph& g, int i, int j, int l) { return g.rescale_een_e(j, i, l); },
+     [](const tavo::Graph& g, int ii, int i, int j, int l) { return g.rescale_een_e_deriv_e_t(ii, j, i, l); }},
     {"rescale_een_n_deriv_e", Provider::rescale_een_n, Provider::rescale_een_n_deriv_e, true, 6,
-     [](int i, int a, int l) { return rescale::rescale_een_n(i, a, l); },
-     [](int ii, int i, int a, int l) { return rescale::rescale_een_n_deriv_e(ii, i, a, l); }},
+     [](const tavo::Graph& g, int i, int a, int l) { return g.rescale_een_n(i, a, l); },
+     [](const tavo::Graph& g, int ii, int i, int a, int l) { return g.rescale_een_n_deriv_e(ii, i, a, l); }},
 };
 
 class RescaledDerivativesFiniteDifference : public rescale_testing::RescaleTest,
@@ -66,32 +66,32 @@ TEST_P(RescaledDerivativesFiniteDifference, MatchCentralDifferencesForEveryElect
   const DerivativeCase& c = GetParam();
   place_ten_electrons();
   constexpr double h = 1e-4;
-  tavo::request(c.derivatives);
-  tavo::request(c.values);
-  const int nelec = electrons::nelec;
-  const int partners = c.partner_is_nucleus ? nuclei::nnuc : nelec;
+  tavo::request(g, c.derivatives);
+  tavo::request(g, c.values);
+  const int nelec = g.nelec;
+  const int partners = c.partner_is_nucleus ? g.nnuc : nelec;
 
   // The analytic entries and the values at the configuration itself, before anything moves.
   std::vector<double> analytic, centre;
   for (int l = 0; l < c.powers; ++l)
     for (int j = 1; j <= partners; ++j)
       for (int i = 1; i <= nelec; ++i) {
-        centre.push_back(c.value(i, j, l));
-        for (int ii = 1; ii <= 4; ++ii) analytic.push_back(c.derivative(ii, i, j, l));
+        centre.push_back(c.value(g, i, j, l));
+        for (int ii = 1; ii <= 4; ++ii) analytic.push_back(c.derivative(g, ii, i, j, l));
       }
   auto at = [&](int i, int j, int l) { return static_cast<std::size_t>((l * partners + (j - 1)) * nelec + (i - 1)); };
 
   // Values of the row of electron i with electron i moved by `shift` along coordinate ii.
   auto moved_values = [&](int i, int ii, double shift) {
-    const double kept = electrons::elec_coord(i, ii);
-    electrons::elec_coord(i, ii) = kept + shift;
-    tavo::touch_elec_coord();
-    tavo::request(c.values);
+    const double kept = g.elec_coord(i, ii);
+    g.elec_coord(i, ii) = kept + shift;
+    tavo::touch_elec_coord(g);
+    tavo::request(g, c.values);
     std::vector<double> row;
     for (int l = 0; l < c.powers; ++l)
-      for (int j = 1; j <= partners; ++j) row.push_back(c.value(i, j, l));
-    electrons::elec_coord(i, ii) = kept;
-    tavo::touch_elec_coord();
+      for (int j = 1; j <= partners; ++j) row.push_back(c.value(g, i, j, l));
+    g.elec_coord(i, ii) = kept;
+    tavo::touch_elec_coord(g);
     return row;
   };
 

@@ -63,17 +63,14 @@ TEST_F(StorageFailure, EveryArrayWritesItsTwoLinesAndStopsTheRun) {
   InputDirectory input(example_inputs());
   for (const FailureCase& failure : kFailures) {
     SCOPED_TRACE(failure.array);
-    tavo::reset_core();
-    tavo::set_trace(&trace);
-    trace = {};
-    out.str("");
-    tavo::storage_faults().fail_allocation_of = failure.array;
-    EXPECT_THROW(tavo::request(failure.requested), tavo::StorageFailure);
+    restart();
+    g.storage_faults.fail_allocation_of = failure.array;
+    EXPECT_THROW(tavo::request(g, failure.requested), tavo::StorageFailure);
     EXPECT_EQ(out.str(), std::string(" ") + failure.provider + ": Allocation failed: " + failure.array + "\n size: " +
                              failure.size + "\n");
     // The failing provider does not build.
     EXPECT_THAT(trace.builds, ::testing::Not(::testing::Contains(tavo::info(failure.requested).name)));
-    EXPECT_FALSE(tavo::is_built(failure.requested));
+    EXPECT_FALSE(tavo::is_built(g, failure.requested));
   }
 }
 
@@ -93,21 +90,20 @@ TEST_F(StorageFailure, AProviderRunAsADependencyWritesItsOwnName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.array);
-    tavo::reset_core();
-    out.str("");
-    tavo::storage_faults().fail_allocation_of = c.array;
-    EXPECT_THROW(tavo::request(c.requested), tavo::StorageFailure);
+    restart();
+    g.storage_faults.fail_allocation_of = c.array;
+    EXPECT_THROW(tavo::request(g, c.requested), tavo::StorageFailure);
     EXPECT_THAT(out.str(), ::testing::StartsWith(c.first_line));
   }
 }
 
 TEST_F(StorageFailure, TheCoProvidedArraysArePreparedInOrderBeforeTheFileIsRead) {
   InputDirectory input(example_inputs());
-  tavo::storage_faults().fail_allocation_of = "cord_vect";
-  EXPECT_THROW(tavo::request(Provider::aord_vect), tavo::StorageFailure);
-  EXPECT_TRUE(orders::aord_vect.has_storage());
-  EXPECT_TRUE(orders::bord_vect.has_storage());
-  EXPECT_FALSE(orders::cord_vect.has_storage());
+  g.storage_faults.fail_allocation_of = "cord_vect";
+  EXPECT_THROW(tavo::request(g, Provider::aord_vect), tavo::StorageFailure);
+  EXPECT_TRUE(g.aord_vect.has_storage());
+  EXPECT_TRUE(g.bord_vect.has_storage());
+  EXPECT_FALSE(g.cord_vect.has_storage());
   EXPECT_THAT(trace.opened_files, ::testing::Not(::testing::Contains("jast_coeffs.txt")));
 }
 

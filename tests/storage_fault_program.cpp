@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "entities/array.hpp"
 #include "programs/lib/bodies.hpp"
 #include "programs/lib/tavo_program.hpp"
 
@@ -17,10 +16,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string_view program = argv[1];
-  tavo::storage_faults().fail_allocation_of = argv[2];
-  if (program == "jastrow") return tavo::tavo_program(evaluation::kProgram, 1, argv);
-  if (program == "gradcheck")
-    return tavo::tavo_program(gradcheck::kProgram, 1, argv);
+  tavo::RunSettings settings;
+  settings.fail_allocation_of = argv[2];
+  if (program == "jastrow") return tavo::tavo_program(evaluation::kProgram, 1, argv, settings);
+  if (program == "gradcheck") return tavo::tavo_program(gradcheck::kProgram, 1, argv, settings);
   std::fprintf(stderr, "storage_fault_program: unknown program '%s'\n", argv[1]);
   return 2;
 }

@@ -23,10 +23,6 @@
 namespace {
 
 using tavo::Provider;
-using namespace electrons;
-using namespace nuclei;
-using namespace orders;
-using namespace rescale;
 
 /// nelec electrons spread over a few bohr around two nuclei, from a fixed recurrence.
 std::map<std::string, std::string> inputs_of(std::int32_t nelec) {
@@ -49,16 +45,16 @@ std::map<std::string, std::string> inputs_of(std::int32_t nelec) {
 }
 
 /// The loop value, one electron at a time, every sum in the written order.
-double value_in_written_order() {
+double value_in_written_order(const tavo::Graph& g) {
   double value = 0.0;
-  el_nuc_el::for_each_summation_triple(ncord, [&](el_nuc_el::ExponentTriple t) {
-    for (std::int32_t a = 1; a <= nnuc; ++a) {
+  tavo::for_each_summation_triple(g.ncord, [&](tavo::ExponentTriple t) {
+    for (std::int32_t a = 1; a <= g.nnuc; ++a) {
       double accu2 = 0.0;
-      const double cn = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
-      for (std::int32_t j = 1; j <= nelec; ++j) {
+      const double cn = g.cord_vect_lkp(t.l, t.k, t.p, g.typenuc_arr(a));
+      for (std::int32_t j = 1; j <= g.nelec; ++j) {
         double accu = 0.0;
-        for (std::int32_t i = 1; i <= nelec; ++i) accu = accu + rescale_een_e(i, j, t.k) * rescale_een_n(i, a, t.m);
-        accu2 = accu2 + accu * rescale_een_n(j, a, t.m + t.l);
+        for (std::int32_t i = 1; i <= g.nelec; ++i) accu = accu + g.rescale_een_e(i, j, t.k) * g.rescale_een_n(i, a, t.m);
+        accu2 = accu2 + accu * g.rescale_een_n(j, a, t.m + t.l);
       }
       value = value + accu2 * cn;
     }
@@ -67,26 +63,26 @@ double value_in_written_order() {
 }
 
 /// The reference derivative loops, one electron at a time, as written.
-std::vector<double> derivatives_in_written_order() {
-  std::vector<double> d(static_cast<std::size_t>(4 * nelec), 0.0);
+std::vector<double> derivatives_in_written_order(const tavo::Graph& g) {
+  std::vector<double> d(static_cast<std::size_t>(4 * g.nelec), 0.0);
   auto at = [&](int x, std::int32_t j) -> double& { return d[static_cast<std::size_t>(4 * (j - 1) + x - 1)]; };
-  el_nuc_el::for_each_summation_triple(ncord, [&](el_nuc_el::ExponentTriple t) {
-    for (std::int32_t a = 1; a <= nnuc; ++a) {
-      const double cn = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
-      for (std::int32_t j = 1; j <= nelec; ++j) {
-        const double rjal = rescale_een_n(j, a, t.l);
-        const double rjam_cn = rescale_een_n(j, a, t.m) * cn;
+  tavo::for_each_summation_triple(g.ncord, [&](tavo::ExponentTriple t) {
+    for (std::int32_t a = 1; a <= g.nnuc; ++a) {
+      const double cn = g.cord_vect_lkp(t.l, t.k, t.p, g.typenuc_arr(a));
+      for (std::int32_t j = 1; j <= g.nelec; ++j) {
+        const double rjal = g.rescale_een_n(j, a, t.l);
+        const double rjam_cn = g.rescale_een_n(j, a, t.m) * cn;
         double drjal[4], drjam_cn[4];
         for (int x = 1; x <= 4; ++x) {
-          drjal[x - 1] = rescale_een_n_deriv_e(x, j, a, t.l);
-          drjam_cn[x - 1] = rescale_een_n_deriv_e(x, j, a, t.m) * cn;
+          drjal[x - 1] = g.rescale_een_n_deriv_e(x, j, a, t.l);
+          drjam_cn[x - 1] = g.rescale_een_n_deriv_e(x, j, a, t.m) * cn;
         }
-        for (std::int32_t i = 1; i <= nelec; ++i) {
-          const double rial = rescale_een_n(i, a, t.l);
-          const double riam = rescale_een_n(i, a, t.m);
-          const double rijk = rescale_een_e(i, j, t.k);
+        for (std::int32_t i = 1; i <= g.nelec; ++i) {
+          const double rial = g.rescale_een_n(i, a, t.l);
+          const double riam = g.rescale_een_n(i, a, t.m);
+          const double rijk = g.rescale_een_e(i, j, t.k);
           double drijk[4];
-          for (int x = 1; x <= 4; ++x) drijk[x - 1] = rescale_een_e_deriv_e(x, j, i, t.k);
+          for (int x = 1; x <= 4; ++x) drijk[x - 1] = g.rescale_een_e_deriv_e(x, j, i, t.k);
           const double v1 = rijk * (rial + rjal);
           const double v2 = riam * rjam_cn;
           double lap1 = 0.0, lap2 = 0.0;
@@ -111,17 +107,17 @@ class ThreeBodyLanesTest : public testing_support::CoreTest, public testing::Wit
 TEST_P(ThreeBodyLanesTest, EveryElectronGetsTheSumsOfTheWrittenOrderBitForBit) {
   const std::int32_t n = GetParam();
   testing_support::InputDirectory directory(inputs_of(n));
-  tavo::configured_system().nelec = n;
-  tavo::configured_system().nelec_up = n / 2;
-  tavo::request(Provider::factor_een);
-  tavo::request(Provider::factor_een_deriv_e_ref);
+  g.system.nelec = n;
+  g.system.nelec_up = n / 2;
+  tavo::request(g, Provider::factor_een);
+  tavo::request(g, Provider::factor_een_deriv_e_ref);
 
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(el_nuc_el::factor_een), std::bit_cast<std::uint64_t>(value_in_written_order()))
-      << el_nuc_el::factor_een << " against " << value_in_written_order();
-  const std::vector<double> expected = derivatives_in_written_order();
-  ASSERT_EQ(el_nuc_el::factor_een_deriv_e_ref.size(), expected.size());
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(g.factor_een), std::bit_cast<std::uint64_t>(value_in_written_order(g)))
+      << g.factor_een << " against " << value_in_written_order(g);
+  const std::vector<double> expected = derivatives_in_written_order(g);
+  ASSERT_EQ(g.factor_een_deriv_e_ref.size(), expected.size());
   for (std::size_t e = 0; e < expected.size(); ++e) {
-    const double actual = el_nuc_el::factor_een_deriv_e_ref.data()[e];
+    const double actual = g.factor_een_deriv_e_ref.data()[e];
     EXPECT_TRUE(std::isfinite(actual));
     EXPECT_EQ(std::bit_cast<std::uint64_t>(actual), std::bit_cast<std::uint64_t>(expected[e]))
         << "row " << e % 4 + 1 << " of electron " << e / 4 + 1 << ": " << actual << " against " << expected[e];

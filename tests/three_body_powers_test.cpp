@@ -13,13 +13,6 @@
 #include "tests/rescale_system.hpp"
 
 namespace {
-
-using rescale::rescale_een_e;
-using rescale::rescale_een_e_deriv_e;
-using rescale::rescale_een_e_deriv_e_t;
-using rescale::rescale_een_e_ij;
-using rescale::rescale_een_n;
-using rescale::rescale_een_n_deriv_e;
 using rescale_testing::RescaleTest;
 using tavo::Provider;
 
@@ -27,23 +20,23 @@ using ThreeBodyPowersTest = RescaleTest;
 
 TEST_F(ThreeBodyPowersTest, PackedRowsFollowTheColumnsOfTheUpperTriangle) {
   place_ten_electrons();
-  tavo::request(Provider::rescale_een_e_ij);
-  ASSERT_EQ(rescale_een_e_ij.extent(0), 45);
-  ASSERT_EQ(rescale_een_e_ij.bound(1).lower, 0);
-  ASSERT_EQ(rescale_een_e_ij.bound(1).upper, 5);
+  tavo::request(g, Provider::rescale_een_e_ij);
+  ASSERT_EQ(g.rescale_een_e_ij.extent(0), 45);
+  ASSERT_EQ(g.rescale_een_e_ij.bound(1).lower, 0);
+  ASSERT_EQ(g.rescale_een_e_ij.bound(1).upper, 5);
   struct PackedRow {
     int row, i, j;
   };
   for (const PackedRow& p : {PackedRow{1, 1, 2}, PackedRow{2, 1, 3}, PackedRow{3, 2, 3}, PackedRow{6, 3, 4},
                              PackedRow{7, 1, 5}, PackedRow{45, 9, 10}})
-    EXPECT_EQ(rescale_een_e_ij(p.row, 1), std::exp(-0.6 * electrons::elec_dist(p.i, p.j)))
+    EXPECT_EQ(g.rescale_een_e_ij(p.row, 1), std::exp(-0.6 * g.elec_dist(p.i, p.j)))
         << "row " << p.row << " is pair (" << p.i << "," << p.j << ")";
   // Every row, against the index formula k = (j-1)(j-2)/2 + i.
   for (int j = 2; j <= 10; ++j)
     for (int i = 1; i < j; ++i) {
       const int k = (j - 1) * (j - 2) / 2 + i;
-      EXPECT_EQ(rescale_een_e_ij(k, 0), 1.0);
-      EXPECT_EQ(rescale_een_e_ij(k, 1), std::exp(-0.6 * electrons::elec_dist(i, j))) << k;
+      EXPECT_EQ(g.rescale_een_e_ij(k, 0), 1.0);
+      EXPECT_EQ(g.rescale_een_e_ij(k, 1), std::exp(-0.6 * g.elec_dist(i, j))) << k;
     }
 }
 
@@ -51,41 +44,41 @@ TEST_F(ThreeBodyPowersTest, PackedRowsFollowTheColumnsOfTheUpperTriangle) {
 // both the packed electron pairs and the electron-nucleus table.
 TEST_F(ThreeBodyPowersTest, HigherPowersAreRepeatedProductsOfThePowerOne) {
   place_ten_electrons();
-  tavo::request(Provider::rescale_een_e_ij);
-  tavo::request(Provider::rescale_een_n);
+  tavo::request(g, Provider::rescale_een_e_ij);
+  tavo::request(g, Provider::rescale_een_n);
   for (int k = 1; k <= 45; ++k) {
-    double power = rescale_een_e_ij(k, 1);
+    double power = g.rescale_een_e_ij(k, 1);
     for (int l = 2; l <= 5; ++l) {
-      power = power * rescale_een_e_ij(k, 1);
-      EXPECT_EQ(rescale_een_e_ij(k, l), power) << k << "," << l;
+      power = power * g.rescale_een_e_ij(k, 1);
+      EXPECT_EQ(g.rescale_een_e_ij(k, l), power) << k << "," << l;
     }
   }
   for (int a = 1; a <= 2; ++a)
     for (int i = 1; i <= 10; ++i) {
-      EXPECT_EQ(rescale_een_n(i, a, 0), 1.0);
-      EXPECT_EQ(rescale_een_n(i, a, 1), std::exp(-0.6 * nuclei::elnuc_dist(i, a)));
-      double power = rescale_een_n(i, a, 1);
+      EXPECT_EQ(g.rescale_een_n(i, a, 0), 1.0);
+      EXPECT_EQ(g.rescale_een_n(i, a, 1), std::exp(-0.6 * g.elnuc_dist(i, a)));
+      double power = g.rescale_een_n(i, a, 1);
       for (int l = 2; l <= 5; ++l) {
-        power = power * rescale_een_n(i, a, 1);
-        EXPECT_EQ(rescale_een_n(i, a, l), power) << i << "," << a << "," << l;
+        power = power * g.rescale_een_n(i, a, 1);
+        EXPECT_EQ(g.rescale_een_n(i, a, l), power) << i << "," << a << "," << l;
       }
     }
 }
 
 TEST_F(ThreeBodyPowersTest, UnpackedTableIsSymmetricWithZeroDiagonalInEveryPower) {
   place_ten_electrons();
-  tavo::request(Provider::rescale_een_e);
+  tavo::request(g, Provider::rescale_een_e);
   for (int l = 0; l <= 5; ++l)
     for (int j = 1; j <= 10; ++j)
       for (int i = 1; i <= 10; ++i) {
         if (i == j) {
-          EXPECT_EQ(rescale_een_e(i, i, l), 0.0) << i << "," << l;
+          EXPECT_EQ(g.rescale_een_e(i, i, l), 0.0) << i << "," << l;
           continue;
         }
         const int k = i < j ? (j - 1) * (j - 2) / 2 + i : (i - 1) * (i - 2) / 2 + j;
-        EXPECT_EQ(rescale_een_e(i, j, l), rescale_een_e_ij(k, l)) << i << "," << j << "," << l;
+        EXPECT_EQ(g.rescale_een_e(i, j, l), g.rescale_een_e_ij(k, l)) << i << "," << j << "," << l;
         if (l == 0) {
-          EXPECT_EQ(rescale_een_e(i, j, 0), 1.0);
+          EXPECT_EQ(g.rescale_een_e(i, j, 0), 1.0);
         }
       }
 }
@@ -94,17 +87,17 @@ TEST_F(ThreeBodyPowersTest, UnpackedTableIsSymmetricWithZeroDiagonalInEveryPower
 // whose lower triangle disagrees leaves no trace in either triangle of the powers.
 TEST_F(ThreeBodyPowersTest, OnlyTheUpperTriangleOfTheDistancesIsRead) {
   place_ten_electrons();
-  tavo::request(Provider::elec_dist);
+  tavo::request(g, Provider::elec_dist);
   for (int j = 1; j <= 10; ++j)
     for (int i = 1; i <= 10; ++i)
-      if (i != j) electrons::elec_dist(i, j) = i < j ? 2.0 : 50.0;
-  tavo::touch(Provider::elec_dist);
-  tavo::request(Provider::rescale_een_e);
+      if (i != j) g.elec_dist(i, j) = i < j ? 2.0 : 50.0;
+  tavo::touch(g, Provider::elec_dist);
+  tavo::request(g, Provider::rescale_een_e);
   for (int l = 1; l <= 5; ++l)
     for (int j = 1; j <= 10; ++j)
       for (int i = 1; i <= 10; ++i)
         if (i != j) {
-          EXPECT_NEAR(rescale_een_e(i, j, l), std::exp(-1.2 * l), 1e-15) << i << "," << j << "," << l;
+          EXPECT_NEAR(g.rescale_een_e(i, j, l), std::exp(-1.2 * l), 1e-15) << i << "," << j << "," << l;
         }
 }
 
@@ -112,13 +105,13 @@ TEST_F(ThreeBodyPowersTest, OnlyTheUpperTriangleOfTheDistancesIsRead) {
 // distance 2 from another electron along +z, with s = exp(-1.2).
 TEST_F(ThreeBodyPowersTest, WorkedPowersAndDerivativesAtDistanceTwo) {
   place({{0.0, 0.0, 2.0}, {0.0, 0.0, 0.0}}, {{0.0, 0.0, 0.0}});
-  tavo::request(Provider::rescale_een_n_deriv_e);
-  tavo::request(Provider::rescale_een_e_deriv_e);
+  tavo::request(g, Provider::rescale_een_n_deriv_e);
+  tavo::request(g, Provider::rescale_een_e_deriv_e);
   const double s = std::exp(-1.2);
   EXPECT_NEAR(s, 0.30, 0.005);
   for (int l = 0; l <= 5; ++l) {
-    EXPECT_NEAR(rescale_een_n(1, 1, l), std::exp(-1.2 * l), 1e-15) << l;
-    EXPECT_NEAR(rescale_een_e(1, 2, l), std::exp(-1.2 * l), 1e-15) << l;
+    EXPECT_NEAR(g.rescale_een_n(1, 1, l), std::exp(-1.2 * l), 1e-15) << l;
+    EXPECT_NEAR(g.rescale_een_e(1, 2, l), std::exp(-1.2 * l), 1e-15) << l;
   }
   struct Expected {
     int l;
@@ -129,77 +122,77 @@ TEST_F(ThreeBodyPowersTest, WorkedPowersAndDerivativesAtDistanceTwo) {
                                {2, {0.0, 0.0, -1.2 * s * s, s * s * (1.44 - 1.2)}}};
   for (const Expected& e : expected)
     for (int ii = 1; ii <= 4; ++ii) {
-      EXPECT_NEAR(rescale_een_n_deriv_e(ii, 1, 1, e.l), e.d[ii - 1], 1e-15) << "l " << e.l << " component " << ii;
+      EXPECT_NEAR(g.rescale_een_n_deriv_e(ii, 1, 1, e.l), e.d[ii - 1], 1e-15) << "l " << e.l << " component " << ii;
       // The same pair geometry between electrons 1 and 2, differentiated with respect to electron 1.
-      EXPECT_NEAR(rescale_een_e_deriv_e(ii, 1, 2, e.l), e.d[ii - 1], 1e-15) << "l " << e.l << " component " << ii;
+      EXPECT_NEAR(g.rescale_een_e_deriv_e(ii, 1, 2, e.l), e.d[ii - 1], 1e-15) << "l " << e.l << " component " << ii;
     }
   // The electron at the nucleus itself is electron 2: its powers are 1, its derivatives not finite.
-  EXPECT_EQ(rescale_een_n(2, 1, 3), 1.0);
-  EXPECT_FALSE(std::isfinite(rescale_een_n_deriv_e(4, 2, 1, 3)));
+  EXPECT_EQ(g.rescale_een_n(2, 1, 3), 1.0);
+  EXPECT_FALSE(std::isfinite(g.rescale_een_n_deriv_e(4, 2, 1, 3)));
 }
 
 TEST_F(ThreeBodyPowersTest, TransposedDerivativesAreTheExchangedCopyBitForBit) {
   place_ten_electrons();
-  tavo::request(Provider::rescale_een_e_deriv_e_t);
-  ASSERT_TRUE(tavo::is_built(Provider::rescale_een_e_deriv_e));
+  tavo::request(g, Provider::rescale_een_e_deriv_e_t);
+  ASSERT_TRUE(tavo::is_built(g, Provider::rescale_een_e_deriv_e));
   for (int l = 0; l <= 5; ++l)
     for (int j = 1; j <= 10; ++j)
       for (int i = 1; i <= 10; ++i) {
-        EXPECT_EQ(std::memcmp(rescale_een_e_deriv_e_t.at(1, j, i, l), rescale_een_e_deriv_e.at(1, i, j, l),
+        EXPECT_EQ(std::memcmp(g.rescale_een_e_deriv_e_t.at(1, j, i, l), g.rescale_een_e_deriv_e.at(1, i, j, l),
                               4 * sizeof(double)),
                   0)
             << i << "," << j << "," << l;
         for (int ii = 1; ii <= 4; ++ii) {
           if (i == j) {
-            EXPECT_EQ(rescale_een_e_deriv_e(ii, i, i, l), 0.0);
-            EXPECT_EQ(rescale_een_e_deriv_e_t(ii, i, i, l), 0.0);
+            EXPECT_EQ(g.rescale_een_e_deriv_e(ii, i, i, l), 0.0);
+            EXPECT_EQ(g.rescale_een_e_deriv_e_t(ii, i, i, l), 0.0);
           }
           if (l == 0) {
-            EXPECT_EQ(rescale_een_e_deriv_e(ii, i, j, 0), 0.0);
+            EXPECT_EQ(g.rescale_een_e_deriv_e(ii, i, j, 0), 0.0);
           }
         }
         // Exchanging the electrons flips the gradient exactly and keeps the Laplacian exactly.
         for (int ii = 1; ii <= 3; ++ii)
-          EXPECT_EQ(rescale_een_e_deriv_e_t(ii, i, j, l), -rescale_een_e_deriv_e(ii, i, j, l));
-        EXPECT_EQ(rescale_een_e_deriv_e_t(4, i, j, l), rescale_een_e_deriv_e(4, i, j, l));
+          EXPECT_EQ(g.rescale_een_e_deriv_e_t(ii, i, j, l), -g.rescale_een_e_deriv_e(ii, i, j, l));
+        EXPECT_EQ(g.rescale_een_e_deriv_e_t(4, i, j, l), g.rescale_een_e_deriv_e(4, i, j, l));
       }
 }
 
 TEST_F(ThreeBodyPowersTest, OneElectronHasNoPairsAndAnAllZeroTable) {
   place({{0.1, 0.2, 0.3}}, rescale_testing::two_nuclei());
-  tavo::request(Provider::rescale_een_e_deriv_e_t);
-  tavo::request(Provider::rescale_een_n_deriv_e);
-  EXPECT_FALSE(rescale_een_e_ij.has_storage());
-  EXPECT_TRUE(tavo::is_built(Provider::rescale_een_e_ij));
-  ASSERT_EQ(rescale_een_e.extent(0), 1);
-  ASSERT_EQ(rescale_een_e.extent(1), 1);
-  ASSERT_EQ(rescale_een_e.extent(2), 6);
+  tavo::request(g, Provider::rescale_een_e_deriv_e_t);
+  tavo::request(g, Provider::rescale_een_n_deriv_e);
+  EXPECT_FALSE(g.rescale_een_e_ij.has_storage());
+  EXPECT_TRUE(tavo::is_built(g, Provider::rescale_een_e_ij));
+  ASSERT_EQ(g.rescale_een_e.extent(0), 1);
+  ASSERT_EQ(g.rescale_een_e.extent(1), 1);
+  ASSERT_EQ(g.rescale_een_e.extent(2), 6);
   for (int l = 0; l <= 5; ++l) {
-    EXPECT_EQ(rescale_een_e(1, 1, l), 0.0) << l;
+    EXPECT_EQ(g.rescale_een_e(1, 1, l), 0.0) << l;
     for (int ii = 1; ii <= 4; ++ii) {
-      EXPECT_EQ(rescale_een_e_deriv_e(ii, 1, 1, l), 0.0);
-      EXPECT_EQ(rescale_een_e_deriv_e_t(ii, 1, 1, l), 0.0);
+      EXPECT_EQ(g.rescale_een_e_deriv_e(ii, 1, 1, l), 0.0);
+      EXPECT_EQ(g.rescale_een_e_deriv_e_t(ii, 1, 1, l), 0.0);
     }
   }
-  EXPECT_EQ(rescale_een_n(1, 2, 0), 1.0);
+  EXPECT_EQ(g.rescale_een_n(1, 2, 0), 1.0);
 }
 
 // With ncord 1 the power loops are skipped: only the columns 0 and 1 exist and are filled.
 TEST_F(ThreeBodyPowersTest, OrderOneFillsOnlyThePowersZeroAndOne) {
   place(rescale_testing::ten_electrons(), rescale_testing::two_nuclei(), 1);
-  tavo::request(Provider::rescale_een_e_deriv_e);
-  tavo::request(Provider::rescale_een_n_deriv_e);
-  ASSERT_EQ(rescale_een_e_ij.extent(1), 2);
-  ASSERT_EQ(rescale_een_n.extent(2), 2);
+  tavo::request(g, Provider::rescale_een_e_deriv_e);
+  tavo::request(g, Provider::rescale_een_n_deriv_e);
+  ASSERT_EQ(g.rescale_een_e_ij.extent(1), 2);
+  ASSERT_EQ(g.rescale_een_n.extent(2), 2);
   for (int k = 1; k <= 45; ++k) {
-    EXPECT_EQ(rescale_een_e_ij(k, 0), 1.0);
-    EXPECT_GT(rescale_een_e_ij(k, 1), 0.0);
-    EXPECT_LT(rescale_een_e_ij(k, 1), 1.0);
+    EXPECT_EQ(g.rescale_een_e_ij(k, 0), 1.0);
+    EXPECT_GT(g.rescale_een_e_ij(k, 1), 0.0);
+    EXPECT_LT(g.rescale_een_e_ij(k, 1), 1.0);
   }
   for (int a = 1; a <= 2; ++a)
     for (int i = 1; i <= 10; ++i) {
-      EXPECT_EQ(rescale_een_n(i, a, 0), 1.0);
-      EXPECT_EQ(rescale_een_n(i, a, 1), std::exp(-0.6 * nuclei::elnuc_dist(i, a)));
+      EXPECT_EQ(g.rescale_een_n(i, a, 0), 1.0);
+      EXPECT_EQ(g.rescale_een_n(i, a, 1), std::exp(-0.6 * g.elnuc_dist(i, a)));
     }
 }
 
@@ -211,22 +204,22 @@ class ThreeBodyPowersBelowOrderOne : public RescaleTest, public ::testing::WithP
 TEST_P(ThreeBodyPowersBelowOrderOne, WriteNothingOutsideTheirStorage) {
   const int ncord = GetParam();
   place(rescale_testing::ten_electrons(), rescale_testing::two_nuclei(), ncord);
-  tavo::request(Provider::rescale_een_e_deriv_e_t);
-  tavo::request(Provider::rescale_een_n_deriv_e);
-  EXPECT_TRUE(tavo::is_built(Provider::rescale_een_e_deriv_e_t));
-  EXPECT_TRUE(tavo::is_built(Provider::rescale_een_n_deriv_e));
+  tavo::request(g, Provider::rescale_een_e_deriv_e_t);
+  tavo::request(g, Provider::rescale_een_n_deriv_e);
+  EXPECT_TRUE(tavo::is_built(g, Provider::rescale_een_e_deriv_e_t));
+  EXPECT_TRUE(tavo::is_built(g, Provider::rescale_een_n_deriv_e));
   if (ncord < 0) {
-    EXPECT_FALSE(rescale_een_e_ij.has_storage());
-    EXPECT_FALSE(rescale_een_e.has_storage());
-    EXPECT_FALSE(rescale_een_n.has_storage());
+    EXPECT_FALSE(g.rescale_een_e_ij.has_storage());
+    EXPECT_FALSE(g.rescale_een_e.has_storage());
+    EXPECT_FALSE(g.rescale_een_n.has_storage());
     return;
   }
-  ASSERT_EQ(rescale_een_e_ij.extent(1), 1);
-  for (int k = 1; k <= 45; ++k) EXPECT_EQ(rescale_een_e_ij(k, 0), 1.0);
+  ASSERT_EQ(g.rescale_een_e_ij.extent(1), 1);
+  for (int k = 1; k <= 45; ++k) EXPECT_EQ(g.rescale_een_e_ij(k, 0), 1.0);
   for (int a = 1; a <= 2; ++a)
     for (int i = 1; i <= 10; ++i) {
-      EXPECT_EQ(rescale_een_n(i, a, 0), 1.0);
-      for (int ii = 1; ii <= 4; ++ii) EXPECT_EQ(rescale_een_n_deriv_e(ii, i, a, 0), 0.0);
+      EXPECT_EQ(g.rescale_een_n(i, a, 0), 1.0);
+      for (int ii = 1; ii <= 4; ++ii) EXPECT_EQ(g.rescale_een_n_deriv_e(ii, i, a, 0), 0.0);
     }
 }
 

@@ -52,26 +52,26 @@ class ThreeBodyTest : public testing_support::CoreTest {
  protected:
   /// Requests the coefficient table and lets `change` rewrite it before any term is built.
   void rewrite_coefficients(const std::function<void(tavo::Array<double, 4>&)>& change) {
-    tavo::request(Provider::cord_vect_lkp);
-    change(orders::cord_vect_lkp);
+    tavo::request(g, Provider::cord_vect_lkp);
+    change(g.cord_vect_lkp);
   }
 
   void request_all_forms() {
-    tavo::request(Provider::factor_een);
-    tavo::request(Provider::factor_een_blas);
-    tavo::request(Provider::factor_een_deriv_e);
-    tavo::request(Provider::factor_een_deriv_e_ref);
+    tavo::request(g, Provider::factor_een);
+    tavo::request(g, Provider::factor_een_blas);
+    tavo::request(g, Provider::factor_een_deriv_e);
+    tavo::request(g, Provider::factor_een_deriv_e_ref);
   }
 
   /// The loop value after moving coordinate d of electron i by `shift`, and back.
   double value_moved(std::int32_t i, std::int32_t d, double shift) {
-    const double original = electrons::elec_coord(i, d);
-    electrons::elec_coord(i, d) = original + shift;
-    tavo::touch_elec_coord();
-    tavo::request(Provider::factor_een);
-    const double value = el_nuc_el::factor_een;
-    electrons::elec_coord(i, d) = original;
-    tavo::touch_elec_coord();
+    const double original = g.elec_coord(i, d);
+    g.elec_coord(i, d) = original + shift;
+    tavo::touch_elec_coord(g);
+    tavo::request(g, Provider::factor_een);
+    const double value = g.factor_een;
+    g.elec_coord(i, d) = original;
+    tavo::touch_elec_coord(g);
     return value;
   }
 
@@ -80,14 +80,14 @@ class ThreeBodyTest : public testing_support::CoreTest {
 
 TEST_F(ThreeBodyTest, TheThreeFormsAgree) {
   request_all_forms();
-  EXPECT_NE(el_nuc_el::factor_een, 0.0);
-  EXPECT_NEAR(el_nuc_el_blas::factor_een_blas, el_nuc_el::factor_een, 1e-13 * (1.0 + std::abs(el_nuc_el::factor_een)));
-  const std::vector<double> blas = elements(el_nuc_el_blas::factor_een_deriv_e_blas);
+  EXPECT_NE(g.factor_een, 0.0);
+  EXPECT_NEAR(g.factor_een_blas, g.factor_een, 1e-13 * (1.0 + std::abs(g.factor_een)));
+  const std::vector<double> blas = elements(g.factor_een_deriv_e_blas);
   ASSERT_EQ(blas.size(), 40u);
   EXPECT_GT(largest_magnitude(blas), 1e-3);
-  expect_close(elements(el_nuc_el::factor_een_deriv_e_ref), blas, "reference loops against matrix products");
+  expect_close(elements(g.factor_een_deriv_e_ref), blas, "reference loops against matrix products");
   // The copy is bit for bit the matrix-product array, not merely close to it.
-  const std::vector<double> copy = elements(el_nuc_el::factor_een_deriv_e);
+  const std::vector<double> copy = elements(g.factor_een_deriv_e);
   for (std::size_t n = 0; n < blas.size(); ++n)
     EXPECT_EQ(std::bit_cast<std::uint64_t>(copy[n]), std::bit_cast<std::uint64_t>(blas[n])) << "element " << n;
 }
@@ -96,11 +96,11 @@ TEST_F(ThreeBodyTest, TheThreeFormsAgree) {
 // row 4 against the three-point Laplacian, for every electron.
 TEST_F(ThreeBodyTest, ReferenceDerivativesMatchFiniteDifferencesOfTheValue) {
   request_all_forms();
-  const double value = el_nuc_el::factor_een;
-  const std::vector<double> analytic = elements(el_nuc_el::factor_een_deriv_e_ref);
+  const double value = g.factor_een;
+  const std::vector<double> analytic = elements(g.factor_een_deriv_e_ref);
   const double h_gradient = 1e-5;
   const double h_laplacian = 1e-3;
-  for (std::int32_t i = 1; i <= electrons::nelec; ++i) {
+  for (std::int32_t i = 1; i <= g.nelec; ++i) {
     double laplacian = 0.0;
     for (std::int32_t d = 1; d <= 3; ++d) {
       const double gradient = (value_moved(i, d, h_gradient) - value_moved(i, d, -h_gradient)) / (2.0 * h_gradient);
@@ -116,55 +116,55 @@ TEST_F(ThreeBodyTest, ReferenceDerivativesMatchFiniteDifferencesOfTheValue) {
 // every form; pairs of the same spin and of opposite spins.
 TEST_F(ThreeBodyTest, ExchangingTwoElectronsExchangesTheirColumns) {
   request_all_forms();
-  const double value = el_nuc_el::factor_een;
-  const double value_blas = el_nuc_el_blas::factor_een_blas;
+  const double value = g.factor_een;
+  const double value_blas = g.factor_een_blas;
   const std::vector<const tavo::Array<double, 2>*> arrays = {
-      &el_nuc_el::factor_een_deriv_e_ref, &el_nuc_el::factor_een_deriv_e, &el_nuc_el_blas::factor_een_deriv_e_blas};
+      &g.factor_een_deriv_e_ref, &g.factor_een_deriv_e, &g.factor_een_deriv_e_blas};
   std::vector<std::vector<double>> before;
   for (const auto* array : arrays) before.push_back(elements(*array));
 
   for (const auto& [first, second] : std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 4}, {1, 9}, {10, 3}}) {
-    for (std::int32_t d = 1; d <= 3; ++d) std::swap(electrons::elec_coord(first, d), electrons::elec_coord(second, d));
-    tavo::touch_elec_coord();
+    for (std::int32_t d = 1; d <= 3; ++d) std::swap(g.elec_coord(first, d), g.elec_coord(second, d));
+    tavo::touch_elec_coord(g);
     request_all_forms();
     const double tolerance = 1e-13 * (1.0 + std::abs(value));
-    EXPECT_NEAR(el_nuc_el::factor_een, value, tolerance) << first << " <-> " << second;
-    EXPECT_NEAR(el_nuc_el_blas::factor_een_blas, value_blas, tolerance) << first << " <-> " << second;
+    EXPECT_NEAR(g.factor_een, value, tolerance) << first << " <-> " << second;
+    EXPECT_NEAR(g.factor_een_blas, value_blas, tolerance) << first << " <-> " << second;
     for (std::size_t form = 0; form < arrays.size(); ++form) {
       std::vector<double> expected = before[form];
       for (int x = 0; x < 4; ++x) std::swap(expected[4 * (first - 1) + x], expected[4 * (second - 1) + x]);
       expect_close(elements(*arrays[form]), expected, "exchanged columns");
     }
-    for (std::int32_t d = 1; d <= 3; ++d) std::swap(electrons::elec_coord(first, d), electrons::elec_coord(second, d));
-    tavo::touch_elec_coord();
+    for (std::int32_t d = 1; d <= 3; ++d) std::swap(g.elec_coord(first, d), g.elec_coord(second, d));
+    tavo::touch_elec_coord(g);
   }
 }
 
 // One triple's coefficient 1, all others 0: the value is the pair form
 // sum over nuclei and pairs i < j of E_k(i,j) (N_l(i,a) + N_l(j,a)) N_m(i,a) N_m(j,a).
 TEST_F(ThreeBodyTest, ASingleTripleGivesItsPairForm) {
-  for (const el_nuc_el::ExponentTriple triple :
-       {el_nuc_el::ExponentTriple{0, 0, 2, 1}, {1, 1, 2, 0}, {2, 2, 4, 0}, {3, 0, 5, 1}, {1, 4, 5, 0}, {0, 3, 5, 1}}) {
-    tavo::reset_core();
-    tavo::set_output(&out);
+  for (const tavo::ExponentTriple triple :
+       {tavo::ExponentTriple{0, 0, 2, 1}, {1, 1, 2, 0}, {2, 2, 4, 0}, {3, 0, 5, 1}, {1, 4, 5, 0}, {0, 3, 5, 1}}) {
+    tavo::reset_core(g);
+    g.records = &out;
     rewrite_coefficients([&](tavo::Array<double, 4>& table) {
       table.fill(0.0);
       table(triple.l, triple.k, triple.p, 1) = 1.0;
     });
     request_all_forms();
-    const auto& e = rescale::rescale_een_e;
-    const auto& n = rescale::rescale_een_n;
+    const auto& e = g.rescale_een_e;
+    const auto& n = g.rescale_een_n;
     const std::int32_t k = triple.k, l = triple.l, m = triple.m;
     double expected = 0.0;
-    for (std::int32_t a = 1; a <= nuclei::nnuc; ++a)
-      for (std::int32_t j = 2; j <= electrons::nelec; ++j)
+    for (std::int32_t a = 1; a <= g.nnuc; ++a)
+      for (std::int32_t j = 2; j <= g.nelec; ++j)
         for (std::int32_t i = 1; i < j; ++i)
           expected += e(i, j, k) * (n(i, a, l) + n(j, a, l)) * n(i, a, m) * n(j, a, m);
     ASSERT_NE(expected, 0.0);
     const double tolerance = 1e-13 * std::abs(expected);
-    EXPECT_NEAR(el_nuc_el::factor_een, expected, tolerance) << "p " << triple.p << " k " << k << " l " << l;
-    EXPECT_NEAR(el_nuc_el_blas::factor_een_blas, expected, tolerance) << "p " << triple.p << " k " << k << " l " << l;
-    expect_close(elements(el_nuc_el::factor_een_deriv_e_ref), elements(el_nuc_el_blas::factor_een_deriv_e_blas),
+    EXPECT_NEAR(g.factor_een, expected, tolerance) << "p " << triple.p << " k " << k << " l " << l;
+    EXPECT_NEAR(g.factor_een_blas, expected, tolerance) << "p " << triple.p << " k " << k << " l " << l;
+    expect_close(elements(g.factor_een_deriv_e_ref), elements(g.factor_een_deriv_e_blas),
                  "single triple");
   }
 }
@@ -173,52 +173,52 @@ TEST_F(ThreeBodyTest, ASingleTripleGivesItsPairForm) {
 // of any result.
 TEST_F(ThreeBodyTest, CellsOutsideTheAcceptedTriplesChangeNothing) {
   request_all_forms();
-  const double value = el_nuc_el::factor_een;
-  const double value_blas = el_nuc_el_blas::factor_een_blas;
-  const std::vector<double> ref = elements(el_nuc_el::factor_een_deriv_e_ref);
-  const std::vector<double> blas = elements(el_nuc_el_blas::factor_een_deriv_e_blas);
+  const double value = g.factor_een;
+  const double value_blas = g.factor_een_blas;
+  const std::vector<double> ref = elements(g.factor_een_deriv_e_ref);
+  const std::vector<double> blas = elements(g.factor_een_deriv_e_blas);
 
   struct Cell {
     std::int32_t l, k, p;
   };
   // k = 0 with l > p - 2; p - k - l odd; l > p - k; k >= p.
   for (const Cell cell : {Cell{2, 0, 2}, Cell{4, 0, 4}, Cell{0, 1, 2}, Cell{3, 1, 2}, Cell{0, 2, 2}, Cell{0, 4, 4}}) {
-    tavo::reset_core();
-    tavo::set_output(&out);
+    tavo::reset_core(g);
+    g.records = &out;
     rewrite_coefficients([&](tavo::Array<double, 4>& table) { table(cell.l, cell.k, cell.p, 1) = 123.5; });
     request_all_forms();
-    EXPECT_EQ(el_nuc_el::factor_een, value) << "cell " << cell.l << "," << cell.k << "," << cell.p;
-    EXPECT_EQ(el_nuc_el_blas::factor_een_blas, value_blas);
-    EXPECT_EQ(elements(el_nuc_el::factor_een_deriv_e_ref), ref);
-    EXPECT_EQ(elements(el_nuc_el_blas::factor_een_deriv_e_blas), blas);
+    EXPECT_EQ(g.factor_een, value) << "cell " << cell.l << "," << cell.k << "," << cell.p;
+    EXPECT_EQ(g.factor_een_blas, value_blas);
+    EXPECT_EQ(elements(g.factor_een_deriv_e_ref), ref);
+    EXPECT_EQ(elements(g.factor_een_deriv_e_blas), blas);
   }
 }
 
 TEST_F(ThreeBodyTest, AllCoefficientsZeroGiveZeros) {
   rewrite_coefficients([](tavo::Array<double, 4>& table) { table.fill(0.0); });
   request_all_forms();
-  EXPECT_EQ(el_nuc_el::factor_een, 0.0);
-  EXPECT_EQ(el_nuc_el_blas::factor_een_blas, 0.0);
+  EXPECT_EQ(g.factor_een, 0.0);
+  EXPECT_EQ(g.factor_een_blas, 0.0);
   const std::vector<double> zeros(40, 0.0);
-  EXPECT_EQ(elements(el_nuc_el::factor_een_deriv_e_ref), zeros);
-  EXPECT_EQ(elements(el_nuc_el::factor_een_deriv_e), zeros);
-  EXPECT_EQ(elements(el_nuc_el_blas::factor_een_deriv_e_blas), zeros);
+  EXPECT_EQ(elements(g.factor_een_deriv_e_ref), zeros);
+  EXPECT_EQ(elements(g.factor_een_deriv_e), zeros);
+  EXPECT_EQ(elements(g.factor_een_deriv_e_blas), zeros);
 }
 
 // The build makes 10 products: for k = 0..4, E_k times all of N into the slice k of one
 // (10 x 12) scratch block per k; then the 40 derivative rows of E_k times N. The results
 // written through C are the sums the combination loops rely on.
 TEST_F(ThreeBodyTest, MatrixProductBuildMakesTenCallsOfTheTwoSweeps) {
-  tavo::request(Provider::rescale_een_e_deriv_e);
-  tavo::request(Provider::rescale_een_n_deriv_e);
+  tavo::request(g, Provider::rescale_een_e_deriv_e);
+  tavo::request(g, Provider::rescale_een_n_deriv_e);
   std::vector<tavo::MatrixProductCall> calls;
   tavo::set_matrix_product_recorder(&calls);
-  tavo::request(Provider::factor_een_blas);
+  tavo::request(g, Provider::factor_een_blas);
   tavo::set_matrix_product_recorder(nullptr);
 
-  const auto& e = rescale::rescale_een_e;
-  const auto& de = rescale::rescale_een_e_deriv_e;
-  const auto& n = rescale::rescale_een_n;
+  const auto& e = g.rescale_een_e;
+  const auto& de = g.rescale_een_e_deriv_e;
+  const auto& n = g.rescale_een_n;
   ASSERT_EQ(calls.size(), 10u);
   for (std::int32_t call = 0; call < 10; ++call) {
     const tavo::MatrixProductCall& c = calls[call];
@@ -259,40 +259,40 @@ TEST_F(ThreeBodyTest, MatrixProductBuildMakesTenCallsOfTheTwoSweeps) {
 TEST_F(ThreeBodyTest, RebuildReusesTheScratchAndReadsNothingStale) {
   std::vector<tavo::MatrixProductCall> first, second;
   tavo::set_matrix_product_recorder(&first);
-  tavo::request(Provider::factor_een_blas);
-  electrons::elec_coord(3, 2) += 0.25;
-  electrons::elec_coord(7, 1) -= 0.5;
-  const std::vector<double> moved = {electrons::elec_coord.data(),
-                                     electrons::elec_coord.data() + electrons::elec_coord.size()};
-  tavo::touch_elec_coord();
+  tavo::request(g, Provider::factor_een_blas);
+  g.elec_coord(3, 2) += 0.25;
+  g.elec_coord(7, 1) -= 0.5;
+  const std::vector<double> moved = {g.elec_coord.data(),
+                                     g.elec_coord.data() + g.elec_coord.size()};
+  tavo::touch_elec_coord(g);
   tavo::set_matrix_product_recorder(&second);
-  tavo::request(Provider::factor_een_blas);
+  tavo::request(g, Provider::factor_een_blas);
   tavo::set_matrix_product_recorder(nullptr);
-  const double rebuilt = el_nuc_el_blas::factor_een_blas;
-  const std::vector<double> rebuilt_derivatives = elements(el_nuc_el_blas::factor_een_deriv_e_blas);
+  const double rebuilt = g.factor_een_blas;
+  const std::vector<double> rebuilt_derivatives = elements(g.factor_een_deriv_e_blas);
 
   ASSERT_EQ(first.size(), 10u);
   ASSERT_EQ(second.size(), 10u);
   for (std::size_t call = 0; call < 10; ++call) EXPECT_EQ(second[call].c, first[call].c) << "call " << call + 1;
 
-  tavo::reset_core();
-  tavo::request(Provider::elec_coord);
-  std::copy(moved.begin(), moved.end(), electrons::elec_coord.data());
-  tavo::touch_elec_coord();
-  tavo::request(Provider::factor_een_blas);
-  EXPECT_EQ(el_nuc_el_blas::factor_een_blas, rebuilt);
-  EXPECT_EQ(elements(el_nuc_el_blas::factor_een_deriv_e_blas), rebuilt_derivatives);
-  tavo::request(Provider::factor_een_deriv_e_ref);
-  expect_close(elements(el_nuc_el::factor_een_deriv_e_ref), rebuilt_derivatives, "moved configuration");
+  tavo::reset_core(g);
+  tavo::request(g, Provider::elec_coord);
+  std::copy(moved.begin(), moved.end(), g.elec_coord.data());
+  tavo::touch_elec_coord(g);
+  tavo::request(g, Provider::factor_een_blas);
+  EXPECT_EQ(g.factor_een_blas, rebuilt);
+  EXPECT_EQ(elements(g.factor_een_deriv_e_blas), rebuilt_derivatives);
+  tavo::request(g, Provider::factor_een_deriv_e_ref);
+  expect_close(elements(g.factor_een_deriv_e_ref), rebuilt_derivatives, "moved configuration");
 }
 
 // Other sizes (4 electrons, three-body order 3, on input written for them): the products
 // take the shapes of the sizes, 3 calls of (4, 8, 4) then 3 of (16, 8, 4), and the three
 // forms still agree; the scratch then takes the system's own shape again.
 /// Configures 4 electrons and three-body order 3 and returns input written for them.
-std::map<std::string, std::string> four_electrons_order_three() {
-  tavo::reset_core();
-  auto& sizes = tavo::configured_system();
+std::map<std::string, std::string> four_electrons_order_three(tavo::Graph& g) {
+  tavo::reset_core(g);
+  auto& sizes = g.system;
   sizes.nelec = 4;
   sizes.nelec_up = 2;
   sizes.ncord = 3;
@@ -303,15 +303,16 @@ std::map<std::string, std::string> four_electrons_order_three() {
 }
 
 TEST(ThreeBodyOtherSizes, ProductsAndScratchFollowTheSizes) {
+  tavo::Graph g;
   {
-    testing_support::InputDirectory inputs(four_electrons_order_three());
+    testing_support::InputDirectory inputs(four_electrons_order_three(g));
     std::vector<tavo::MatrixProductCall> calls;
     tavo::set_matrix_product_recorder(&calls);
-    tavo::request(Provider::factor_een_blas);
+    tavo::request(g, Provider::factor_een_blas);
     tavo::set_matrix_product_recorder(nullptr);
-    tavo::request(Provider::factor_een_deriv_e);
-    tavo::request(Provider::factor_een_deriv_e_ref);
-    tavo::request(Provider::factor_een);
+    tavo::request(g, Provider::factor_een_deriv_e);
+    tavo::request(g, Provider::factor_een_deriv_e_ref);
+    tavo::request(g, Provider::factor_een);
     ASSERT_EQ(calls.size(), 6u);
     for (std::size_t call = 0; call < 6; ++call) {
       const std::int32_t rows = call < 3 ? 4 : 16;
@@ -320,30 +321,31 @@ TEST(ThreeBodyOtherSizes, ProductsAndScratchFollowTheSizes) {
                 std::vector<std::int32_t>({rows, 8, 4, rows, rows}))
           << "call " << call + 1;
     }
-    EXPECT_NE(el_nuc_el::factor_een, 0.0);
-    EXPECT_NEAR(el_nuc_el_blas::factor_een_blas, el_nuc_el::factor_een, 1e-14);
-    expect_close(elements(el_nuc_el::factor_een_deriv_e_ref), elements(el_nuc_el_blas::factor_een_deriv_e_blas),
+    EXPECT_NE(g.factor_een, 0.0);
+    EXPECT_NEAR(g.factor_een_blas, g.factor_een, 1e-14);
+    expect_close(elements(g.factor_een_deriv_e_ref), elements(g.factor_een_deriv_e_blas),
                  "order 3");
-    EXPECT_EQ(elements(el_nuc_el::factor_een_deriv_e), elements(el_nuc_el_blas::factor_een_deriv_e_blas));
+    EXPECT_EQ(elements(g.factor_een_deriv_e), elements(g.factor_een_deriv_e_blas));
   }
-  tavo::reset_core();
+  tavo::reset_core(g);
   testing_support::InputDirectory inputs(testing_support::example_inputs());
-  tavo::request(Provider::factor_een_blas);
-  tavo::request(Provider::factor_een_deriv_e_ref);
-  EXPECT_EQ(el_nuc_el_blas::factor_een_deriv_e_blas.size(), 40u);
-  expect_close(elements(el_nuc_el::factor_een_deriv_e_ref), elements(el_nuc_el_blas::factor_een_deriv_e_blas),
+  tavo::request(g, Provider::factor_een_blas);
+  tavo::request(g, Provider::factor_een_deriv_e_ref);
+  EXPECT_EQ(g.factor_een_deriv_e_blas.size(), 40u);
+  expect_close(elements(g.factor_een_deriv_e_ref), elements(g.factor_een_deriv_e_blas),
                "system sizes after other sizes");
-  tavo::reset_core();
+  tavo::reset_core(g);
 }
 
 // Scratch that cannot be obtained stops the build with an error instead of letting the
 // products write into absent storage.
 TEST(ThreeBodyOtherSizes, ScratchThatCannotBeObtainedStopsTheBuild) {
-  testing_support::InputDirectory inputs(four_electrons_order_three());
-  tavo::storage_faults().fail_allocation_of = "dtmp_c";
-  EXPECT_THROW(tavo::request(Provider::factor_een_blas), std::bad_alloc);
-  EXPECT_FALSE(tavo::is_built(Provider::factor_een_blas));
-  tavo::reset_core();
+  tavo::Graph g;
+  testing_support::InputDirectory inputs(four_electrons_order_three(g));
+  g.storage_faults.fail_allocation_of = "dtmp_c";
+  EXPECT_THROW(tavo::request(g, Provider::factor_een_blas), std::bad_alloc);
+  EXPECT_FALSE(tavo::is_built(g, Provider::factor_een_blas));
+  tavo::reset_core(g);
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 
 namespace {
 
-using el_nuc_el::ExponentTriple;
+using tavo::ExponentTriple;
 
 std::vector<ExponentTriple> summation_triples(std::int32_t ncord) {
   std::vector<ExponentTriple> triples;
-  el_nuc_el::for_each_summation_triple(ncord, [&](ExponentTriple t) { triples.push_back(t); });
+  tavo::for_each_summation_triple(ncord, [&](ExponentTriple t) { triples.push_back(t); });
   return triples;
 }
 

@@ -20,12 +20,12 @@ using tavo::Provider;
 class TotalFactorTest : public testing_support::CoreTest {
  protected:
   void set_terms(double ee, double en, double een) {
-    electrons::factor_ee = ee;
-    tavo::touch(Provider::factor_ee);
-    nuclei::factor_en = en;
-    tavo::touch(Provider::factor_en);
-    el_nuc_el::factor_een = een;
-    tavo::touch(Provider::factor_een);
+    g.factor_ee = ee;
+    tavo::touch(g, Provider::factor_ee);
+    g.factor_en = en;
+    tavo::touch(g, Provider::factor_en);
+    g.factor_een = een;
+    tavo::touch(g, Provider::factor_een);
   }
   static std::string records(double ee, double en, double een, double sum) {
     return " J_ee =  " + tavo::format_real(ee) + "\n J_en =  " + tavo::format_real(en) + "\n J_een =  " +
@@ -37,35 +37,35 @@ class TotalFactorTest : public testing_support::CoreTest {
 // nearest to -0.15 in its last bit, and the record shows it.
 TEST_F(TotalFactorTest, WorkedExampleSumsInItsOrderAndExponentiates) {
   set_terms(0.1, -0.3, 0.05);
-  tavo::request(Provider::jastrow_full);
+  tavo::request(g, Provider::jastrow_full);
   const double s = (0.1 + -0.3) + 0.05;
   ASSERT_NE(s, -0.15);
   EXPECT_EQ(out.str(), records(0.1, -0.3, 0.05, s));
-  EXPECT_EQ(jastrow_provider::jastrow_full, std::exp(s));
-  EXPECT_NEAR(jastrow_provider::jastrow_full, 0.86, 0.005);
+  EXPECT_EQ(g.jastrow_full, std::exp(s));
+  EXPECT_NEAR(g.jastrow_full, 0.86, 0.005);
   EXPECT_THAT(trace.builds, ::testing::ElementsAre("jastrow_full"));
 }
 
 TEST_F(TotalFactorTest, ZeroTermsGiveOne) {
   set_terms(0.0, 0.0, 0.0);
-  tavo::request(Provider::jastrow_full);
+  tavo::request(g, Provider::jastrow_full);
   EXPECT_EQ(out.str(), records(0.0, 0.0, 0.0, 0.0));
-  EXPECT_EQ(jastrow_provider::jastrow_full, 1.0);
+  EXPECT_EQ(g.jastrow_full, 1.0);
 }
 
 // The records come with every build and only then: a second request prints nothing, a
 // request after a term was touched prints them again with the new term.
 TEST_F(TotalFactorTest, RecordsAreWrittenOncePerBuild) {
   set_terms(0.25, -1.0, 0.5);
-  tavo::request(Provider::jastrow_full);
-  tavo::request(Provider::jastrow_full);
+  tavo::request(g, Provider::jastrow_full);
+  tavo::request(g, Provider::jastrow_full);
   EXPECT_EQ(out.str(), records(0.25, -1.0, 0.5, -0.25));
   out.str("");
-  el_nuc_el::factor_een = 1.0;
-  tavo::touch(Provider::factor_een);
-  tavo::request(Provider::jastrow_full);
+  g.factor_een = 1.0;
+  tavo::touch(g, Provider::factor_een);
+  tavo::request(g, Provider::jastrow_full);
   EXPECT_EQ(out.str(), records(0.25, -1.0, 1.0, 0.25));
-  EXPECT_EQ(jastrow_provider::jastrow_full, std::exp(0.25));
+  EXPECT_EQ(g.jastrow_full, std::exp(0.25));
 }
 
 }  // namespace

@@ -116,7 +116,8 @@ TEST(Registry, TheDependencyGraphIsAcyclic) {
 
 TEST(Teardown, OrderCoversEachOfTheTwentySevenArraysOnce) {
   std::vector<std::string> in_order;
-  for (const tavo::ArrayStorage* array : tavo::teardown_order()) in_order.emplace_back(array->name());
+  tavo::Graph g;
+  for (const tavo::TornDownArray& array : tavo::teardown_order()) in_order.emplace_back(array.storage(g).name());
   EXPECT_THAT(in_order,
               ::testing::ElementsAre(
                   "factor_een_deriv_e", "factor_een_deriv_e_ref", "factor_een_deriv_e_blas", "elec_coord", "elec_dist",

@@ -1,19 +1,22 @@
 #pragma once
 // The two programs: each one's name, usage text and body. Each program calls its body
-// `jastrow`.
+// `jastrow`; a body works on the program's entity graph and writes its records to `out`.
 
+#include <iosfwd>
+
+#include "entities/state.hpp"
 #include "programs/lib/tavo_program.hpp"
 
 namespace gradcheck {
 /// Checks factor_ee_deriv_e for electron 1 against central finite differences of factor_ee.
-void jastrow();
+void jastrow(tavo::Graph& g, std::ostream& out);
 /// gradcheck as the shared main routine runs it: its name, its usage text, its body.
 extern const tavo::ProgramInfo kProgram;
 }  // namespace gradcheck
 
 namespace evaluation {
 /// Prints the total Jastrow factor and the three forms of the three-body derivatives.
-void jastrow();
+void jastrow(tavo::Graph& g, std::ostream& out);
 /// jastrow as the shared main routine runs it: its name, its usage text, its body.
 extern const tavo::ProgramInfo kProgram;
 }  // namespace evaluation

@@ -29,50 +29,50 @@ constinit const tavo::ProgramInfo gradcheck::kProgram{
 namespace {
 
 /// The three requests that follow every change of the coordinates, always in this order.
-void request_term_and_coordinates() {
-  tavo::request(tavo::Provider::factor_ee_deriv_e);
-  tavo::request(tavo::Provider::elec_coord);
-  tavo::request(tavo::Provider::factor_ee);
+void request_term_and_coordinates(tavo::Graph& g) {
+  tavo::request(g, tavo::Provider::factor_ee_deriv_e);
+  tavo::request(g, tavo::Provider::elec_coord);
+  tavo::request(g, tavo::Provider::factor_ee);
 }
 
 /// Moves coordinate k of electron 1 by `step` and brings the term up to date there.
-void displace_electron_one(std::int32_t k, double step) {
-  electrons::elec_coord(1, k) = electrons::elec_coord(1, k) + step;
-  tavo::touch_elec_coord();
-  request_term_and_coordinates();
+void displace_electron_one(tavo::Graph& g, std::int32_t k, double step) {
+  g.elec_coord(1, k) = g.elec_coord(1, k) + step;
+  tavo::touch_elec_coord(g);
+  request_term_and_coordinates(g);
 }
 
 }  // namespace
 
-void gradcheck::jastrow() {
-  using electrons::factor_ee;
-  using electrons::factor_ee_deriv_e;
+void gradcheck::jastrow(tavo::Graph& g, std::ostream& out) {
+  const double& factor_ee = g.factor_ee;
+  const tavo::Array<double, 2>& factor_ee_deriv_e = g.factor_ee_deriv_e;
 
-  request_term_and_coordinates();
-  tavo::write_text("Derivatives test");
+  request_term_and_coordinates(g);
+  tavo::write_text(out, "Derivatives test");
 
   const double j0 = factor_ee;
   double lapl = 0.0;
   for (std::int32_t k = 1; k <= 3; ++k) {
-    displace_electron_one(k, -1.0e-4);
+    displace_electron_one(g, k, -1.0e-4);
     const double j1 = factor_ee;
-    displace_electron_one(k, 2.0e-4);
+    displace_electron_one(g, k, 2.0e-4);
     const double j2 = factor_ee;
 
     lapl = lapl + (((j2 - j0) - j0) + j1) / 1.0e-8;
 
-    tavo::write_text("Deriv factor_ee ");
+    tavo::write_text(out, "Deriv factor_ee ");
     const double deriv = (j2 - j1) / 2.0e-4;
-    tavo::write_real(deriv);
+    tavo::write_real(out, deriv);
     // The analytic derivative as rebuilt at the +dt configuration.
-    tavo::write_real(factor_ee_deriv_e(k, 1));
-    tavo::write_text("");
+    tavo::write_real(out, factor_ee_deriv_e(k, 1));
+    tavo::write_text(out, "");
 
-    displace_electron_one(k, -1.0e-4);
+    displace_electron_one(g, k, -1.0e-4);
   }
 
-  tavo::write_text("Lapl factor_ee ");
-  tavo::write_real(lapl);
-  tavo::write_real(factor_ee_deriv_e(4, 1));
-  tavo::write_text("");
+  tavo::write_text(out, "Lapl factor_ee ");
+  tavo::write_real(out, lapl);
+  tavo::write_real(out, factor_ee_deriv_e(4, 1));
+  tavo::write_text(out, "");
 }

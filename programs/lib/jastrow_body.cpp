@@ -24,23 +24,25 @@ constinit const tavo::ProgramInfo evaluation::kProgram{
 namespace {
 
 /// A whole derivative array, in column-major order, as one statement.
-void write_whole(const tavo::Array<double, 2>& array) { tavo::write_array({array.data(), array.size()}); }
+void write_whole(std::ostream& out, const tavo::Array<double, 2>& array) {
+  tavo::write_array(out, {array.data(), array.size()});
+}
 
 }  // namespace
 
-void evaluation::jastrow() {
+void evaluation::jastrow(tavo::Graph& g, std::ostream& out) {
   using tavo::Provider;
-  tavo::request(Provider::factor_een_blas);
-  tavo::request(Provider::factor_een_deriv_e);
-  tavo::request(Provider::factor_een_deriv_e_ref);
-  tavo::request(Provider::jastrow_full);
+  tavo::request(g, Provider::factor_een_blas);
+  tavo::request(g, Provider::factor_een_deriv_e);
+  tavo::request(g, Provider::factor_een_deriv_e_ref);
+  tavo::request(g, Provider::jastrow_full);
 
-  tavo::write_text("The total Jastrow factor");
-  tavo::write_real(jastrow_provider::jastrow_full);
-  tavo::write_text("REF");
-  write_whole(el_nuc_el::factor_een_deriv_e_ref);
-  tavo::write_text("X");
-  write_whole(el_nuc_el::factor_een_deriv_e);
-  tavo::write_text("BLAS");
-  write_whole(el_nuc_el_blas::factor_een_deriv_e_blas);
+  tavo::write_text(out, "The total Jastrow factor");
+  tavo::write_real(out, g.jastrow_full);
+  tavo::write_text(out, "REF");
+  write_whole(out, g.factor_een_deriv_e_ref);
+  tavo::write_text(out, "X");
+  write_whole(out, g.factor_een_deriv_e);
+  tavo::write_text(out, "BLAS");
+  write_whole(out, g.factor_een_deriv_e_blas);
 }

@@ -9,6 +9,7 @@
 #include "entities/floating_point_mode.hpp"
 #include "entities/records.hpp"
 #include "entities/run_errors.hpp"
+#include "entities/state.hpp"
 #include "entities/touches.hpp"
 #include "system/input_error.hpp"
 #include "system/system_description.hpp"
@@ -30,7 +31,7 @@ int report(const ProgramInfo& program, std::string_view message, int status) {
 
 }  // namespace
 
-int tavo_program(const ProgramInfo& program, int argc, char** argv) {
+int tavo_program(const ProgramInfo& program, int argc, char** argv, const RunSettings& settings) {
   const char* description_file = nullptr;
   if (argc > 1) {
     const std::string_view argument = argv[1];
@@ -60,12 +61,16 @@ int tavo_program(const ProgramInfo& program, int argc, char** argv) {
   // silent death by signal.
   std::signal(SIGPIPE, SIG_IGN);
   set_flush_to_zero_mode();
+  std::ostream& records = settings.records != nullptr ? *settings.records : std::cout;
+  Graph g;
+  g.records = &records;
+  g.storage_faults.fail_allocation_of = settings.fail_allocation_of;
   try {
     // The description is read, and checked against the memory available, before anything
     // is built.
-    if (description_file != nullptr) configured_system() = read_system_description(description_file);
-    program.body();
-    tavo_finalize_4175714921();
+    if (description_file != nullptr) g.system = read_system_description(description_file);
+    program.body(g, records);
+    tavo_finalize_4175714921(g);
   } catch (const InputError& error) {
     return report(program, error.what(), kExitInputError);
   } catch (const StorageFailure& failure) {

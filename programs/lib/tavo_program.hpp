@@ -2,16 +2,27 @@
 // The main routine shared by both programs: arguments, floating-point mode, the body,
 // the teardown, and the reporting of whatever stopped the run.
 
+#include <iosfwd>
+
 namespace tavo {
+
+struct Graph;
 
 /// What a program says about itself.
 struct ProgramInfo {
   const char* name;   ///< "jastrow" or "gradcheck"
   const char* usage;  ///< the text of --help
-  void (*body)();     ///< the program's body routine
+  void (*body)(Graph& g, std::ostream& out);  ///< the program's body routine
 };
 
-/// tavo_program: runs `program` and returns the process exit status.
-int tavo_program(const ProgramInfo& program, int argc, char** argv);
+/// What a run takes besides its arguments, for the fuzz targets and the fault program:
+/// where its records go (nullptr = standard output) and the storage faults of its graph.
+struct RunSettings {
+  std::ostream* records = nullptr;
+  const char* fail_allocation_of = "";
+};
+
+/// tavo_program: runs `program` on one entity graph and returns the process exit status.
+int tavo_program(const ProgramInfo& program, int argc, char** argv, const RunSettings& settings = {});
 
 }  // namespace tavo

@@ -1,0 +1,85 @@
+#pragma once
+// An evaluator: one complete, independent evaluation state for one system. It owns an
+// entity graph (every size, input, table, flag and array of the computation); nothing it
+// computes is shared with another evaluator, so several may exist at once and several
+// threads may each use their own at the same time. One evaluator must not be used by two
+// threads at once.
+//
+// Every quantity is built on first request and kept until the positions change: setting
+// positions invalidates exactly what depends on them (never the coefficient tables), and
+// the next request rebuilds that, once. Each call runs with subnormal numbers flushed to
+// zero, as the programs do, and leaves the caller's floating-point mode as it was.
+//
+// Layouts: positions are 3 * electrons values, x, y, z of electron 0, then of electron 1,
+// and so on; a derivative array holds 4 values per electron, the x, y, z derivative and
+// the Laplacian with respect to that electron, electron by electron.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "jastrow/system.hpp"
+
+namespace jastrow {
+
+/// The terms of the Jastrow factor.
+enum class Term { ee, en, een };
+/// The two forms of the three-body derivatives.
+enum class Form { reference, blas };
+
+/// The values of one evaluation.
+struct Terms {
+  double ee = 0;      ///< the electron-electron term
+  double en = 0;      ///< the electron-nucleus term
+  double een = 0;     ///< the three-body term
+  double total = 0;   ///< J = ee + en + een
+  double factor = 0;  ///< exp(J)
+};
+
+/// What one evaluation gives.
+struct Result : Terms {
+  std::vector<double> gradient;   ///< 3 * electrons: the gradient of J with respect to each electron
+  std::vector<double> laplacian;  ///< electrons: the Laplacian of J with respect to each electron
+};
+
+class Evaluator {
+ public:
+  explicit Evaluator(const System& system);
+  ~Evaluator();
+  Evaluator(Evaluator&&) noexcept;
+  Evaluator& operator=(Evaluator&&) noexcept;
+  Evaluator(const Evaluator&) = delete;
+  Evaluator& operator=(const Evaluator&) = delete;
+
+  const System& system() const;
+  std::int32_t electrons() const;
+
+  /// Sets all electron positions (3 * electrons finite values). Throws InputError on a
+  /// wrong length or a value that is not finite, leaving the evaluator as it was.
+  void set_positions(std::span<const double> positions);
+  /// The current positions; empty before the first set_positions.
+  std::vector<double> positions() const;
+
+  /// The terms, J, exp(J), and the gradient and Laplacian of J for every electron.
+  Result evaluate();
+  /// The same with the gradient (3 * electrons values) and the Laplacian (electrons
+  /// values) written into the caller's storage; an empty span is not written. Throws
+  /// InputError when a span has another length.
+  Terms evaluate(std::span<double> gradient, std::span<double> laplacian);
+
+  /// The derivatives of one term, 4 * electrons values (see the layouts above).
+  std::vector<double> derivatives(Term term);
+  /// The same into the caller's storage of 4 * electrons values.
+  void derivatives(Term term, std::span<double> out);
+  /// The three-body derivatives by the reference loops or by the matrix products.
+  std::vector<double> een_derivatives(Form form);
+  /// The same into the caller's storage of 4 * electrons values.
+  void een_derivatives(Form form, std::span<double> out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace jastrow

@@ -1,0 +1,14 @@
+#pragma once
+// The Jastrow factor library: the exponential of an electron-electron, an
+// electron-nucleus and a three-body term, each a polynomial in rescaled distances, with
+// the gradient and Laplacian of J with respect to every electron.
+//
+//   jastrow::SystemFiles files = jastrow::read_system("examples/water", "system.toml");
+//   jastrow::Evaluator evaluator(files.system);
+//   evaluator.set_positions(files.positions);
+//   jastrow::Result r = evaluator.evaluate();   // r.total, r.factor, r.gradient, r.laplacian
+
+#include "jastrow/error.hpp"
+#include "jastrow/evaluator.hpp"
+#include "jastrow/system.hpp"
+#include "jastrow/version.hpp"

@@ -1,0 +1,182 @@
+// The evaluator: one entity graph, configured with a system's description, its nuclear
+// positions and its coefficients given in memory. Every number it answers is read from an
+// entity of its graph after a request; the gradient and Laplacian of J are the sums of the
+// three terms' derivative entities.
+
+#include "jastrow/evaluator.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "entities/floating_point_mode.hpp"
+#include "entities/protocol.hpp"
+#include "entities/state.hpp"
+#include "entities/touches.hpp"
+#include "library/errors.hpp"
+#include "library/system_data.hpp"
+
+namespace jastrow {
+
+struct Evaluator::State {
+  explicit State(const System& s) : system(s) {
+    graph.system = detail::core_description(s.description());
+    graph.supplied.nuclear_positions = s.nuclear_positions();
+    graph.supplied.coefficients = s.coefficients();
+  }
+  System system;
+  tavo::Graph graph;
+};
+
+namespace {
+
+using tavo::Provider;
+
+void check_length(const char* what, std::span<const double> values, std::size_t wanted) {
+  if (values.size() != wanted)
+    throw detail::input_error(what, std::to_string(wanted) + " values", std::to_string(values.size()) + " values");
+}
+
+void check_positions(std::span<const double> positions, std::int32_t electrons) {
+  check_length("positions", positions, 3 * static_cast<std::size_t>(electrons));
+  for (std::size_t n = 0; n < positions.size(); ++n)
+    if (!std::isfinite(positions[n]))
+      throw detail::input_error("positions", "finite coordinates",
+                                "coordinate " + std::string(1, "xyz"[n % 3]) + " of electron " +
+                                    std::to_string(n / 3) + " = " + std::to_string(positions[n]));
+}
+
+/// Copies a (4,nelec) derivative entity into the caller's storage.
+void copy_derivatives(const tavo::Array<double, 2>& entity, std::span<double> out) {
+  check_length("derivatives", out, entity.size());
+  for (std::size_t n = 0; n < entity.size(); ++n) out[n] = entity.data()[n];
+}
+
+}  // namespace
+
+Evaluator::Evaluator(const System& system) : state_(std::make_unique<State>(system)) {}
+Evaluator::~Evaluator() = default;
+Evaluator::Evaluator(Evaluator&&) noexcept = default;
+Evaluator& Evaluator::operator=(Evaluator&&) noexcept = default;
+
+const System& Evaluator::system() const { return state_->system; }
+std::int32_t Evaluator::electrons() const { return state_->system.electrons(); }
+
+void Evaluator::set_positions(std::span<const double> positions) {
+  check_positions(positions, electrons());
+  tavo::Graph& g = state_->graph;
+  if (!tavo::is_built(g, Provider::elec_coord)) {
+    // The first positions: elec_coord is built from them on its first request.
+    g.supplied.electron_positions.emplace(positions.begin(), positions.end());
+    detail::translating_errors([&] {
+      const tavo::FlushToZeroScope mode;
+      tavo::request(g, Provider::elec_coord);
+    });
+    return;
+  }
+  // Later positions are written in place and touched, which invalidates exactly their
+  // dependents; nothing is allocated.
+  for (std::int32_t i = 1; i <= g.nelec; ++i)
+    for (std::int32_t k = 1; k <= 3; ++k) g.elec_coord(i, k) = positions[3 * (i - 1) + (k - 1)];
+  tavo::touch_elec_coord(g);
+}
+
+std::vector<double> Evaluator::positions() const {
+  const tavo::Graph& g = state_->graph;
+  std::vector<double> positions;
+  if (!tavo::is_built(g, Provider::elec_coord)) return positions;
+  positions.reserve(3 * static_cast<std::size_t>(g.nelec));
+  for (std::int32_t i = 1; i <= g.nelec; ++i)
+    for (std::int32_t k = 1; k <= 3; ++k) positions.push_back(g.elec_coord(i, k));
+  return positions;
+}
+
+namespace {
+
+/// Runs `work` on the graph after checking that it has positions, in the flush-to-zero
+/// mode, with the core's errors translated.
+template <class Work>
+decltype(auto) on_positions(tavo::Graph& g, Work&& work) {
+  if (!tavo::is_built(g, Provider::elec_coord))
+    throw UsageError("evaluator: expected positions set by set_positions, found none");
+  return detail::translating_errors([&]() -> decltype(auto) {
+    const tavo::FlushToZeroScope mode;
+    return work();
+  });
+}
+
+}  // namespace
+
+Terms Evaluator::evaluate(std::span<double> gradient, std::span<double> laplacian) {
+  tavo::Graph& g = state_->graph;
+  const auto nelec = static_cast<std::size_t>(electrons());
+  if (!gradient.empty()) check_length("gradient", gradient, 3 * nelec);
+  if (!laplacian.empty()) check_length("laplacian", laplacian, nelec);
+  return on_positions(g, [&] {
+    tavo::request(g, Provider::jastrow_full);
+    tavo::request(g, Provider::factor_ee_deriv_e);
+    tavo::request(g, Provider::factor_en_deriv_e);
+    tavo::request(g, Provider::factor_een_blas);
+    for (std::int32_t i = 1; i <= g.nelec; ++i) {
+      const auto row = static_cast<std::size_t>(i - 1);
+      if (!gradient.empty())
+        for (std::int32_t x = 1; x <= 3; ++x)
+          gradient[3 * row + (x - 1)] =
+              (g.factor_ee_deriv_e(x, i) + g.factor_en_deriv_e(x, i)) + g.factor_een_deriv_e_blas(x, i);
+      if (!laplacian.empty())
+        laplacian[row] = (g.factor_ee_deriv_e(4, i) + g.factor_en_deriv_e(4, i)) + g.factor_een_deriv_e_blas(4, i);
+    }
+    return Terms{g.factor_ee, g.factor_en, g.factor_een, (g.factor_ee + g.factor_en) + g.factor_een, g.jastrow_full};
+  });
+}
+
+Result Evaluator::evaluate() {
+  const auto nelec = static_cast<std::size_t>(electrons());
+  Result result;
+  result.gradient.resize(3 * nelec);
+  result.laplacian.resize(nelec);
+  static_cast<Terms&>(result) = evaluate(result.gradient, result.laplacian);
+  return result;
+}
+
+void Evaluator::derivatives(Term term, std::span<double> out) {
+  tavo::Graph& g = state_->graph;
+  on_positions(g, [&] {
+    switch (term) {
+      case Term::ee:
+        tavo::request(g, Provider::factor_ee_deriv_e);
+        return copy_derivatives(g.factor_ee_deriv_e, out);
+      case Term::en:
+        tavo::request(g, Provider::factor_en_deriv_e);
+        return copy_derivatives(g.factor_en_deriv_e, out);
+      case Term::een:
+        tavo::request(g, Provider::factor_een_blas);
+        return copy_derivatives(g.factor_een_deriv_e_blas, out);
+    }
+  });
+}
+
+std::vector<double> Evaluator::derivatives(Term term) {
+  std::vector<double> out(4 * static_cast<std::size_t>(electrons()));
+  derivatives(term, out);
+  return out;
+}
+
+void Evaluator::een_derivatives(Form form, std::span<double> out) {
+  tavo::Graph& g = state_->graph;
+  on_positions(g, [&] {
+    if (form == Form::reference) {
+      tavo::request(g, Provider::factor_een_deriv_e_ref);
+      return copy_derivatives(g.factor_een_deriv_e_ref, out);
+    }
+    tavo::request(g, Provider::factor_een_blas);
+    return copy_derivatives(g.factor_een_deriv_e_blas, out);
+  });
+}
+
+std::vector<double> Evaluator::een_derivatives(Form form) {
+  std::vector<double> out(4 * static_cast<std::size_t>(electrons()));
+  een_derivatives(form, out);
+  return out;
+}
+
+}  // namespace jastrow

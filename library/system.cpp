@@ -1,0 +1,112 @@
+// Systems made in code or read from files, checked as the programs check theirs.
+
+#include "jastrow/system.hpp"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "entities/protocol.hpp"
+#include "entities/state.hpp"
+#include "library/errors.hpp"
+#include "library/system_data.hpp"
+#include "system/description_checks.hpp"
+#include "system/input_file.hpp"
+#include "system/packed_triples.hpp"
+#include "system/storage_need.hpp"
+#include "system/system_description.hpp"
+
+namespace jastrow {
+namespace {
+
+std::string count_text(std::size_t count) { return std::to_string(count) + " values"; }
+
+void check_values(const char* what, const std::vector<double>& values, std::size_t wanted) {
+  if (values.size() != wanted)
+    throw detail::input_error("System", std::string(what) + " of " + count_text(wanted), count_text(values.size()));
+  for (std::size_t n = 0; n < values.size(); ++n)
+    if (!std::isfinite(values[n]))
+      throw detail::input_error("System", std::string(what) + " of finite values",
+                                "value " + std::to_string(n + 1) + " = " + std::to_string(values[n]));
+}
+
+}  // namespace
+
+tavo::SystemDescription detail::core_description(const Description& d) {
+  tavo::SystemDescription system;
+  system.nelec = d.electrons;
+  system.nelec_up = d.spin_up;
+  system.nucleus_types = d.nucleus_types;
+  system.kappa = d.kappa;
+  system.naord = d.electron_nucleus_order;
+  system.nbord = d.electron_electron_order;
+  system.ncord = d.three_body_order;
+  return system;
+}
+
+Description detail::face_description(const tavo::SystemDescription& system) {
+  Description d;
+  d.electrons = system.nelec;
+  d.spin_up = system.nelec_up;
+  d.nucleus_types = system.nucleus_types;
+  d.kappa = system.kappa;
+  d.electron_nucleus_order = system.naord;
+  d.electron_electron_order = system.nbord;
+  d.three_body_order = system.ncord;
+  return d;
+}
+
+std::int32_t parameter_count(const Description& d) {
+  const tavo::SystemDescription system = detail::core_description(d);
+  const std::int64_t types = system.typenuc();
+  const std::int64_t count = (system.naord + 1) * types + system.nbord + 1 +
+                             tavo::count_three_body_coefficients(system.ncord) * types;
+  return static_cast<std::int32_t>(count);
+}
+
+System::System(Description description, std::vector<double> nuclear_positions, std::vector<double> coefficients) {
+  const tavo::SystemDescription core = detail::core_description(description);
+  if (const auto problem = tavo::first_problem(core)) throw detail::input_error("System", problem->expected, problem->found);
+  detail::translating_errors([&] { tavo::check_system_fits(core, "System", 0); });
+  check_values("nuclear positions", nuclear_positions, 3 * core.nucleus_types.size());
+  check_values("coefficients", coefficients, static_cast<std::size_t>(jastrow::parameter_count(description)));
+  data_ = std::make_shared<const Data>(Data{std::move(description), std::move(nuclear_positions), std::move(coefficients)});
+}
+
+const Description& System::description() const { return data_->description; }
+std::int32_t System::electrons() const { return data_->description.electrons; }
+std::int32_t System::nuclei() const { return static_cast<std::int32_t>(data_->description.nucleus_types.size()); }
+std::int32_t System::types() const { return detail::core_description(data_->description).typenuc(); }
+const std::vector<double>& System::nuclear_positions() const { return data_->nuclear_positions; }
+const std::vector<double>& System::coefficients() const { return data_->coefficients; }
+std::int32_t System::parameter_count() const { return jastrow::parameter_count(data_->description); }
+std::int32_t System::three_body_coefficient_count() const {
+  return static_cast<std::int32_t>(tavo::count_three_body_coefficients(data_->description.three_body_order));
+}
+
+SystemFiles read_system(const std::string& directory, const std::string& description) {
+  return detail::translating_errors([&] {
+    tavo::Graph g;
+    g.input_directory = directory == "." ? "" : directory;
+    if (!description.empty())
+      g.system = tavo::read_system_description(tavo::input_path(g.input_directory, description.c_str()));
+    // The order in which the jastrow program reads its files.
+    tavo::request(g, tavo::Provider::elec_coord);
+    tavo::request(g, tavo::Provider::nuc_coord);
+    tavo::request(g, tavo::Provider::aord_vect);
+    std::vector<double> positions;
+    for (std::int32_t i = 1; i <= g.nelec; ++i)
+      for (std::int32_t k = 1; k <= 3; ++k) positions.push_back(g.elec_coord(i, k));
+    std::vector<double> nuclear;
+    for (std::int32_t a = 1; a <= g.nnuc; ++a)
+      for (std::int32_t k = 1; k <= 3; ++k) nuclear.push_back(g.nuc_coord(a, k));
+    std::vector<double> coefficients;
+    coefficients.insert(coefficients.end(), g.aord_vect.data(), g.aord_vect.data() + g.aord_vect.size());
+    coefficients.insert(coefficients.end(), g.bord_vect.data(), g.bord_vect.data() + g.bord_vect.size());
+    coefficients.insert(coefficients.end(), g.cord_vect.data(), g.cord_vect.data() + g.cord_vect.size());
+    return SystemFiles{System(detail::face_description(g.system), std::move(nuclear), std::move(coefficients)),
+                       std::move(positions)};
+  });
+}
+
+}  // namespace jastrow

@@ -1,0 +1,3 @@
+#include "jastrow/version.hpp"
+
+std::string jastrow::version() { return JASTROW_VERSION; }

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the package into a fresh prefix and builds, outside the tree, the consumers in
+# tests/consumers/ against it (C++ through find_package, C through pkg-config), then runs
+# each on the water example and holds its J against the jastrow program's.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+build="$root/build/release"
+work="$root/build/package-check"
+rm -rf "$work"
+mkdir -p "$work"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+
+example="$root/examples/water"
+expected=$(cd "$example" && "$work/prefix/bin/jastrow" --system system.toml | sed -n 's/^ J = J_ee + J_en + J_een = *//p')
+
+check() {  # check NAME OUTPUT: the consumer's J is the program's, to the last digit
+  local name=$1 output=$2
+  local j
+  j=$(sed -n 's/.*J = \([^,]*\),.*/\1/p' <<<"$output")
+  if ! python3 -c "import sys; sys.exit(0 if float('$j') == float('$expected') else 1)"; then
+    echo "$name: J = $j, the program printed $expected" >&2
+    exit 1
+  fi
+  echo "$name: $output"
+}
+
+cmake -S "$root/tests/consumers/cpp" -B "$work/cpp" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/cpp" >/dev/null
+check "C++ consumer (find_package)" "$("$work/cpp/cpp_consumer" "$example" system.toml)"
