@@ -38,11 +38,14 @@ python=python3
 [[ -x /usr/bin/python3 ]] && python=/usr/bin/python3
 cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed -e 's/^ *//' -e 's/,/;/g' || echo unknown)
 
-# Configures and builds one benchmark build directory; extra CMake arguments follow.
+# Configures and builds one benchmark build directory; extra CMake arguments follow. The
+# shared library of the package is left out: the benchmarks do not use it, and it cannot
+# be linked against a static BLAS built without position-independent code (the reference
+# BLAS of Debian).
 build() {
   local dir=$1
   shift
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF -DJASTROW_INSTALL=OFF \
     -DJASTROW_BUILD_BENCHMARKS=ON "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
   cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { tail -50 "$dir.build.log"; exit 1; }
 }
