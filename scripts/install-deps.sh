@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++                       # the build
+  gfortran                             # the Fortran module (bindings/fortran)
   libgtest-dev libgmock-dev            # the test suite
   libbenchmark-dev                     # the benchmarks (bench/)
   libopenblas-serial-dev               # the BLAS library (sequential) of the matrix products
