@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
   bench::register_end_to_end(options);
   bench::register_exponentials(options);
   bench::register_library(options);
+  bench::register_parameter_derivatives(options);
 
   int remaining_count = static_cast<int>(remaining.size());
   benchmark::Initialize(&remaining_count, remaining.data());

@@ -52,6 +52,8 @@ class GeneratedSystem {
   GeneratedSystem(const GeneratedSystem&) = delete;
   GeneratedSystem& operator=(const GeneratedSystem&) = delete;
 
+  /// The number of electrons, from the description.
+  std::int32_t nelec() const { return graph_.system.nelec; }
   /// The entity graph of the system.
   tavo::Graph& graph() { return graph_; }
   const std::filesystem::path& directory() const { return directory_; }

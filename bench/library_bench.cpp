@@ -1,5 +1,5 @@
 // The library: what its C++ face costs on top of the entity core for one full evaluation
-// (new positions for every electron, the terms, J, exp J, the gradient and the Laplacian of
+// and its C interface (new positions for every electron, the terms, J, exp J, the gradient and the Laplacian of
 // J), and evaluations per second with one evaluator per thread at 1, 2, 4, 8 threads and
 // all cores.
 
@@ -16,6 +16,7 @@
 #include "entities/protocol.hpp"
 #include "entities/state.hpp"
 #include "entities/touches.hpp"
+#include "jastrow.h"
 #include "jastrow/jastrow.hpp"
 
 namespace bench {
@@ -75,6 +76,31 @@ void cpp_face(benchmark::State& state) {
   }
 }
 
+/// The same through the C interface.
+void c_interface(benchmark::State& state) {
+  GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
+  jastrow_system* handle = nullptr;
+  jastrow_evaluator* evaluator = nullptr;
+  if (jastrow_system_read(system.directory().c_str(), kDescriptionFile, &handle) != JASTROW_OK ||
+      jastrow_evaluator_create(handle, &evaluator) != JASTROW_OK) {
+    state.SkipWithError(jastrow_errmsg());
+    return;
+  }
+  std::vector<double> start(3 * static_cast<std::size_t>(system.nelec()));
+  jastrow_system_file_positions(handle, start.data(), start.size());
+  Walk walk(start);
+  std::vector<double> gradient(start.size()), laplacian(start.size() / 3);
+  jastrow_terms terms;
+  for (auto _ : state) {
+    const std::vector<double>& positions = walk.next();
+    jastrow_evaluator_set_positions(evaluator, positions.data(), positions.size());
+    jastrow_evaluator_evaluate(evaluator, &terms, gradient.data(), gradient.size(), laplacian.data(), laplacian.size());
+    benchmark::DoNotOptimize(terms);
+  }
+  jastrow_evaluator_free(evaluator);
+  jastrow_system_free(handle);
+}
+
 /// One evaluator per thread, each on a system of its own: evaluations per second.
 void evaluators_on_threads(benchmark::State& state) {
   const auto nelec = static_cast<std::int32_t>(state.range(0));
@@ -101,10 +127,12 @@ void evaluators_on_threads(benchmark::State& state) {
 }  // namespace
 
 void register_library(const Options& options) {
-  for (const char* name : {"Interface/internal", "Interface/cpp"}) {
-    auto* b = benchmark::RegisterBenchmark(name, name[10] == 'i' ? internal_path : cpp_face);
-    b->Arg(10)->ArgName("nelec")->Unit(benchmark::kMicrosecond);
-  }
+  benchmark::RegisterBenchmark("Interface/internal", internal_path)
+      ->Arg(10)
+      ->ArgName("nelec")
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Interface/cpp", cpp_face)->Arg(10)->ArgName("nelec")->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Interface/c", c_interface)->Arg(10)->ArgName("nelec")->Unit(benchmark::kMicrosecond);
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   std::vector<int> thread_counts{1, 2, 4, 8};
   if (cores > 8) thread_counts.push_back(cores);

@@ -15,6 +15,7 @@
 #include "system/packed_triples.hpp"
 #include "system/storage_need.hpp"
 #include "system/system_description.hpp"
+#include "terms/parameter_derivatives.hpp"
 
 namespace jastrow {
 namespace {
@@ -57,11 +58,7 @@ Description detail::face_description(const tavo::SystemDescription& system) {
 }
 
 std::int32_t parameter_count(const Description& d) {
-  const tavo::SystemDescription system = detail::core_description(d);
-  const std::int64_t types = system.typenuc();
-  const std::int64_t count = (system.naord + 1) * types + system.nbord + 1 +
-                             tavo::count_three_body_coefficients(system.ncord) * types;
-  return static_cast<std::int32_t>(count);
+  return static_cast<std::int32_t>(tavo::parameter_count(detail::core_description(d)));
 }
 
 System::System(Description description, std::vector<double> nuclear_positions, std::vector<double> coefficients) {

@@ -78,7 +78,11 @@ std::string printable_text(std::string_view text, bool escape_backslash) {
 }
 
 std::string quoted_text(std::string_view shown, bool cut) {
-  return "'" + printable_text(shown, true) + (cut ? "..." : "") + "'";
+  std::string text = "'";
+  text += printable_text(shown, true);
+  if (cut) text += "...";
+  text += '\'';
+  return text;
 }
 
 std::string quoted_prefix(std::string_view text) {

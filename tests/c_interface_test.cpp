@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -29,10 +30,11 @@ const std::string water = examples + "/water";
   return ::testing::AssertionSuccess();
 }
 
-/// Everything an evaluator answers at its current positions.
+/// Everything an evaluator answers at its current positions and parameters.
 struct Answers {
   std::vector<double> terms;  // ee, en, een, total, factor
   std::vector<double> gradient, laplacian, ee, en, een, een_reference, een_blas, positions;
+  std::vector<double> parameters, parameter_value, parameter_gradient, parameter_laplacian, parameter_kinetic;
 };
 
 void expect_same(const Answers& a, const Answers& b) {
@@ -45,9 +47,14 @@ void expect_same(const Answers& a, const Answers& b) {
   EXPECT_TRUE(same_bits(a.een_reference, b.een_reference)) << "een derivatives, reference loops";
   EXPECT_TRUE(same_bits(a.een_blas, b.een_blas)) << "een derivatives, matrix products";
   EXPECT_TRUE(same_bits(a.positions, b.positions)) << "positions";
+  EXPECT_TRUE(same_bits(a.parameters, b.parameters)) << "parameters";
+  EXPECT_TRUE(same_bits(a.parameter_value, b.parameter_value)) << "parameter derivatives of J";
+  EXPECT_TRUE(same_bits(a.parameter_gradient, b.parameter_gradient)) << "parameter derivatives of the gradient";
+  EXPECT_TRUE(same_bits(a.parameter_laplacian, b.parameter_laplacian)) << "parameter derivatives of the Laplacian";
+  EXPECT_TRUE(same_bits(a.parameter_kinetic, b.parameter_kinetic)) << "parameter derivatives of the kinetic energy";
 }
 
-Answers c_answers(jastrow_evaluator* evaluator, std::size_t nelec) {
+Answers c_answers(jastrow_evaluator* evaluator, std::size_t nelec, std::size_t nparam) {
   Answers a;
   jastrow_terms t{};
   a.gradient.resize(3 * nelec);
@@ -69,6 +76,19 @@ Answers c_answers(jastrow_evaluator* evaluator, std::size_t nelec) {
   a.een_blas = derivatives(jastrow_evaluator_een_derivatives, JASTROW_FORM_BLAS);
   a.positions.resize(3 * nelec);
   EXPECT_EQ(jastrow_evaluator_positions(evaluator, a.positions.data(), a.positions.size()), JASTROW_OK);
+  a.parameters.resize(nparam);
+  EXPECT_EQ(jastrow_evaluator_parameters(evaluator, a.parameters.data(), a.parameters.size()), JASTROW_OK)
+      << jastrow_evaluator_errmsg(evaluator);
+  a.parameter_value.resize(nparam);
+  a.parameter_gradient.resize(nparam * nelec * 3);
+  a.parameter_laplacian.resize(nparam * nelec);
+  a.parameter_kinetic.resize(nparam);
+  EXPECT_EQ(jastrow_evaluator_parameter_derivatives(evaluator, a.parameter_value.data(), a.parameter_value.size(),
+                                                    a.parameter_gradient.data(), a.parameter_gradient.size(),
+                                                    a.parameter_laplacian.data(), a.parameter_laplacian.size(),
+                                                    a.parameter_kinetic.data(), a.parameter_kinetic.size()),
+            JASTROW_OK)
+      << jastrow_evaluator_errmsg(evaluator);
   return a;
 }
 
@@ -84,6 +104,12 @@ Answers cpp_answers(jastrow::Evaluator& evaluator) {
   a.een_reference = evaluator.een_derivatives(jastrow::Form::reference);
   a.een_blas = evaluator.een_derivatives(jastrow::Form::blas);
   a.positions = evaluator.positions();
+  a.parameters = evaluator.parameters();
+  const jastrow::ParameterDerivatives d = evaluator.parameter_derivatives();
+  a.parameter_value = d.value;
+  a.parameter_gradient = d.gradient;
+  a.parameter_laplacian = d.laplacian;
+  a.parameter_kinetic = d.kinetic;
   return a;
 }
 
@@ -93,10 +119,14 @@ std::vector<double> moved(std::vector<double> positions) {
   return positions;
 }
 
-/// The evaluators of both faces on one system, at the positions given and then moved.
+/// The evaluators of both faces on one system, at the positions given and then moved,
+/// with the system's parameters and then with others.
 void expect_same_evaluations(jastrow_system* c_system, const jastrow::System& system,
                              const std::vector<double>& positions) {
   const std::size_t nelec = static_cast<std::size_t>(system.electrons());
+  std::int32_t nparam = 0;
+  ASSERT_EQ(jastrow_system_parameter_count(c_system, &nparam), JASTROW_OK) << jastrow_errmsg();
+  ASSERT_EQ(nparam, system.parameter_count());
   jastrow_evaluator* c_evaluator = nullptr;
   ASSERT_EQ(jastrow_evaluator_create(c_system, &c_evaluator), JASTROW_OK) << jastrow_errmsg();
   jastrow::Evaluator evaluator(system);
@@ -104,8 +134,17 @@ void expect_same_evaluations(jastrow_system* c_system, const jastrow::System& sy
     ASSERT_EQ(jastrow_evaluator_set_positions(c_evaluator, at.data(), at.size()), JASTROW_OK)
         << jastrow_evaluator_errmsg(c_evaluator);
     evaluator.set_positions(at);
-    expect_same(c_answers(c_evaluator, nelec), cpp_answers(evaluator));
+    const Answers c = c_answers(c_evaluator, nelec, static_cast<std::size_t>(nparam));
+    EXPECT_TRUE(same_bits(c.parameters, system.coefficients()));
+    expect_same(c, cpp_answers(evaluator));
   }
+  const std::vector<double> others = moved(system.coefficients());
+  ASSERT_EQ(jastrow_evaluator_set_parameters(c_evaluator, others.data(), others.size()), JASTROW_OK)
+      << jastrow_evaluator_errmsg(c_evaluator);
+  evaluator.set_parameters(others);
+  const Answers c = c_answers(c_evaluator, nelec, static_cast<std::size_t>(nparam));
+  EXPECT_TRUE(same_bits(c.parameters, others));
+  expect_same(c, cpp_answers(evaluator));
   jastrow_evaluator_free(c_evaluator);
 }
 
@@ -201,15 +240,41 @@ struct World {
   jastrow_evaluator* ready = nullptr;  ///< the water system at its file positions
   jastrow_evaluator* fresh = nullptr;  ///< the water system, no positions yet
   std::vector<double> positions;       ///< the 30 file positions of water
-  std::vector<double> out = std::vector<double>(64, untouched);
+  std::vector<double> out = std::vector<double>(4096, untouched);
   jastrow_terms terms{untouched, untouched, untouched, untouched, untouched};
+};
+
+/// The water system's sizes.
+constexpr std::size_t water_electrons = 10, water_parameters = 64;
+
+/// The four arrays of jastrow_evaluator_parameter_derivatives (value, gradient, laplacian,
+/// kinetic), side by side in a world's output storage with room for one value more each.
+struct ParameterDerivativeArrays {
+  static constexpr std::array<const char*, 4> names{"value", "gradient", "laplacian", "kinetic"};
+  static constexpr std::array<std::size_t, 4> water_lengths{water_parameters, water_parameters * water_electrons * 3,
+                                                            water_parameters * water_electrons, water_parameters};
+  std::array<double*, 4> pointers{};
+  std::array<std::size_t, 4> lengths = water_lengths;
+
+  explicit ParameterDerivativeArrays(World& w) {
+    std::size_t offset = 0;
+    for (std::size_t n = 0; n < 4; ++n) {
+      pointers[n] = w.out.data() + offset;
+      offset += lengths[n] + 1;
+    }
+    EXPECT_LE(offset, w.out.size());
+  }
+  int call(jastrow_evaluator* evaluator) const {
+    return jastrow_evaluator_parameter_derivatives(evaluator, pointers[0], lengths[0], pointers[1], lengths[1],
+                                                   pointers[2], lengths[2], pointers[3], lengths[3]);
+  }
 };
 
 /// Which evaluator a case calls, whose own message must then be the case's too.
 enum class On { no_evaluator, ready, fresh };
 
 struct ErrorCase {
-  const char* name;
+  std::string name;
   On on;
   std::function<int(World&)> call;
   int status;
@@ -236,10 +301,17 @@ int read_system(const char* directory, const char* description) {
       &system, [&](jastrow_system** s) { return jastrow_system_read(directory, description, s); });
 }
 
+/// Sets water parameters that are all 0.5 but for `value` at `index`.
+int set_water_parameters_but_one(jastrow_evaluator* evaluator, std::size_t index, double value) {
+  std::vector<double> parameters(water_parameters, 0.5);
+  parameters[index] = value;
+  return jastrow_evaluator_set_parameters(evaluator, parameters.data(), parameters.size());
+}
+
 TEST(CInterface, EachErrorIsAStatusAndAMessageAndTheEvaluatorsGoOnAsBefore) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const std::vector<ErrorCase> cases = {
+  std::vector<ErrorCase> cases = {
       // Null handles, arrays and outputs; unknown terms and forms.
       {"null evaluator", On::no_evaluator,
        [](World& w) { return jastrow_evaluator_evaluate(nullptr, &w.terms, w.out.data(), 30, nullptr, 0); },
@@ -278,6 +350,27 @@ TEST(CInterface, EachErrorIsAStatusAndAMessageAndTheEvaluatorsGoOnAsBefore) {
       {"null system output", On::no_evaluator,
        [](World&) { return jastrow_system_read(water.c_str(), "system.toml", nullptr); }, JASTROW_INVALID_ARGUMENT,
        "jastrow_system_read: expected the system output, found a null pointer"},
+      {"null parameter count output", On::no_evaluator,
+       [](World& w) { return jastrow_system_parameter_count(w.water_system, nullptr); }, JASTROW_INVALID_ARGUMENT,
+       "jastrow_system_parameter_count: expected the parameters output, found a null pointer"},
+      {"null system for the parameter count", On::no_evaluator,
+       [](World&) {
+         std::int32_t nparam = -1;
+         const int status = jastrow_system_parameter_count(nullptr, &nparam);
+         EXPECT_EQ(nparam, -1);
+         return status;
+       },
+       JASTROW_INVALID_ARGUMENT, "jastrow_system_parameter_count: expected a system, found a null pointer"},
+      {"null parameters array to set", On::ready,
+       [](World& w) { return jastrow_evaluator_set_parameters(w.ready, nullptr, water_parameters); },
+       JASTROW_INVALID_ARGUMENT,
+       "jastrow_evaluator_set_parameters: expected the parameters array, found a null pointer"},
+      {"null parameters output array", On::ready,
+       [](World& w) { return jastrow_evaluator_parameters(w.ready, nullptr, water_parameters); },
+       JASTROW_INVALID_ARGUMENT, "jastrow_evaluator_parameters: expected the parameters array, found a null pointer"},
+      {"null evaluator for the parameter derivatives", On::no_evaluator,
+       [](World& w) { return ParameterDerivativeArrays(w).call(nullptr); }, JASTROW_INVALID_ARGUMENT,
+       "jastrow_evaluator_parameter_derivatives: expected an evaluator, found a null pointer"},
       {"null electrons output", On::no_evaluator,
        [](World& w) { return jastrow_system_electrons(w.water_system, nullptr); }, JASTROW_INVALID_ARGUMENT,
        "jastrow_system_electrons: expected the electrons output, found a null pointer"},
@@ -309,6 +402,15 @@ TEST(CInterface, EachErrorIsAStatusAndAMessageAndTheEvaluatorsGoOnAsBefore) {
       {"positions output of 40 values", On::ready,
        [](World& w) { return jastrow_evaluator_positions(w.ready, w.out.data(), 40); }, JASTROW_INPUT_ERROR,
        "positions: expected 30 values, found 40 values"},
+      {"parameters of 63 values", On::ready,
+       [](World& w) {
+         const std::vector<double> parameters(water_parameters - 1, 0.5);
+         return jastrow_evaluator_set_parameters(w.ready, parameters.data(), parameters.size());
+       },
+       JASTROW_INPUT_ERROR, "parameters: expected 64 values, found 63 values"},
+      {"parameters output of 65 values", On::ready,
+       [](World& w) { return jastrow_evaluator_parameters(w.ready, w.out.data(), water_parameters + 1); },
+       JASTROW_INPUT_ERROR, "parameters: expected 64 values, found 65 values"},
       {"file positions output of 3 values", On::no_evaluator,
        [](World& w) { return jastrow_system_file_positions(w.water_system, w.out.data(), 3); }, JASTROW_INPUT_ERROR,
        "positions: expected 30 values, found 3 values"},
@@ -320,6 +422,12 @@ TEST(CInterface, EachErrorIsAStatusAndAMessageAndTheEvaluatorsGoOnAsBefore) {
          return jastrow_evaluator_set_positions(w.ready, positions.data(), positions.size());
        },
        JASTROW_INPUT_ERROR, "positions: expected finite coordinates, found coordinate y of electron 2 = nan"},
+      {"a parameter that is not a number", On::ready,
+       [nan](World& w) { return set_water_parameters_but_one(w.ready, 20, nan); }, JASTROW_INPUT_ERROR,
+       "parameters: expected finite values, found value 21 = nan"},
+      {"an infinite parameter before any positions", On::fresh,
+       [inf](World& w) { return set_water_parameters_but_one(w.fresh, water_parameters - 1, inf); },
+       JASTROW_INPUT_ERROR, "parameters: expected finite values, found value 64 = inf"},
       {"no electrons", On::no_evaluator,
        [](World&) {
          SystemArguments s = small_system();
@@ -349,6 +457,9 @@ TEST(CInterface, EachErrorIsAStatusAndAMessageAndTheEvaluatorsGoOnAsBefore) {
       {"derivatives before positions", On::fresh,
        [](World& w) { return jastrow_evaluator_een_derivatives(w.fresh, JASTROW_FORM_BLAS, w.out.data(), 40); },
        JASTROW_USAGE_ERROR, "evaluator: expected positions set by set_positions, found none"},
+      {"parameter derivatives before positions", On::fresh,
+       [](World& w) { return ParameterDerivativeArrays(w).call(w.fresh); }, JASTROW_USAGE_ERROR,
+       "evaluator: expected positions set by set_positions, found none"},
       {"positions before positions", On::fresh,
        [](World& w) { return jastrow_evaluator_positions(w.fresh, w.out.data(), 30); }, JASTROW_USAGE_ERROR,
        "jastrow_evaluator_positions: expected positions set by jastrow_evaluator_set_positions, found none"},
@@ -363,9 +474,32 @@ TEST(CInterface, EachErrorIsAStatusAndAMessageAndTheEvaluatorsGoOnAsBefore) {
        [](World&) { return read_system(water.c_str(), "missing.toml"); }, JASTROW_INPUT_ERROR,
        water + "/missing.toml: expected a readable input file, found no such file (No such file or directory)"},
   };
+  // Each array of the parameter derivatives null, and one value too long.
+  for (std::size_t n = 0; n < 4; ++n) {
+    const std::string name = ParameterDerivativeArrays::names[n];
+    const std::size_t length = ParameterDerivativeArrays::water_lengths[n];
+    const std::string too_long = std::to_string(length + 1) + " values";
+    cases.push_back({"null parameter " + name + " derivatives", On::ready,
+                     [n](World& w) {
+                       ParameterDerivativeArrays arrays(w);
+                       arrays.pointers[n] = nullptr;
+                       return arrays.call(w.ready);
+                     },
+                     JASTROW_INVALID_ARGUMENT,
+                     "jastrow_evaluator_parameter_derivatives: expected the " + name + " array, found a null pointer"});
+    cases.push_back({"parameter " + name + " derivatives of " + too_long, On::ready,
+                     [n](World& w) {
+                       ParameterDerivativeArrays arrays(w);
+                       ++arrays.lengths[n];
+                       return arrays.call(w.ready);
+                     },
+                     JASTROW_INPUT_ERROR,
+                     "parameter " + name + " derivatives: expected " + std::to_string(length) + " values, found " +
+                         too_long});
+  }
 
   World baseline_world;
-  const Answers baseline = c_answers(baseline_world.ready, 10);
+  const Answers baseline = c_answers(baseline_world.ready, water_electrons, water_parameters);
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
     World w;
@@ -383,12 +517,12 @@ TEST(CInterface, EachErrorIsAStatusAndAMessageAndTheEvaluatorsGoOnAsBefore) {
                           std::vector<double>(5, World::untouched)));
     // Both evaluators go on: the ready one as before, the fresh one once given positions;
     // the calls that succeed clear the messages.
-    expect_same(c_answers(w.ready, 10), baseline);
+    expect_same(c_answers(w.ready, water_electrons, water_parameters), baseline);
     EXPECT_STREQ(jastrow_evaluator_errmsg(w.ready), "");
     EXPECT_STREQ(jastrow_errmsg(), "");
     ASSERT_EQ(jastrow_evaluator_set_positions(w.fresh, w.positions.data(), w.positions.size()), JASTROW_OK);
     EXPECT_STREQ(jastrow_evaluator_errmsg(w.fresh), "");
-    expect_same(c_answers(w.fresh, 10), baseline);
+    expect_same(c_answers(w.fresh, water_electrons, water_parameters), baseline);
   }
 }
 

@@ -228,6 +228,14 @@ int jastrow_system_file_positions(const jastrow_system* system, double* position
   });
 }
 
+int jastrow_system_parameter_count(const jastrow_system* system, int32_t* parameters) {
+  const char* const function = __func__;
+  return on_system(system, function, [&](const jastrow_system& handle) {
+    require(parameters, function, "the parameters output");
+    *parameters = handle.system.parameter_count();
+  });
+}
+
 void jastrow_system_free(jastrow_system* system) { delete system; }
 
 int jastrow_evaluator_create(const jastrow_system* system, jastrow_evaluator** evaluator) {
@@ -297,6 +305,37 @@ int jastrow_evaluator_een_derivatives(jastrow_evaluator* evaluator, int form, do
     const jastrow::Form which = form_of(form, function);
     require(derivatives, function, "the derivatives array");
     e.een_derivatives(which, std::span<double>(derivatives, length));
+  });
+}
+
+int jastrow_evaluator_parameters(jastrow_evaluator* evaluator, double* parameters, size_t length) {
+  const char* const function = __func__;
+  return on_evaluator(evaluator, function, [&](jastrow::Evaluator& e) {
+    require(parameters, function, "the parameters array");
+    copy_out(e.parameters(), "parameters", parameters, length);
+  });
+}
+
+int jastrow_evaluator_set_parameters(jastrow_evaluator* evaluator, const double* parameters, size_t length) {
+  const char* const function = __func__;
+  return on_evaluator(evaluator, function, [&](jastrow::Evaluator& e) {
+    require(parameters, function, "the parameters array");
+    e.set_parameters(std::span<const double>(parameters, length));
+  });
+}
+
+int jastrow_evaluator_parameter_derivatives(jastrow_evaluator* evaluator, double* value, size_t value_length,
+                                            double* gradient, size_t gradient_length, double* laplacian,
+                                            size_t laplacian_length, double* kinetic, size_t kinetic_length) {
+  const char* const function = __func__;
+  return on_evaluator(evaluator, function, [&](jastrow::Evaluator& e) {
+    require(value, function, "the value array");
+    require(gradient, function, "the gradient array");
+    require(laplacian, function, "the laplacian array");
+    require(kinetic, function, "the kinetic array");
+    e.parameter_derivatives(std::span<double>(value, value_length), std::span<double>(gradient, gradient_length),
+                            std::span<double>(laplacian, laplacian_length),
+                            std::span<double>(kinetic, kinetic_length));
   });
 }
 

@@ -17,7 +17,8 @@
 ! Handles are held in the derived types jastrow_system and jastrow_evaluator (null until
 ! created, null again once freed; a copy of one names the same handle, to be freed once).
 ! Arrays are passed straight through to the C interface, with their sizes as its lengths:
-! positions(3, nelec) and derivatives(4, nelec) have the C layout as they stand, and a
+! positions(3, nelec) and derivatives(4, nelec) have the C layout as they stand, and so have
+! the parameter derivatives gradient(3, nelec, nparam) and laplacian(nelec, nparam); a
 ! non-contiguous section is copied in and out. Strings lose their trailing blanks.
 module jastrow
   use, intrinsic :: iso_c_binding, only: c_char, c_double, c_f_pointer, c_int, c_int32_t, &
@@ -49,10 +50,11 @@ module jastrow
 
   public :: jastrow_version, jastrow_errmsg
   public :: jastrow_system_create, jastrow_system_read, jastrow_system_electrons, jastrow_system_file_positions, &
-            jastrow_system_free
+            jastrow_system_parameter_count, jastrow_system_free
   public :: jastrow_evaluator_create, jastrow_evaluator_free, jastrow_evaluator_errmsg, &
             jastrow_evaluator_set_positions, jastrow_evaluator_positions, jastrow_evaluator_evaluate, &
-            jastrow_evaluator_derivatives, jastrow_evaluator_een_derivatives
+            jastrow_evaluator_derivatives, jastrow_evaluator_een_derivatives, jastrow_evaluator_parameters, &
+            jastrow_evaluator_set_parameters, jastrow_evaluator_parameter_derivatives
 
   interface
     function c_strlen(text) bind(C, name="strlen") result(length)
@@ -110,6 +112,14 @@ module jastrow
       type(c_ptr), value :: system
       real(c_double), intent(inout) :: positions(*)
       integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_system_parameter_count(system, parameters) bind(C, name="jastrow_system_parameter_count") &
+        result(status)
+      import :: c_int, c_int32_t, c_ptr
+      type(c_ptr), value :: system
+      integer(c_int32_t), intent(out) :: parameters
       integer(c_int) :: status
     end function
 
@@ -183,6 +193,34 @@ module jastrow
       integer(c_int), value :: form
       real(c_double), intent(inout) :: derivatives(*)
       integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_parameters(evaluator, parameters, length) bind(C, name="jastrow_evaluator_parameters") &
+        result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      real(c_double), intent(inout) :: parameters(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_set_parameters(evaluator, parameters, length) &
+        bind(C, name="jastrow_evaluator_set_parameters") result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      real(c_double), intent(in) :: parameters(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_parameter_derivatives(evaluator, value, value_length, gradient, gradient_length, &
+                                               laplacian, laplacian_length, kinetic, kinetic_length) &
+        bind(C, name="jastrow_evaluator_parameter_derivatives") result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      real(c_double), intent(inout) :: value(*), gradient(*), laplacian(*), kinetic(*)
+      integer(c_size_t), value :: value_length, gradient_length, laplacian_length, kinetic_length
       integer(c_int) :: status
     end function
   end interface
@@ -265,6 +303,13 @@ contains
     status = c_system_file_positions(system%handle, positions, size(positions, kind=c_size_t))
   end function
 
+  !> The number of parameters, nparam: the system's coefficients.
+  integer(c_int) function jastrow_system_parameter_count(system, parameters) result(status)
+    type(jastrow_system), intent(in) :: system
+    integer(c_int32_t), intent(out) :: parameters
+    status = c_system_parameter_count(system%handle, parameters)
+  end function
+
   subroutine jastrow_system_free(system)
     type(jastrow_system), intent(inout) :: system
     call c_system_free(system%handle)
@@ -331,6 +376,33 @@ contains
     integer(c_int), intent(in) :: form
     real(c_double), contiguous, intent(inout) :: derivatives(:, :)
     status = c_evaluator_een_derivatives(evaluator%handle, form, derivatives, size(derivatives, kind=c_size_t))
+  end function
+
+  !> The current parameters into parameters(nparam), in the order of "jast_coeffs.txt".
+  integer(c_int) function jastrow_evaluator_parameters(evaluator, parameters) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    real(c_double), contiguous, intent(inout) :: parameters(:)
+    status = c_evaluator_parameters(evaluator%handle, parameters, size(parameters, kind=c_size_t))
+  end function
+
+  !> Sets all parameters from parameters(nparam); the positions are kept.
+  integer(c_int) function jastrow_evaluator_set_parameters(evaluator, parameters) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    real(c_double), contiguous, intent(in) :: parameters(:)
+    status = c_evaluator_set_parameters(evaluator%handle, parameters, size(parameters, kind=c_size_t))
+  end function
+
+  !> The derivatives with respect to parameter p: of J into value(p), of the gradient of J
+  !> with respect to electron i into gradient(:, i, p), of its Laplacian into laplacian(i, p),
+  !> of the local kinetic energy into kinetic(p).
+  integer(c_int) function jastrow_evaluator_parameter_derivatives(evaluator, value, gradient, laplacian, kinetic) &
+      result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    real(c_double), contiguous, intent(inout) :: value(:), gradient(:, :, :), laplacian(:, :), kinetic(:)
+    status = c_evaluator_parameter_derivatives(evaluator%handle, value, size(value, kind=c_size_t), &
+                                               gradient, size(gradient, kind=c_size_t), &
+                                               laplacian, size(laplacian, kind=c_size_t), &
+                                               kinetic, size(kinetic, kind=c_size_t))
   end function
 
 end module jastrow

@@ -42,10 +42,10 @@
  * After an error. A call that fails writes no output argument (creation sets *system or
  * *evaluator to NULL). After JASTROW_INPUT_ERROR, JASTROW_USAGE_ERROR or
  * JASTROW_INVALID_ARGUMENT the handle is exactly as it was before the call: an evaluator
- * keeps its positions and gives the same results as before, bit for bit. After
- * JASTROW_STORAGE_ERROR an evaluator holds no results: setting positions again and
- * evaluating retries. After JASTROW_INTERNAL_ERROR only jastrow_evaluator_errmsg and
- * jastrow_evaluator_free are meaningful.
+ * keeps its positions and parameters and gives the same results as before, bit for
+ * bit. After JASTROW_STORAGE_ERROR an evaluator holds no results: setting positions
+ * again and evaluating retries. After JASTROW_INTERNAL_ERROR only
+ * jastrow_evaluator_errmsg and jastrow_evaluator_free are meaningful.
  *
  * Arrays. Every array is in the caller's storage and is passed as a pointer and its
  * length in elements; the length must be exactly the one stated at the declaration
@@ -54,7 +54,11 @@
  *   positions    3 * electrons doubles: x, y, z of electron 0, then of electron 1, ...
  *   derivatives  4 * electrons doubles: the x, y, z derivative and the Laplacian with
  *                respect to electron 0, then electron 1, ...
+ *   parameters   nparam doubles (nparam from jastrow_system_parameter_count): the
+ *                coefficients in the order of "jast_coeffs.txt"
  * which is a Fortran positions(3, nelec) or derivatives(4, nelec) array as it stands.
+ * Derivatives with respect to the parameters are parameter-major: everything of
+ * parameter 0, then of parameter 1, ...; within a parameter, electron by electron.
  *
  * Floating point. Each call runs with subnormal numbers flushed to zero and leaves the
  * caller's floating-point mode as it was.
@@ -70,9 +74,9 @@ extern "C" {
 /* The status codes. */
 enum {
   JASTROW_OK = 0,
-  /* Bad input: a data file or a description that cannot be read, a system or positions
-     that break a constraint (a value out of range or not finite, a wrong length), a
-     system the machine cannot hold. */
+  /* Bad input: a data file or a description that cannot be read, a system, positions or
+     parameters that break a constraint (a value out of range or not finite, a wrong
+     length), a system the machine cannot hold. */
   JASTROW_INPUT_ERROR = 1,
   /* A call the evaluator's state does not allow: an evaluation, derivatives or positions
      asked for before any positions were set, file positions of a system made in code. */
@@ -149,6 +153,10 @@ int jastrow_system_electrons(const jastrow_system* system, int32_t* electrons);
    of length 3 * electrons. JASTROW_USAGE_ERROR for a system made in code. */
 int jastrow_system_file_positions(const jastrow_system* system, double* positions, size_t length);
 
+/* The number of parameters of the system: its coefficients, as many as
+   jastrow_system_create takes. */
+int jastrow_system_parameter_count(const jastrow_system* system, int32_t* parameters);
+
 /* Frees a system; NULL is a no-op. Evaluators made from it are not affected. */
 void jastrow_system_free(jastrow_system* system);
 
@@ -188,6 +196,31 @@ int jastrow_evaluator_derivatives(jastrow_evaluator* evaluator, int term, double
    4 * electrons. JASTROW_USAGE_ERROR before any positions. */
 int jastrow_evaluator_een_derivatives(jastrow_evaluator* evaluator, int form, double* derivatives,
                                       size_t length);
+
+/* The current parameters into `parameters` of length nparam (the parameter layout):
+   the system's coefficients until jastrow_evaluator_set_parameters changes them. */
+int jastrow_evaluator_parameters(jastrow_evaluator* evaluator, double* parameters, size_t length);
+
+/* Sets all parameters: `parameters` of length nparam, finite values. The positions
+   are kept; the next evaluation uses the new coefficients. */
+int jastrow_evaluator_set_parameters(jastrow_evaluator* evaluator, const double* parameters, size_t length);
+
+/* The derivatives with respect to every parameter p at the current positions, with nparam
+   the number of parameters and nelec the number of electrons:
+   - value      nparam values: dJ/dp;
+   - gradient   nparam * nelec * 3 values, for each parameter, for each electron, x, y, z:
+                [(p * nelec + i) * 3 + x] = d(grad_i J)_x/dp (a Fortran gradient(3, nelec,
+                nparam));
+   - laplacian  nparam * nelec values, for each parameter, for each electron:
+                [p * nelec + i] = d(lapl_i J)/dp (a Fortran laplacian(nelec, nparam));
+   - kinetic    nparam values: dT/dp of the local kinetic energy
+                T = -1/2 sum_i (lapl_i J + |grad_i J|^2).
+   Every array is required, none may be NULL: the kinetic derivatives are made from the
+   gradient and Laplacian ones, so leaving one out would save no work.
+   JASTROW_USAGE_ERROR before any positions. */
+int jastrow_evaluator_parameter_derivatives(jastrow_evaluator* evaluator, double* value, size_t value_length,
+                                            double* gradient, size_t gradient_length, double* laplacian,
+                                            size_t laplacian_length, double* kinetic, size_t kinetic_length);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 ! The Fortran module on the example input of examples/ against the numbers the jastrow
-! program prints for it (tests/expected/jastrow.out), bit for bit; errors of each kind
-! the module hands on, and the evaluator going on after them.
+! program prints for it (tests/expected/jastrow.out), bit for bit; the parameter
+! derivatives against central differences; errors of each kind the module hands on, and
+! the evaluator going on after them.
 !   fortran_test EXAMPLES_DIRECTORY EXPECTED_OUTPUT
 program fortran_test
   use, intrinsic :: iso_c_binding, only: c_associated, c_double, c_int, c_int32_t
@@ -12,11 +13,18 @@ program fortran_test
   type(jastrow_system) :: system, small, missing
   type(jastrow_evaluator) :: evaluator
   type(jastrow_terms) :: terms, again
-  integer(c_int32_t) :: nelec
-  integer :: checks = 0, failures = 0, n
+  integer(c_int32_t) :: nelec, nparam
+  integer :: checks = 0, failures = 0, n, side
   real(c_double) :: printed(5)  ! J_ee, J_en, J_een, J, exp(J)
   real(c_double), allocatable :: positions(:, :), reference(:, :), blas(:, :), ee(:, :), en(:, :), een(:, :), &
                                  een_reference(:, :), een_blas(:, :), gradient(:, :), laplacian(:), wide(:, :)
+  ! The parameter derivatives, and J, its gradient and Laplacian with one parameter moved
+  ! by +h and by -h.
+  real(c_double), allocatable :: parameters(:), moved(:), d_value(:), d_gradient(:, :, :), d_laplacian(:, :), &
+                                 d_kinetic(:), gradients(:, :, :), laplacians(:, :)
+  real(c_double) :: values(2), kinetics(2)
+  real(c_double), parameter :: h = 1d-4
+  integer, parameter :: p = 2  ! c_2 of the first electron-nucleus set, in the denominator of its rational part
 
   call get_command_argument(1, examples)
   call get_command_argument(2, expected_output)
@@ -51,6 +59,41 @@ program fortran_test
   call check(all(een == blas), "the three-body derivatives")
   call check(all(gradient == (ee(1:3, :) + en(1:3, :)) + een(1:3, :)), "the gradient, electron by electron")
   call check(all(laplacian == (ee(4, :) + en(4, :)) + een(4, :)), "the Laplacian, electron by electron")
+
+  ! The derivatives with respect to parameter p against central differences of J, of its
+  ! gradient and Laplacian, and of T = -1/2 sum_i (lapl_i J + |grad_i J|^2); then the
+  ! parameters set back give the printed numbers again.
+  call expect(jastrow_system_parameter_count(system, nparam), JASTROW_OK, "the number of parameters")
+  call check(nparam == 35, "35 parameters")
+  allocate(parameters(nparam), moved(nparam), d_value(nparam), d_gradient(3, nelec, nparam), &
+           d_laplacian(nelec, nparam), d_kinetic(nparam), gradients(3, nelec, 2), laplacians(nelec, 2))
+  call expect(jastrow_evaluator_parameters(evaluator, parameters), JASTROW_OK, "the parameters")
+  call check(parameters(p) == 0.8130d0, "the parameters of jast_coeffs.txt")
+  call expect(jastrow_evaluator_parameter_derivatives(evaluator, d_value, d_gradient, d_laplacian, d_kinetic), &
+              JASTROW_OK, "the parameter derivatives")
+  do side = 1, 2
+    moved = parameters
+    moved(p) = parameters(p) + merge(h, -h, side == 1)
+    call expect(jastrow_evaluator_set_parameters(evaluator, moved), JASTROW_OK, "moving one parameter")
+    call expect(jastrow_evaluator_evaluate(evaluator, terms, gradients(:, :, side), laplacians(:, side)), &
+                JASTROW_OK, "evaluating with one parameter moved")
+    values(side) = terms%total
+    kinetics(side) = -0.5d0 * sum(laplacians(:, side) + sum(gradients(:, :, side)**2, dim=1))
+  end do
+  call check(close_to(d_value(p), (values(1) - values(2)) / (2 * h)), "dJ/dp")
+  call check(all(close_to(d_gradient(:, :, p), (gradients(:, :, 1) - gradients(:, :, 2)) / (2 * h))), &
+             "d(grad J)/dp, electron by electron")
+  call check(all(close_to(d_laplacian(:, p), (laplacians(:, 1) - laplacians(:, 2)) / (2 * h))), &
+             "d(lapl J)/dp, electron by electron")
+  call check(close_to(d_kinetic(p), (kinetics(1) - kinetics(2)) / (2 * h)), "dT/dp")
+  call expect(jastrow_evaluator_parameter_derivatives(evaluator, d_value, d_gradient, d_laplacian(:, 1:nparam - 1), &
+                                                      d_kinetic), JASTROW_INPUT_ERROR, "a short Laplacian array")
+  call check(jastrow_errmsg() == "parameter laplacian derivatives: expected 350 values, found 340 values", &
+             "the message of a short Laplacian array")
+  call expect(jastrow_evaluator_set_parameters(evaluator, parameters), JASTROW_OK, "setting the parameters back")
+  call expect(jastrow_evaluator_evaluate(evaluator, terms), JASTROW_OK, "evaluating with the parameters set back")
+  call check(all([terms%ee, terms%en, terms%een, terms%total, terms%factor] == printed), &
+             "J_ee, J_en, J_een, J, exp(J) with the parameters set back")
 
   ! Every other column of a wider array: a non-contiguous section, copied in and out.
   wide = 0
@@ -89,6 +132,7 @@ program fortran_test
   call jastrow_system_free(missing)
   call check(.not. c_associated(system%handle) .and. .not. c_associated(evaluator%handle), "freed handles are null")
   deallocate(positions, reference, blas, ee, en, een, een_reference, een_blas, gradient, laplacian, wide)
+  deallocate(parameters, moved, d_value, d_gradient, d_laplacian, d_kinetic, gradients, laplacians)
 
   write (*, "(a, i0, a, i0, a)") "fortran_test: ", checks - failures, " passed, ", failures, " failed"
   if (failures > 0) error stop 1
@@ -104,6 +148,12 @@ contains
       write (error_unit, "(2a)") "fortran_test: failed: ", what
     end if
   end subroutine
+
+  !> A derivative and its central difference agree to the difference's accuracy.
+  elemental logical function close_to(derivative, difference)
+    real(c_double), intent(in) :: derivative, difference
+    close_to = abs(derivative - difference) <= 1d-7 * max(1d0, abs(difference))
+  end function
 
   subroutine expect(status, wanted, what)
     integer(c_int), intent(in) :: status, wanted
