@@ -4,9 +4,6 @@
 // adds to a run.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,9 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.hpp"
 #include "bench/registration.hpp"
-
-extern char** environ;
 
 namespace bench {
 namespace {
@@ -48,17 +44,8 @@ class ExampleDirectory {
 
 /// Runs the program once with its standard output discarded; false unless it exits with 0.
 bool run_once(const char* program) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  char* arguments[] = {const_cast<char*>(program), nullptr};
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, program, &actions, nullptr, arguments, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  char* const arguments[] = {const_cast<char*>(program), nullptr};
+  return run_to_completion(arguments, "/dev/null");
 }
 
 double seconds_of_run(const char* program) {

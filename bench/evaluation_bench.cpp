@@ -1,8 +1,10 @@
 // The evaluation: the sampling step of the system (move electron 1, touch elec_coord, make
 // the requests of jastrow), timed as a whole and build by build (each build timed alone,
 // requested right after the touch with all its dependencies already valid again); and the
-// same at growing sizes: the whole evaluation, each form of the three-body term, and the
-// matrix products of the matrix-product form alone.
+// same at growing sizes, in two series: the electron count around two nuclei, and the
+// nucleus count of a chain at a fixed electron count ("Nuclei/..."): the whole evaluation,
+// each form of the three-body term, and the matrix products of the matrix-product form
+// alone.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +25,16 @@
 namespace bench {
 namespace {
 
+/// The generated system of a benchmark run, from its arguments.
+using SystemOf = SystemFiles (*)(const benchmark::State&);
+
+SystemFiles two_nuclei_of(const benchmark::State& state) {
+  return two_nuclei_system(static_cast<std::int32_t>(state.range(0)));
+}
+SystemFiles nucleus_chain_of(const benchmark::State& state) {
+  return nucleus_chain_system(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
+}
+
 void request_all(tavo::Graph& g, const std::vector<tavo::Provider>& providers) {
   for (tavo::Provider p : providers) tavo::request(g, p);
 }
@@ -38,8 +50,8 @@ void report_bounds(benchmark::State& state, const OperationCount& cost) {
   state.counters["roofline_bound_ns"] = std::max(flop_bound, memory_bound) * 1e9;
 }
 
-void sampling_step(benchmark::State& state) {
-  GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
+void sampling_step(benchmark::State& state, SystemOf system_of) {
+  GeneratedSystem system(system_of(state));
   tavo::Graph& g = system.graph();
   request_all(g, jastrow_requests());
   for (auto _ : state) {
@@ -52,8 +64,8 @@ void sampling_step(benchmark::State& state) {
   report_bounds(state, cost);
 }
 
-void one_build(benchmark::State& state, tavo::Provider p) {
-  GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
+void one_build(benchmark::State& state, SystemOf system_of, tavo::Provider p) {
+  GeneratedSystem system(system_of(state));
   tavo::Graph& g = system.graph();
   request_all(g, jastrow_requests());
   const tavo::ProviderInfo& provider = tavo::info(p);
@@ -69,8 +81,8 @@ void one_build(benchmark::State& state, tavo::Provider p) {
 
 // The 2 ncord products of the matrix-product build, on the current entity arrays, into
 // scratch of the same shapes as the build's own.
-void matrix_products(benchmark::State& state) {
-  GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
+void matrix_products(benchmark::State& state, SystemOf system_of) {
+  GeneratedSystem system(system_of(state));
   tavo::Graph& g = system.graph();
   request_all(g, jastrow_requests());
   tavo::Array<double, 3>& rescale_een_e = g.rescale_een_e;
@@ -98,28 +110,46 @@ void matrix_products(benchmark::State& state) {
   state.counters["peak_flops"] = machine_limits().peak_flops;
 }
 
+/// The families of one scaling series, their names after `prefix`, each run at the sizes
+/// that `sized` gives it.
+template <class Sized>
+void register_series(const std::string& prefix, SystemOf system_of, Sized sized) {
+  sized(benchmark::RegisterBenchmark((prefix + "Evaluation").c_str(), sampling_step, system_of));
+  for (tavo::Provider p : {tavo::Provider::factor_een, tavo::Provider::factor_een_deriv_e_ref,
+                           tavo::Provider::factor_een_blas}) {
+    const std::string name = prefix + "Form/" + std::string(tavo::kProviderNames[tavo::index_of(p)]);
+    sized(benchmark::RegisterBenchmark(name.c_str(), one_build, system_of, p)->UseManualTime());
+  }
+  sized(benchmark::RegisterBenchmark((prefix + "MatrixProducts").c_str(), matrix_products, system_of));
+}
+
 }  // namespace
 
 void register_scaling(const Options& options) {
-  auto sized = [&](benchmark::internal::Benchmark* b) {
+  register_series("", two_nuclei_of, [&](benchmark::internal::Benchmark* b) {
     for (std::int32_t nelec : options.scaling_sizes) b->Arg(nelec);
     b->ArgName("nelec")->Unit(benchmark::kMicrosecond);
-  };
-  sized(benchmark::RegisterBenchmark("Evaluation", sampling_step));
-  for (tavo::Provider p : {tavo::Provider::factor_een, tavo::Provider::factor_een_deriv_e_ref,
-                           tavo::Provider::factor_een_blas}) {
-    const std::string name = "Form/" + std::string(tavo::kProviderNames[tavo::index_of(p)]);
-    sized(benchmark::RegisterBenchmark(name.c_str(), one_build, p)->UseManualTime());
-  }
-  sized(benchmark::RegisterBenchmark("MatrixProducts", matrix_products));
+  });
+  register_series("Nuclei/", nucleus_chain_of, [&](benchmark::internal::Benchmark* b) {
+    for (std::int32_t nnuc : options.nucleus_counts) b->Args({options.nucleus_series_nelec, nnuc});
+    b->ArgNames({"nelec", "nnuc"})->Unit(benchmark::kMicrosecond);
+  });
 }
 
-void register_sampling_step(const Options&) {
-  benchmark::RegisterBenchmark("SamplingStep", sampling_step)->Arg(10)->ArgName("nelec");
+void register_sampling_step(const Options& options) {
+  // Repeated, so that the report can show the spread of the figure within one run.
+  benchmark::RegisterBenchmark("SamplingStep", sampling_step, two_nuclei_of)
+      ->Arg(10)
+      ->ArgName("nelec")
+      ->Repetitions(options.smoke ? 1 : 5);
   for (tavo::Provider p : sampling_step_builds()) {
     const std::string name = "Build/" + std::string(tavo::kProviderNames[tavo::index_of(p)]);
     // Each iteration rebuilds the dependencies untimed: a short timed total keeps the run short.
-    benchmark::RegisterBenchmark(name.c_str(), one_build, p)->Arg(10)->ArgName("nelec")->UseManualTime()->MinTime(0.05);
+    benchmark::RegisterBenchmark(name.c_str(), one_build, two_nuclei_of, p)
+        ->Arg(10)
+        ->ArgName("nelec")
+        ->UseManualTime()
+        ->MinTime(0.05);
   }
 }
 

@@ -38,7 +38,7 @@ struct Walk {
 void internal_path(benchmark::State& state) {
   GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
   tavo::Graph& g = system.graph();
-  const jastrow::SystemFiles files = jastrow::read_system(system.directory().string());
+  const jastrow::SystemFiles files = jastrow::read_system(system.directory().string(), kDescriptionFile);
   Walk walk(files.positions);
   std::vector<double> gradient(3 * files.positions.size() / 3), laplacian(files.positions.size() / 3);
   tavo::request(g, tavo::Provider::elec_coord);
@@ -66,7 +66,7 @@ void internal_path(benchmark::State& state) {
 /// The same through jastrow::Evaluator, into the caller's storage.
 void cpp_face(benchmark::State& state) {
   GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
-  const jastrow::SystemFiles files = jastrow::read_system(system.directory().string());
+  const jastrow::SystemFiles files = jastrow::read_system(system.directory().string(), kDescriptionFile);
   jastrow::Evaluator evaluator(files.system);
   Walk walk(files.positions);
   std::vector<double> gradient(files.positions.size()), laplacian(files.positions.size() / 3);
@@ -81,7 +81,7 @@ void c_interface(benchmark::State& state) {
   GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
   jastrow_system* handle = nullptr;
   jastrow_evaluator* evaluator = nullptr;
-  if (jastrow_system_read(system.directory().c_str(), nullptr, &handle) != JASTROW_OK ||
+  if (jastrow_system_read(system.directory().c_str(), kDescriptionFile, &handle) != JASTROW_OK ||
       jastrow_evaluator_create(handle, &evaluator) != JASTROW_OK) {
     state.SkipWithError(jastrow_errmsg());
     return;
@@ -112,7 +112,7 @@ void evaluators_on_threads(benchmark::State& state) {
     static std::mutex setting_up;
     const std::lock_guard<std::mutex> lock(setting_up);
     GeneratedSystem system(nelec);
-    const jastrow::SystemFiles files = jastrow::read_system(system.directory().string());
+    const jastrow::SystemFiles files = jastrow::read_system(system.directory().string(), kDescriptionFile);
     evaluator = std::make_unique<jastrow::Evaluator>(files.system);
     walk = std::make_unique<Walk>(files.positions);
   }

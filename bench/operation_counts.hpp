@@ -7,6 +7,11 @@
 // root count 1; an exponential counts 20 (the arithmetic of a vector exponential: range
 // reduction and a polynomial of degree about 11). Bytes count each entity array element
 // read or written once, 8 bytes per double.
+//
+// The counts hold for any number of nuclei: every per-nucleus loop counts nnuc. They do not
+// depend on the number of nucleus types: a type only selects the coefficients that a
+// nucleus's terms use (one look-up per nucleus, not counted), and the coefficient tables
+// are not rebuilt by a sampling step.
 
 #include <cstdint>
 #include <string_view>

@@ -7,8 +7,11 @@
 namespace bench {
 
 struct Options {
-  /// Sizes of the scaling runs (the sampling step always uses the system's 10 electrons).
+  /// Sizes of the scaling runs on two nuclei (the sampling step always uses 10 electrons).
   std::vector<std::int32_t> scaling_sizes{10, 20, 50, 100, 200, 500, 1000};
+  /// Nucleus counts of the scaling runs on a chain of nuclei, at nucleus_series_nelec electrons.
+  std::vector<std::int32_t> nucleus_counts{2, 5, 10, 20, 50, 100};
+  std::int32_t nucleus_series_nelec = 100;
   /// Smoke mode: the smallest sizes only, for a check that every benchmark runs.
   bool smoke = false;
 };

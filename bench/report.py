@@ -5,7 +5,9 @@ Reads the JSON that scripts/run-benchmarks.sh wrote into a results directory
 (benchmarks.json from the default build, blas-<vendor>.json from one build per BLAS
 library, peak-memory.json from the memory probe), writes summary.json and the plot
 scaling.png there, and replaces the part of performance.md between the two figure markers
-with the tables. With --no-plot the plot is left out (the smoke run has no matplotlib)."""
+with the tables. With --before, the sampling step of an earlier summary.json (the committed
+figures) is shown beside this run's. With --no-plot the plot is left out (the smoke run has
+no matplotlib)."""
 
 import argparse
 import json
@@ -19,6 +21,7 @@ TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 FORMS = [("factor_een", "loop value"), ("factor_een_deriv_e_ref", "reference derivative loops"),
          ("factor_een_blas", "matrix-product form")]
 VENDORS = [("Generic", "reference BLAS"), ("OpenBLAS", "OpenBLAS, serial"), ("FLAME", "BLIS, serial")]
+NOISE = 0.03  # a change of the sampling step up to this fraction is within the machine's noise
 
 
 def load(path):
@@ -27,13 +30,20 @@ def load(path):
 
 
 def runs_by_name(results):
-    runs = {}
+    """The runs by name; a repeated benchmark is represented by its run of median time,
+    with the times of all its repetitions in "repetition_times_ns"."""
+    repeated = {}
     for run in results["benchmarks"]:
         if run.get("run_type") == "aggregate" or run.get("error_occurred"):
             continue
         run = dict(run)
         run["time_ns"] = run["real_time"] * TO_NS[run.get("time_unit", "ns")]
-        runs[re.sub(r"(/iterations:\d+|/min_time:[\d.]+|/manual_time|/real_time)+$", "", run["name"])] = run
+        name = re.sub(r"(/iterations:\d+|/repeats:\d+|/min_time:[\d.]+|/manual_time|/real_time)+$", "", run["name"])
+        repeated.setdefault(name, []).append(run)
+    runs = {}
+    for name, repetitions in repeated.items():
+        ordered = sorted(repetitions, key=lambda r: r["time_ns"])
+        runs[name] = dict(ordered[(len(ordered) - 1) // 2], repetition_times_ns=[r["time_ns"] for r in repetitions])
     return runs
 
 
@@ -44,6 +54,26 @@ def nelec_series(runs, prefix):
         if m:
             series[int(m.group(1))] = run
     return dict(sorted(series.items()))
+
+
+def nnuc_series(runs, prefix):
+    """The runs of prefix/nelec:N/nnuc:M by M, and the electron count N."""
+    series, nelec = {}, None
+    for name, run in runs.items():
+        m = re.fullmatch(re.escape(prefix) + r"/nelec:(\d+)/nnuc:(\d+)", name)
+        if m:
+            nelec = int(m.group(1))
+            series[int(m.group(2))] = run
+    return dict(sorted(series.items())), nelec
+
+
+def timed(run):
+    return {"time_ns": run["time_ns"], "roofline_bound_ns": run["roofline_bound_ns"]}
+
+
+def products(run, peak, peak_256):
+    return {"gflops": run["flops"] * 1e-9, "fraction_of_peak": run["flops"] / peak,
+            "fraction_of_256_bit_peak": run["flops"] / peak_256}
 
 
 def fmt_time(ns):
@@ -58,7 +88,7 @@ def verdict(ok):
     return "met" if ok else "not met"
 
 
-def summarise(results_dir):
+def summarise(results_dir, before=None, before_label=""):
     main = runs_by_name(load(results_dir / "benchmarks.json"))
     context = load(results_dir / "benchmarks.json")["context"]
     s = {"machine": {
@@ -78,7 +108,8 @@ def summarise(results_dir):
                    "triad_gbytes_per_s": triad["bytes_per_second"] * 1e-9}
 
     step = main["SamplingStep/nelec:10"]
-    s["sampling_step"] = {"time_ns": step["time_ns"], "flop_bound_ns": step["flop_bound_ns"],
+    s["sampling_step"] = {"time_ns": step["time_ns"], "repetition_times_ns": step["repetition_times_ns"],
+                          "flop_bound_ns": step["flop_bound_ns"],
                           "ratio": step["time_ns"] / step["flop_bound_ns"], "target": 5.0,
                           "flop_bound_256_bits_ns": step["operations"] / peak_256 * 1e9,
                           "ratio_256_bits": step["time_ns"] / (step["operations"] / peak_256 * 1e9)}
@@ -92,13 +123,22 @@ def summarise(results_dir):
 
     s["scaling"] = {}
     for entity, _ in FORMS:
-        s["scaling"][entity] = {n: {"time_ns": r["time_ns"], "roofline_bound_ns": r["roofline_bound_ns"]}
-                                for n, r in nelec_series(main, "Form/" + entity).items()}
-    s["scaling"]["evaluation"] = {n: {"time_ns": r["time_ns"], "roofline_bound_ns": r["roofline_bound_ns"]}
-                                  for n, r in nelec_series(main, "Evaluation").items()}
-    s["matrix_products"] = {n: {"gflops": r["flops"] * 1e-9, "fraction_of_peak": r["flops"] / peak,
-                                "fraction_of_256_bit_peak": r["flops"] / peak_256}
-                            for n, r in nelec_series(main, "MatrixProducts").items()}
+        s["scaling"][entity] = {n: timed(r) for n, r in nelec_series(main, "Form/" + entity).items()}
+    s["scaling"]["evaluation"] = {n: timed(r) for n, r in nelec_series(main, "Evaluation").items()}
+    s["matrix_products"] = {n: products(r, peak, peak_256) for n, r in nelec_series(main, "MatrixProducts").items()}
+
+    evaluation, nelec = nnuc_series(main, "Nuclei/Evaluation")
+    if evaluation:
+        s["nuclei_scaling"] = {"nelec": nelec, "evaluation": {n: timed(r) for n, r in evaluation.items()}}
+        for entity, _ in FORMS:
+            s["nuclei_scaling"][entity] = {n: timed(r) for n, r in nnuc_series(main, "Nuclei/Form/" + entity)[0].items()}
+        s["nuclei_scaling"]["matrix_products"] = {
+            n: products(r, peak, peak_256) for n, r in nnuc_series(main, "Nuclei/MatrixProducts")[0].items()}
+
+    if before is not None:
+        s["sampling_step_before"] = {"label": before_label, "time_ns": before["sampling_step"]["time_ns"],
+                                     "peak_gflops": before["limits"]["peak_gflops"],
+                                     "caches": before["machine"]["caches"]}
 
     if "Exponentials/scalar" in main:
         s["exponentials"] = {"scalar_ns": main["Exponentials/scalar"]["time_ns"],
@@ -166,6 +206,48 @@ def targets_table(s):
     return rows
 
 
+def scaling_rows(size_name, series, matrix_products):
+    """The table of one scaling series: per size, each form's time and the whole evaluation's
+    with their roofline bounds, and the rate of the matrix products."""
+    rows = ["| " + size_name + " | " + " | ".join(label for _, label in FORMS) +
+            " | whole evaluation | products GFLOP/s (% of peak) |", "|---" * (len(FORMS) + 3) + "|"]
+    for n in sorted(series["evaluation"]):
+        cells = []
+        for entity, _ in FORMS + [("evaluation", "")]:
+            r = series[entity].get(n)
+            cells.append(f"{fmt_time(r['time_ns'])} ({fmt_time(r['roofline_bound_ns'])})" if r else "")
+        mp = matrix_products.get(n)
+        cells.append(f"{mp['gflops']:.1f} ({100 * mp['fraction_of_peak']:.0f} %)" if mp else "")
+        rows.append(f"| {n} | " + " | ".join(cells) + " |")
+    return rows
+
+
+def before_after_rows(s):
+    """The sampling step of the earlier figures beside this run's, and whether the change is
+    within the noise."""
+    b = s.get("sampling_step_before")
+    if not b:
+        return []
+    st, lim = s["sampling_step"], s["limits"]
+    reps = st.get("repetition_times_ns") or [st["time_ns"]]
+    spread = (f"median of {len(reps)} repetitions, {fmt_time(min(reps))} to {fmt_time(max(reps))}"
+              if len(reps) > 1 else "one repetition")
+    change = st["time_ns"] / b["time_ns"] - 1
+    rows = ["", "### The sampling step before and after (10 electrons)", "",
+            f"| | before: {b['label']} | after: this run |", "|---|---|---|",
+            f"| sampling step | {fmt_time(b['time_ns'])} | {fmt_time(st['time_ns'])} ({spread}) |",
+            f"| measured peak | {b['peak_gflops']:.1f} GFLOP/s | {lim['peak_gflops']:.1f} GFLOP/s |",
+            f"| caches | {', '.join(b['caches'])} | {', '.join(s['machine']['caches'])} |", "",
+            f"Change: {100 * change:+.1f} %, "
+            + (f"within the noise ({100 * NOISE:.0f} %)." if abs(change) <= NOISE
+               else f"beyond the noise ({100 * NOISE:.0f} %).")]
+    same_machine = b["caches"] == s["machine"]["caches"] and abs(b["peak_gflops"] / lim["peak_gflops"] - 1) <= 0.1
+    if not same_machine:
+        rows[-1] += (" The two runs differ in their caches or measured peaks (another processor, or one busy "
+                     "with other work), so the change is not that of the code alone.")
+    return rows
+
+
 def figures_markdown(s):
     m, lim = s["machine"], s["limits"]
     out = [f"Machine: {m['cpu']}, {m['cores']} cores reported, {m['mhz']} MHz; {', '.join(m['caches'])}. "
@@ -175,6 +257,7 @@ def figures_markdown(s):
            f"width the library is compiled for), a {lim['large_dgemm_n']}³ dgemm {lim['large_dgemm_gflops']:.1f} GFLOP/s, triad "
            f"{lim['triad_gbytes_per_s']:.1f} GB/s.", "", "### Targets", ""]
     out += targets_table(s)
+    out += before_after_rows(s)
     out += ["", "### The sampling step, build by build (10 electrons)", "",
             "| Build | Time | Operations | Bound at peak | Ratio |", "|---|---|---|---|---|"]
     for b in s["builds"]:
@@ -184,18 +267,13 @@ def figures_markdown(s):
     st = s["sampling_step"]
     out.append(f"| **whole step** | **{fmt_time(st['time_ns'])}** | | **{fmt_time(st['flop_bound_ns'])}** | "
                f"**{st['ratio']:.1f}** |")
-    sizes = sorted(s["scaling"]["evaluation"])
-    out += ["", "### Scaling: time per build (roofline bound in brackets)", "",
-            "| nelec | " + " | ".join(label for _, label in FORMS) + " | whole evaluation | products GFLOP/s (% of peak) |",
-            "|---" * (len(FORMS) + 3) + "|"]
-    for n in sizes:
-        cells = []
-        for entity, _ in FORMS + [("evaluation", "")]:
-            r = s["scaling"][entity].get(n)
-            cells.append(f"{fmt_time(r['time_ns'])} ({fmt_time(r['roofline_bound_ns'])})" if r else "")
-        mp = s["matrix_products"].get(n)
-        cells.append(f"{mp['gflops']:.1f} ({100 * mp['fraction_of_peak']:.0f} %)" if mp else "")
-        out.append(f"| {n} | " + " | ".join(cells) + " |")
+    out += ["", "### Scaling with the electrons: two nuclei of one type (roofline bound in brackets)", ""]
+    out += scaling_rows("nelec", s["scaling"], s["matrix_products"])
+    ns = s.get("nuclei_scaling")
+    if ns:
+        out += ["", f"### Scaling with the nuclei: {ns['nelec']} electrons around a chain of nuclei of two alternating "
+                "types (roofline bound in brackets)", ""]
+        out += scaling_rows("nnuc", ns, ns["matrix_products"])
     if "peak_memory" in s:
         out += ["", "### Peak memory of one evaluation", "",
                 "| nelec | peak growth | entity arrays | ratio |", "|---|---|---|---|"]
@@ -229,7 +307,7 @@ def figures_markdown(s):
             out[-1] += (f" The platform's 4-wide vector exponential takes {fmt_time(ex['vector_ns'])}, but "
                         f"{100 * ex['differing_fraction']:.0f} % of its results differ from the scalar ones, by up to "
                         f"{ex['largest_ulps']:.0f} units in the last place.")
-    out += ["", "![time per evaluation against nelec](scaling.png)"]
+    out += ["", "![time per evaluation against nelec and against nnuc](scaling.png)"]
     return "\n".join(out)
 
 
@@ -237,18 +315,27 @@ def plot(s, path):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
-    fig, ax = plt.subplots(figsize=(7, 5))
-    for (entity, label), colour in zip(FORMS + [("evaluation", "whole evaluation")], ["C0", "C1", "C2", "C3"]):
-        series = s["scaling"][entity]
-        n = sorted(series)
-        ax.loglog(n, [series[x]["time_ns"] * 1e-9 for x in n], "o-", color=colour, label=label)
-        ax.loglog(n, [series[x]["roofline_bound_ns"] * 1e-9 for x in n], "--", color=colour, alpha=0.6,
-                  label=label + " (roofline bound)")
-    ax.set_xlabel("nelec")
-    ax.set_ylabel("seconds per build")
-    ax.set_title("Three-body forms and the whole evaluation against their roofline bounds")
-    ax.grid(True, which="both", alpha=0.3)
-    ax.legend(fontsize=7)
+    panels = [("nelec", "two nuclei of one type", s["scaling"])]
+    if "nuclei_scaling" in s:
+        panels.append(("nnuc", f"{s['nuclei_scaling']['nelec']} electrons, a chain of nuclei of two types",
+                       s["nuclei_scaling"]))
+    fig, axes = plt.subplots(1, len(panels), figsize=(7 * len(panels), 5), squeeze=False)
+    for ax, (size_name, title, scaling) in zip(axes[0], panels):
+        for (entity, label), colour in zip(FORMS + [("evaluation", "whole evaluation")], ["C0", "C1", "C2", "C3"]):
+            series = scaling[entity]
+            n = sorted(series)
+            ax.loglog(n, [series[x]["time_ns"] * 1e-9 for x in n], "o-", color=colour, label=label)
+            ax.loglog(n, [series[x]["roofline_bound_ns"] * 1e-9 for x in n], "--", color=colour, alpha=0.6,
+                      label=label + " (roofline bound)")
+        sizes = sorted(scaling["evaluation"])
+        ax.set_xticks(sizes, [str(x) for x in sizes])
+        ax.set_xticks([], minor=True)
+        ax.set_xlabel(size_name)
+        ax.set_ylabel("seconds per build")
+        ax.set_title(title)
+        ax.grid(True, which="both", alpha=0.3)
+        ax.legend(fontsize=7)
+    fig.suptitle("Three-body forms and the whole evaluation against their roofline bounds")
     fig.tight_layout()
     fig.savefig(path, dpi=120)
 
@@ -258,8 +345,10 @@ def main():
     parser.add_argument("results", type=pathlib.Path)
     parser.add_argument("--markdown", type=pathlib.Path, help="the page whose figure part is replaced")
     parser.add_argument("--no-plot", action="store_true")
+    parser.add_argument("--before", type=pathlib.Path, help="an earlier summary.json, shown beside this run")
+    parser.add_argument("--before-label", default="the earlier figures", help="what the earlier figures are")
     args = parser.parse_args()
-    s = summarise(args.results)
+    s = summarise(args.results, load(args.before) if args.before else None, args.before_label)
     with open(args.results / "summary.json", "w") as f:
         json.dump(s, f, indent=1)
     if not args.no_plot:

@@ -2,7 +2,8 @@
 # Builds and runs every benchmark and writes the figures into docs/: benchmarks.json (the
 # default build), blas-<vendor>.json (one build per BLAS library: the reference BLAS,
 # serial OpenBLAS, serial BLIS), peak-memory.json, summary.json, scaling.png, and the
-# tables of docs/performance.md.
+# tables of docs/performance.md, with the sampling step of the committed docs/summary.json
+# beside the new one.
 #
 #   scripts/run-benchmarks.sh           the full run (some minutes)
 #   scripts/run-benchmarks.sh --smoke   builds the benchmarks and runs each once at a small
@@ -37,11 +38,14 @@ python=python3
 [[ -x /usr/bin/python3 ]] && python=/usr/bin/python3
 cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed -e 's/^ *//' -e 's/,/;/g' || echo unknown)
 
-# Configures and builds one benchmark build directory; extra CMake arguments follow.
+# Configures and builds one benchmark build directory; extra CMake arguments follow. The
+# shared library of the package is left out: the benchmarks do not use it, and it cannot
+# be linked against a static BLAS built without position-independent code (the reference
+# BLAS of Debian).
 build() {
   local dir=$1
   shift
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF -DJASTROW_INSTALL=OFF \
     -DJASTROW_BUILD_BENCHMARKS=ON "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
   cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { tail -50 "$dir.build.log"; exit 1; }
 }
@@ -52,6 +56,14 @@ mkdir -p "$root/build"
 main="$root/build/bench"
 build "$main"
 
+# The figures committed before this run: the report shows their sampling step beside this
+# run's.
+before=()
+committed="$main/committed-summary.json"
+if git -C "$root" show HEAD:docs/summary.json >"$committed" 2>/dev/null; then
+  before=(--before "$committed" --before-label "committed at $(git -C "$root" rev-parse --short HEAD)")
+fi
+
 if $smoke; then
   out="$main/smoke"
   mkdir -p "$out"
@@ -59,7 +71,7 @@ if $smoke; then
     --benchmark_context=cpu_model="$cpu_model" --benchmark_context=blas="$(blas_of "$main")" \
     --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json >"$out/benchmarks.txt"
   echo "[$("$main/bench/peak_memory" 20)]" >"$out/peak-memory.json"
-  "$python" "$root/bench/report.py" "$out" --no-plot >"$out/figures.md"
+  "$python" "$root/bench/report.py" "$out" --no-plot "${before[@]}" >"$out/figures.md"
   echo "smoke run of the benchmarks: ok ($out)"
   exit 0
 fi
@@ -91,5 +103,5 @@ for vendor in Generic OpenBLAS FLAME; do
     --benchmark_out="$docs/blas-$vendor.json" --benchmark_out_format=json
 done
 
-"$python" "$root/bench/report.py" "$docs" --markdown "$docs/performance.md"
+"$python" "$root/bench/report.py" "$docs" --markdown "$docs/performance.md" "${before[@]}"
 echo "figures written to $docs"
