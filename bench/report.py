@@ -154,6 +154,8 @@ def summarise(results_dir, before=None, before_label=""):
         s["end_to_end"] = {"jastrow_us": e2e["jastrow_us"], "floor_us": e2e["floor_us"],
                            "ratio": e2e["ratio"], "target": 1.2}
 
+    s["library"] = library_summary(main, load(results_dir / "benchmarks.json")["benchmarks"])
+
     memory_path = results_dir / "peak-memory.json"
     if memory_path.exists():
         s["peak_memory"] = {str(m["nelec"]): m for m in load(memory_path)}
@@ -177,6 +179,77 @@ def summarise(results_dir, before=None, before_label=""):
         entry["factor_een_blas_ns"] = {n: r["time_ns"] for n, r in blas_form.items()}
         s["blas"][vendor] = entry
     return s
+
+
+def library_summary(main, raw_runs):
+    """The library's figures: one evaluation through each interface, evaluators on threads
+    (evaluations per second by thread count, for each electron count) and the parameter
+    derivatives beside one evaluation."""
+    lib = {"interfaces": {}, "threads": {}, "parameters": {}}
+    for face in ("internal", "cpp", "c"):
+        run = main.get(f"Interface/{face}/nelec:10")
+        if run:
+            lib["interfaces"][face] = run["time_ns"]
+    for run in raw_runs:
+        m = re.fullmatch(r"EvaluatorsOnThreads/nelec:(\d+)/real_time/threads:(\d+)", run["name"])
+        if m and run.get("run_type") != "aggregate" and "items_per_second" in run:
+            lib["threads"].setdefault(m.group(1), {})[m.group(2)] = run["items_per_second"]
+    for name, run in main.items():
+        m = re.fullmatch(r"ParameterDerivatives/nelec:(\d+)", name)
+        if m:
+            lib["parameters"][m.group(1)] = {"time_ns": run["time_ns"], "evaluation_ns": run["evaluation_ns"],
+                                            "ratio": run["ratio"], "roofline_bound_ns": run["roofline_bound_ns"],
+                                            "parameters": run["parameters"]}
+    return lib
+
+
+def library_markdown(lib, cores):
+    out = []
+    faces = lib["interfaces"]
+    if "internal" in faces:
+        out += ["", "### The library: one evaluation through each interface (10 electrons)", "",
+                "New positions for every electron, then the terms, J, exp J and the gradient and Laplacian of J.", "",
+                "| Path | Time | Against the internal path |", "|---|---|---|"]
+        for face, label in (("internal", "the entity graph directly"), ("cpp", "C++ `jastrow::Evaluator`"),
+                            ("c", "C `jastrow_evaluator_*`")):
+            if face in faces:
+                out.append(f"| {label} | {fmt_time(faces[face])} | {faces[face] / faces['internal']:.3f} |")
+    if lib["threads"]:
+        out += ["", f"### Evaluators on threads, one per thread ({cores} cores, one thread each)", "",
+                "| Electrons | Threads | Evaluations per second | Speed-up | Against linear |", "|---|---|---|---|---|"]
+        for nelec, by_threads in sorted(lib["threads"].items(), key=lambda kv: int(kv[0])):
+            one = by_threads.get("1")
+            for threads, rate in sorted(by_threads.items(), key=lambda kv: int(kv[0])):
+                speedup = rate / one if one else float("nan")
+                out.append(f"| {nelec} | {threads} | {rate:,.0f} | {speedup:.2f} | {speedup / int(threads):.2f} |")
+        out += ["", "![evaluations per second against threads](threads.png)"]
+    if lib["parameters"]:
+        out += ["", "### Parameter derivatives (value, gradients, Laplacians and kinetic energy for every coefficient)",
+                "", "| Electrons | Parameters | Derivatives | One evaluation | Ratio (target 3) | Roofline bound |",
+                "|---|---|---|---|---|---|"]
+        for nelec, p in sorted(lib["parameters"].items(), key=lambda kv: int(kv[0])):
+            out.append(f"| {nelec} | {p['parameters']:.0f} | {fmt_time(p['time_ns'])} | {fmt_time(p['evaluation_ns'])} | "
+                       f"{p['ratio']:.2f} | {fmt_time(p['roofline_bound_ns'])} |")
+    return out
+
+
+def plot_threads(lib, path):
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    fig, ax = plt.subplots(figsize=(6, 4.5))
+    for (nelec, by_threads), colour in zip(sorted(lib["threads"].items(), key=lambda kv: int(kv[0])), ["C0", "C1"]):
+        threads = sorted(int(t) for t in by_threads)
+        rates = [by_threads[str(t)] for t in threads]
+        one = by_threads.get("1", rates[0])
+        ax.loglog(threads, rates, "o-", color=colour, label=f"{nelec} electrons")
+        ax.loglog(threads, [one * t for t in threads], "--", color=colour, alpha=0.5, label=f"{nelec} electrons, linear")
+    ax.set_xlabel("threads (one evaluator each)")
+    ax.set_ylabel("evaluations per second")
+    ax.grid(True, which="both", alpha=0.3)
+    ax.legend(fontsize=8)
+    fig.tight_layout()
+    fig.savefig(path, dpi=120)
 
 
 def targets_table(s):
@@ -308,6 +381,8 @@ def figures_markdown(s):
                         f"{100 * ex['differing_fraction']:.0f} % of its results differ from the scalar ones, by up to "
                         f"{ex['largest_ulps']:.0f} units in the last place.")
     out += ["", "![time per evaluation against nelec and against nnuc](scaling.png)"]
+    if "library" in s:
+        out += library_markdown(s["library"], m["cores"])
     return "\n".join(out)
 
 
@@ -353,6 +428,8 @@ def main():
         json.dump(s, f, indent=1)
     if not args.no_plot:
         plot(s, args.results / "scaling.png")
+        if s["library"]["threads"]:
+            plot_threads(s["library"], args.results / "threads.png")
     text = figures_markdown(s)
     if args.markdown:
         page = args.markdown.read_text()
