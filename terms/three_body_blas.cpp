@@ -55,10 +55,11 @@ const tavo::ScratchArray kScratch[] = {
      }},
 };
 
-/// Gives a scratch array its declared bounds for the current sizes, keeping present
-/// storage of the same extents. Returns false when the shape has an empty dimension (the
-/// array then has no storage).
-bool shape_scratch(tavo::Graph& g, const tavo::ScratchArray& scratch) {
+}  // namespace
+
+std::span<const tavo::ScratchArray> tavo::scratch_arrays() { return kScratch; }
+
+bool tavo::shape_scratch(Graph& g, const ScratchArray& scratch) {
   const tavo::StorageBounds wanted = tavo::storage_bounds(scratch.declared_bounds(tavo::current_shape_sizes(g)));
   const std::span<const tavo::Bound> bounds = wanted.span();
   tavo::ArrayStorage& storage = scratch.storage(g);
@@ -71,16 +72,12 @@ bool shape_scratch(tavo::Graph& g, const tavo::ScratchArray& scratch) {
   return true;
 }
 
-}  // namespace
-
-std::span<const tavo::ScratchArray> tavo::scratch_arrays() { return kScratch; }
-
 void tavo::Graph::bld_factor_een_blas() {
   factor_een_blas = 0.0;
   factor_een_deriv_e_blas.fill(0.0);
 
-  const bool products_have_storage = shape_scratch(*this, kScratch[0]) && shape_scratch(*this, kScratch[1]);
-  const bool nuclei_have_storage = shape_scratch(*this, kScratch[2]);
+  const bool products_have_storage = tavo::shape_scratch(*this, kScratch[0]) && tavo::shape_scratch(*this, kScratch[1]);
+  const bool nuclei_have_storage = tavo::shape_scratch(*this, kScratch[2]);
 
   // First sweep: tmp_c(:,:,:,k) = E_k N. Second sweep: dtmp_c(:,:,:,:,k) = (grad E_k, lap E_k) N,
   // the 4 nelec rows (x,i) of rescale_een_e_deriv_e(:,:,:,k) as one matrix. With ncord < 1

@@ -19,6 +19,7 @@
 
 #include "fixtures.hpp"
 #include "jastrow/jastrow.hpp"
+#include "tests/face_system.hpp"
 #include "tests/generated_system.hpp"
 
 namespace {
@@ -125,31 +126,8 @@ TEST(Evaluator, TheGradientAndLaplacianOfJAreThoseOfItsTerms) {
   EXPECT_EQ(r.factor, std::exp(r.total));
 }
 
-/// A system of the generated table as the face takes it, with its positions.
-struct FaceSystem {
-  jastrow::System system;
-  std::vector<double> positions;
-};
-
-FaceSystem face_system(const generated_testing::GeneratedSystem& generated) {
-  const generated_testing::Configuration c = generated_testing::generate(generated);
-  const tavo::SystemDescription& d = generated.description;
-  jastrow::Description description;
-  description.electrons = d.nelec;
-  description.spin_up = d.nelec_up;
-  description.nucleus_types = d.nucleus_types;
-  description.kappa = d.kappa;
-  description.electron_nucleus_order = d.naord;
-  description.electron_electron_order = d.nbord;
-  description.three_body_order = d.ncord;
-  std::vector<double> nuclear, coefficients, positions;
-  for (const auto& p : c.nuclei) nuclear.insert(nuclear.end(), p.begin(), p.end());
-  for (const auto& set : c.en) coefficients.insert(coefficients.end(), set.begin(), set.end());
-  coefficients.insert(coefficients.end(), c.ee.begin(), c.ee.end());
-  for (const auto& set : c.een) coefficients.insert(coefficients.end(), set.begin(), set.end());
-  for (const auto& p : c.electrons) positions.insert(positions.end(), p.begin(), p.end());
-  return {jastrow::System(description, nuclear, coefficients), positions};
-}
+using testing_support::face_system;
+using testing_support::FaceSystem;
 
 /// Everything an evaluator answers, as bits.
 struct Answers {
