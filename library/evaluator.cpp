@@ -14,6 +14,7 @@
 #include "entities/touches.hpp"
 #include "library/errors.hpp"
 #include "library/system_data.hpp"
+#include "terms/one_electron_move.hpp"
 
 namespace jastrow {
 
@@ -75,6 +76,7 @@ void Evaluator::set_positions(std::span<const double> positions) {
   }
   // Later positions are written in place and touched, which invalidates exactly their
   // dependents; nothing is allocated.
+  tavo::drop_move(g);
   for (std::int32_t i = 1; i <= g.nelec; ++i)
     for (std::int32_t k = 1; k <= 3; ++k) g.elec_coord(i, k) = positions[3 * (i - 1) + (k - 1)];
   tavo::touch_elec_coord(g);
@@ -104,6 +106,14 @@ decltype(auto) on_positions(tavo::Graph& g, Work&& work) {
   });
 }
 
+/// The requests of an evaluation: the terms, exp(J) and the three terms' derivatives.
+void request_evaluation(tavo::Graph& g) {
+  tavo::request(g, Provider::jastrow_full);
+  tavo::request(g, Provider::factor_ee_deriv_e);
+  tavo::request(g, Provider::factor_en_deriv_e);
+  tavo::request(g, Provider::factor_een_blas);
+}
+
 }  // namespace
 
 Terms Evaluator::evaluate(std::span<double> gradient, std::span<double> laplacian) {
@@ -112,10 +122,7 @@ Terms Evaluator::evaluate(std::span<double> gradient, std::span<double> laplacia
   if (!gradient.empty()) check_length("gradient", gradient, 3 * nelec);
   if (!laplacian.empty()) check_length("laplacian", laplacian, nelec);
   return on_positions(g, [&] {
-    tavo::request(g, Provider::jastrow_full);
-    tavo::request(g, Provider::factor_ee_deriv_e);
-    tavo::request(g, Provider::factor_en_deriv_e);
-    tavo::request(g, Provider::factor_een_blas);
+    request_evaluation(g);
     for (std::int32_t i = 1; i <= g.nelec; ++i) {
       const auto row = static_cast<std::size_t>(i - 1);
       if (!gradient.empty())
@@ -177,6 +184,68 @@ std::vector<double> Evaluator::een_derivatives(Form form) {
   std::vector<double> out(4 * static_cast<std::size_t>(electrons()));
   een_derivatives(form, out);
   return out;
+}
+
+namespace {
+
+/// Checks a proposal's electron (0-based) and position; the core's electron is i + 1.
+void check_proposal(std::int32_t i, std::span<const double, 3> r, std::int32_t electrons) {
+  if (i < 0 || i >= electrons)
+    throw detail::input_error("proposal", "an electron 0.." + std::to_string(electrons - 1),
+                              "electron " + std::to_string(i));
+  for (std::size_t x = 0; x < 3; ++x)
+    if (!std::isfinite(r[x]))
+      throw detail::input_error("proposal", "finite coordinates",
+                                "coordinate " + std::string(1, "xyz"[x]) + " = " + std::to_string(r[x]));
+}
+
+/// Proposes electron i (0-based) at r on the evaluator's graph.
+void propose(tavo::Graph& g, std::int32_t i, std::span<const double, 3> r, std::int32_t electrons,
+             tavo::MoveParts parts) {
+  check_proposal(i, r, electrons);
+  on_positions(g, [&] {
+    const double position[3] = {r[0], r[1], r[2]};
+    tavo::propose_move(g, i + 1, position, parts);
+  });
+}
+
+}  // namespace
+
+Proposal Evaluator::ratio_gradient(std::int32_t i, std::span<const double, 3> r) {
+  tavo::Graph& g = state_->graph;
+  propose(g, i, r, electrons(), tavo::MoveParts::ratio_and_derivatives);
+  Proposal proposal;
+  proposal.ratio = tavo::move_ratio(g);
+  for (int x = 0; x < 3; ++x)
+    proposal.gradient[static_cast<std::size_t>(x)] = (g.move_deriv_ee[x] + g.move_deriv_en[x]) + g.move_deriv_een[x];
+  proposal.laplacian = (g.move_deriv_ee[3] + g.move_deriv_en[3]) + g.move_deriv_een[3];
+  return proposal;
+}
+
+double Evaluator::ratio(std::int32_t i, std::span<const double, 3> r) {
+  tavo::Graph& g = state_->graph;
+  propose(g, i, r, electrons(), tavo::MoveParts::ratio);
+  return tavo::move_ratio(g);
+}
+
+void Evaluator::accept() {
+  tavo::Graph& g = state_->graph;
+  if (g.move_electron == 0) throw UsageError("accept: expected a pending proposal, found none");
+  const double ratio = tavo::move_ratio(g);
+  if (!(std::isfinite(ratio) && ratio > 0))
+    throw UsageError("accept: expected a proposal whose ratio is finite and positive, found " + std::to_string(ratio));
+  on_positions(g, [&] { tavo::accept_move(g); });
+}
+
+void Evaluator::reject() { tavo::drop_move(state_->graph); }
+
+void Evaluator::refresh() {
+  tavo::Graph& g = state_->graph;
+  on_positions(g, [&] {
+    tavo::drop_move(g);
+    tavo::touch_elec_coord(g);
+    request_evaluation(g);
+  });
 }
 
 }  // namespace jastrow
