@@ -19,5 +19,6 @@ void register_yardstick(const Options& options);      // yardstick_bench.cpp
 void register_blas_shapes(const Options& options);    // blas_shapes_bench.cpp
 void register_end_to_end(const Options& options);     // end_to_end_bench.cpp
 void register_exponentials(const Options& options);   // exponential_bench.cpp
+void register_moves(const Options& options);          // move_bench.cpp
 
 }  // namespace bench
