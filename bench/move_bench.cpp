@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bound_counters.hpp"
 #include "bench/generated_system.hpp"
 #include "bench/machine_limits.hpp"
 #include "bench/operation_counts.hpp"
@@ -29,16 +30,6 @@ constexpr tavo::Provider kEvaluation[] = {tavo::Provider::jastrow_full, tavo::Pr
 
 void request_evaluation(tavo::Graph& g) {
   for (tavo::Provider p : kEvaluation) tavo::request(g, p);
-}
-
-void report_bounds(benchmark::State& state, const OperationCount& cost) {
-  const MachineLimits& limits = machine_limits();
-  const double flop_bound = cost.operations / limits.peak_flops;
-  const double memory_bound = cost.bytes / limits.bandwidth_bytes;
-  state.counters["operations"] = cost.operations;
-  state.counters["bytes"] = cost.bytes;
-  state.counters["flop_bound_ns"] = flop_bound * 1e9;
-  state.counters["roofline_bound_ns"] = std::max(flop_bound, memory_bound) * 1e9;
 }
 
 /// A walk of moves that keeps the configuration in place: electron after electron, each
