@@ -61,7 +61,8 @@ void expect_same_answers(jastrow::Evaluator& actual, jastrow::Evaluator& expecte
   EXPECT_LE(relative_error(a.en, e.en), tolerance) << a.en << " " << e.en;
   EXPECT_LE(relative_error(a.een, e.een), tolerance) << a.een << " " << e.een;
   EXPECT_LE(relative_error(a.total, e.total), tolerance);
-  EXPECT_LE(relative_error(a.factor, e.factor), tolerance);
+  // exp(J) carries the absolute error of J into its relative one.
+  EXPECT_LE(relative_error(a.factor, e.factor), tolerance * std::max(1.0, std::abs(e.total)));
   EXPECT_EQ(actual.positions(), expected.positions());
   const auto nelec = static_cast<std::size_t>(actual.electrons());
   for (std::size_t i = 0; i < nelec; ++i) {
@@ -204,11 +205,10 @@ void expect_walk_agrees(std::int32_t nelec, int steps, double step_size) {
 
 TEST(OneElectronWalk, TenElectronsAfter100000Proposals) { expect_walk_agrees(10, 100000, 1.7); }
 
-// The full count at 100 electrons is run by the long walk below (scripts/run-benchmarks.sh
-// runs it in the Release build); the default suite walks a tenth of it.
+// The full count at 100 electrons takes too long in the debug build: bench/move_walk_check
+// walks it in the release build (scripts/run-benchmarks.sh runs it, in CI too); the suite
+// walks a tenth of it.
 TEST(OneElectronWalk, HundredElectronsAfter10000Proposals) { expect_walk_agrees(100, 10000, 0.6); }
-
-TEST(OneElectronWalk, DISABLED_HundredElectronsAfter100000Proposals) { expect_walk_agrees(100, 100000, 0.6); }
 
 // ---------------------------------------------------------------------------------------
 // The core: the entities an acceptance maintains, and those it does not.
