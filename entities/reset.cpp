@@ -14,6 +14,7 @@ void tavo::reset_core(Graph& g) {
   for (const ScratchArray& scratch : move_scratch_arrays())
     if (scratch.storage(g).has_storage()) scratch.storage(g).release();
   drop_move(g);
+  g.move_scratch_sizes = {};
   g.nelec = 0;
   g.nelec_up = 0;
   g.factor_ee = 0;

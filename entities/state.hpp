@@ -155,6 +155,9 @@ struct one_electron_move {
   /// the acceptance).
   bool move_has_derivatives = false;
 
+  /// The sizes the scratch below was last shaped for (all 0 = not shaped).
+  ShapeSizes move_scratch_sizes;
+
   /// The moved electron's row of each table at the proposed position (shapes as declared
   /// in terms/one_electron_move.cpp); derivatives with respect to the moved electron.
   Array<double, 1> mv_elec_dist{"mv_elec_dist"};                       ///< (nelec)
@@ -165,6 +168,8 @@ struct one_electron_move {
   Array<double, 2> mv_rescale_ee_deriv_e{"mv_rescale_ee_deriv_e"};     ///< (4,nelec)
   Array<double, 1> mv_rescale_en{"mv_rescale_en"};                     ///< (nnuc)
   Array<double, 2> mv_rescale_en_deriv_e{"mv_rescale_en_deriv_e"};     ///< (4,nnuc)
+  /// (4,nelec): the derivatives of each electron pair's function with respect to the moved electron.
+  Array<double, 2> mv_ee_pair_deriv_e{"mv_ee_pair_deriv_e"};
   Array<double, 2> mv_rescale_een_e{"mv_rescale_een_e"};               ///< (nelec,0:ncord)
   Array<double, 3> mv_rescale_een_e_deriv_e{"mv_rescale_een_e_deriv_e"};  ///< (4,nelec,0:ncord)
   Array<double, 2> mv_rescale_een_n{"mv_rescale_een_n"};               ///< (nnuc,0:ncord)

@@ -97,6 +97,8 @@ const ScratchArray kScratch[] = {
     {storage_of<&Graph::mv_rescale_en>, [](const ShapeSizes& s) { return declared_bounds({{1, s.nnuc}}); }},
     {storage_of<&Graph::mv_rescale_en_deriv_e>,
      [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nnuc}}); }},
+    {storage_of<&Graph::mv_ee_pair_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}}); }},
     {storage_of<&Graph::mv_rescale_een_e>,
      [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}, {0, s.ncord}}); }},
     {storage_of<&Graph::mv_rescale_een_e_deriv_e>,
@@ -115,6 +117,11 @@ const ScratchArray kScratch[] = {
     {storage_of<&Graph::mv_een_partner_derivs>,
      [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}, {0, s.ncord - 1}, {1, 2}}); }},
 };
+
+bool same_sizes(const ShapeSizes& a, const ShapeSizes& b) {
+  return a.nelec == b.nelec && a.nnuc == b.nnuc && a.typenuc == b.typenuc && a.naord == b.naord &&
+         a.nbord == b.nbord && a.ncord == b.ncord && a.dim_cord_vect == b.dim_cord_vect;
+}
 
 constexpr std::int32_t kProposed = 1;
 constexpr std::int32_t kCurrent = 2;
@@ -210,7 +217,10 @@ void electron_electron_derivatives(Graph& g, std::int32_t i) {
     if (j == i) continue;
     const double first = terms::spin_factor(i, j, g.nelec_up) * g.bord_vect(1);
     const std::array<double, 4> d = ee_pair_derivatives(g, g.mv_rescale_ee(j), g.mv_rescale_ee_deriv_e.at(1, j), first);
-    for (int x = 0; x < 4; ++x) deriv[x] = deriv[x] + d[x];
+    for (int x = 0; x < 4; ++x) {
+      deriv[x] = deriv[x] + d[x];
+      g.mv_ee_pair_deriv_e(x + 1, j) = d[x];
+    }
   }
   std::copy(std::begin(deriv), std::end(deriv), g.move_deriv_ee);
 }
@@ -412,9 +422,11 @@ TakenAway update_partner_derivatives(Graph& g, std::int32_t i) {
   for (std::int32_t j = 1; j <= nelec; ++j) {
     if (j == i) continue;
     const double first = terms::spin_factor(i, j, g.nelec_up) * g.bord_vect(1);
-    const double* d_new_i = g.mv_rescale_ee_deriv_e.at(1, j);
-    const double d_new_j[4] = {-d_new_i[0], -d_new_i[1], -d_new_i[2], d_new_i[3]};
-    const std::array<double, 4> pair_new = ee_pair_derivatives(g, g.mv_rescale_ee(j), d_new_j, first);
+    // The pair's derivatives with respect to j at r': those with respect to i with the
+    // gradient reversed (exactly: the pair function's gradient is linear in x's, its
+    // Laplacian even in it).
+    const double* d_new_i = g.mv_ee_pair_deriv_e.at(1, j);
+    const double pair_new[4] = {-d_new_i[0], -d_new_i[1], -d_new_i[2], d_new_i[3]};
     const std::array<double, 4> pair_old = ee_pair_derivatives(g, g.rescale_ee(j, i), g.rescale_ee_deriv_e.at(1, j, i), first);
     for (int x = 0; x < 4; ++x) {
       g.factor_ee_deriv_e(x + 1, j) = g.factor_ee_deriv_e(x + 1, j) + (pair_new[x] - pair_old[x]);
@@ -540,7 +552,12 @@ void propose_move(Graph& g, std::int32_t i, const double (&position)[3], MovePar
   g.move_electron = 0;
   for (Provider p : kEvaluation) request(g, p);
   if (i < 1 || i > g.nelec) throw std::logic_error("propose_move: no electron " + std::to_string(i));
-  for (const ScratchArray& scratch : kScratch) shape_scratch(g, scratch);
+  const ShapeSizes sizes = current_shape_sizes(g);
+  if (!same_sizes(sizes, g.move_scratch_sizes)) {
+    g.move_scratch_sizes = {};
+    for (const ScratchArray& scratch : kScratch) shape_scratch(g, scratch);
+    g.move_scratch_sizes = sizes;
+  }
   moved_rows(g, i, position);
   electron_electron_change(g, i);
   electron_nucleus_change(g, i);
