@@ -45,32 +45,31 @@ namespace {
 using P = Provider;
 
 /// What a proposal reads (and so builds when it is not valid): the three terms and their
-/// derivatives. Their dependencies are every maintained table.
+/// derivatives, the entities an evaluation answers from.
 constexpr Provider kEvaluation[] = {P::factor_ee, P::factor_ee_deriv_e, P::factor_en,
                                     P::factor_en_deriv_e, P::factor_een, P::factor_een_blas};
-
-/// The dependents of elec_coord that an acceptance leaves invalid (the reasons are in the header).
-constexpr Provider kUnmaintained[] = {P::rescale_een_e_deriv_e_t, P::factor_een_deriv_e,
-                                      P::factor_een_deriv_e_ref, P::jastrow_full};
-
-bool unmaintained(Provider p) { return std::find(std::begin(kUnmaintained), std::end(kUnmaintained), p) != std::end(kUnmaintained); }
 
 struct Partition {
   std::vector<Provider> maintained;
   std::vector<Provider> unmaintained;
 };
 
-/// The dependents of elec_coord split by kUnmaintained. The unmaintained set must hold every
-/// dependent of each of its members (else an acceptance would leave a valid entity built
-/// from an invalid one), and the evaluation must need none of it.
+/// The dependents of elec_coord split by the registry: a move maintains the entities of
+/// kEvaluation and everything they depend on, directly or not; the other dependents of
+/// elec_coord it makes invalid. The second part is closed under dependents by construction
+/// (a dependency of a maintained entity is maintained).
 Partition partition() {
+  bool needed[kProviderCount] = {};
+  std::vector<Provider> pending(std::begin(kEvaluation), std::end(kEvaluation));
+  while (!pending.empty()) {
+    const Provider p = pending.back();
+    pending.pop_back();
+    if (needed[index_of(p)]) continue;
+    needed[index_of(p)] = true;
+    for (Provider d : info(p).dependencies) pending.push_back(d);
+  }
   Partition split;
-  for (Provider p : dependents_of(P::elec_coord)) (unmaintained(p) ? split.unmaintained : split.maintained).push_back(p);
-  for (Provider p : split.unmaintained)
-    for (Provider d : dependents_of(p))
-      if (!unmaintained(d)) throw std::logic_error("a move maintains a dependent of an entity it does not maintain");
-  for (Provider p : kEvaluation)
-    if (unmaintained(p)) throw std::logic_error("a move needs an entity it does not maintain");
+  for (Provider p : dependents_of(P::elec_coord)) (needed[index_of(p)] ? split.maintained : split.unmaintained).push_back(p);
   return split;
 }
 

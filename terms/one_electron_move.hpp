@@ -31,8 +31,9 @@
 // One exception: a pair whose current derivatives are not finite (two electrons at one
 // place) cannot be taken away from its partner's column by a difference; an acceptance
 // that meets one leaves that term's derivative entity invalid, to be built again on request.
-// The set to clear is derived from the registry: the dependents of elec_coord that are not
-// maintained (one_electron_move.cpp checks that it is closed under dependents).
+// Both sets are derived from the registry: the maintained ones are the dependents of
+// elec_coord among the terms and derivatives an evaluation answers from and their
+// dependencies, direct or not; the others are the rest of elec_coord's dependents.
 //
 // Cost of a proposal or an acceptance: O(nelec nnuc ncord^2) for the three-body term,
 // which is O(nelec nnuc dim_cord_vect), plus O(nelec (nbord + ncord) + nnuc naord); nothing

@@ -325,17 +325,6 @@ TEST_F(MoveCoreTest, AfterAnAcceptanceOnlyTheUnmaintainedEntitiesAreRebuilt) {
                                                             "factor_een_deriv_e", "factor_een_deriv_e_ref"));
 }
 
-// The partition of elec_coord's dependents follows from the registry: what a move does not
-// maintain is closed under dependents, and the two parts make up all of them.
-TEST(MovePartition, CoversTheDependentsOfTheCoordinatesAndIsClosed) {
-  const auto maintained = tavo::move_maintained_entities();
-  const auto unmaintained = tavo::move_unmaintained_entities();
-  EXPECT_EQ(maintained.size() + unmaintained.size(), tavo::dependents_of(Provider::elec_coord).size());
-  for (Provider p : unmaintained)
-    for (Provider d : tavo::dependents_of(p))
-      EXPECT_NE(std::find(unmaintained.begin(), unmaintained.end(), d), unmaintained.end()) << tavo::info(d).name;
-}
-
 // ---------------------------------------------------------------------------------------
 // The face's rules.
 
