@@ -174,11 +174,12 @@ struct one_electron_move {
   Array<double, 3> mv_rescale_een_e_deriv_e{"mv_rescale_een_e_deriv_e"};  ///< (4,nelec,0:ncord)
   Array<double, 2> mv_rescale_een_n{"mv_rescale_een_n"};               ///< (nnuc,0:ncord)
   Array<double, 3> mv_rescale_een_n_deriv_e{"mv_rescale_een_n_deriv_e"};  ///< (4,nnuc,0:ncord)
-  /// The three-body weights of the moved electron, (0:4,nnuc,0:ncord,0:ncord-1,1:2): for
-  /// the proposed (1) and the current (2) position, component 0 its weight of N_q(j,a) in
-  /// the pair terms of E_k, components 1:4 the weight's gradient and Laplacian.
+  /// The three-body weights of the moved electron, (nnuc,0:ncord,0:ncord-1,0:4,1:2): for
+  /// the proposed (1) and the current (2) position, component 0 the weight of N_q(j,a) in
+  /// the pair terms of E_k, components 1:4 the weight's gradient and Laplacian; one column
+  /// of nnuc (ncord + 1) values per (k, component, position).
   Array<double, 5> mv_een_weights{"mv_een_weights"};
-  /// (nelec,0:4,0:ncord-1,1:2): for each partner j, sum over (a,q) of the weights times
+  /// (nelec,0:ncord-1,0:4,1:2): for each partner j, sum over (a,q) of the weights times
   /// N_q(j,a), by component of the weights; proposed (1) and current (2) position.
   Array<double, 4> mv_een_partner_sums{"mv_een_partner_sums"};
   /// (4,nelec,0:ncord-1,1:2): the same weights (component 0) times the derivatives of

@@ -19,8 +19,8 @@
 //
 //   grad_j (E_k V_k) = grad_j E_k V_k + E_k U_k,   U_k(j) = sum_(a,q) W_k(a,q) grad_j N_q(j,a),
 //
-// new minus old. Each sum over (a,q) is a run of axpy steps over the contiguous partners j:
-// nelec nnuc (ncord+1) ncord multiply-adds per component.
+// new minus old. The sums over (a,q) for every partner j are matrix products of the power
+// tables with the weights' columns: nelec nnuc (ncord+1) ncord multiply-adds per component.
 
 #include "terms/one_electron_move.hpp"
 
@@ -36,6 +36,7 @@
 #include "rescale/electron_lanes.hpp"
 #include "rescale/exponentials.hpp"
 #include "rescale/rescaled_derivatives.hpp"
+#include "terms/matrix_multiply.hpp"
 #include "terms/pair_polynomial.hpp"
 #include "terms/three_body_triples.hpp"
 
@@ -109,10 +110,10 @@ const ScratchArray kScratch[] = {
     // The three-body scratch has no storage below ncord 1 (and is not used below ncord 2).
     {storage_of<&Graph::mv_een_weights>,
      [](const ShapeSizes& s) {
-       return declared_bounds({{0, 4}, {1, s.nnuc}, {0, s.ncord}, {0, s.ncord - 1}, {1, 2}});
+       return declared_bounds({{1, s.nnuc}, {0, s.ncord}, {0, s.ncord - 1}, {0, 4}, {1, 2}});
      }},
     {storage_of<&Graph::mv_een_partner_sums>,
-     [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}, {0, 4}, {0, s.ncord - 1}, {1, 2}}); }},
+     [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}, {0, s.ncord - 1}, {0, 4}, {1, 2}}); }},
     {storage_of<&Graph::mv_een_partner_derivs>,
      [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}, {0, s.ncord - 1}, {1, 2}}); }},
 };
@@ -261,21 +262,22 @@ struct PowerTable {
   const double* at(std::int32_t a, std::int32_t q) const { return base + (a - 1) * a_stride + q * q_stride; }
 };
 
-/// The offset of weight component c of (a,q,k) within one configuration of the weights.
+/// The offset of weight component c of (a,q,k) within one position's weights.
 std::ptrdiff_t weight_offset(const Graph& g, int c, std::int32_t a, std::int32_t q, std::int32_t k) {
-  return c + 5 * ((a - 1) + static_cast<std::ptrdiff_t>(g.nnuc) * (q + static_cast<std::ptrdiff_t>(g.ncord + 1) * k));
+  const std::ptrdiff_t nnuc = g.nnuc, ncord = g.ncord;
+  return (a - 1) + nnuc * (q + (ncord + 1) * (k + ncord * c));
 }
 
-/// The weights W_k(a,q) of electron i into configuration s of the weights: component 0
-/// (the weight) from its powers `n` when `values`, else components 1:4 (the weight's
-/// gradient and Laplacian) from the derivative entries `dn` of its powers (4 adjacent
-/// values). Each component is the sum over the triples, in summation order, of c times a
-/// power of electron i.
+/// The weights W_k(a,q) of electron i into position s of the weights: component 0 (the
+/// weight) from its powers `n` when `values`, else components 1:4 (the weight's gradient
+/// and Laplacian) from the derivative entries `dn` of its powers (4 adjacent values). Each
+/// component is the sum over the triples, in summation order, of c times a power of
+/// electron i.
 void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, PowerTable dn) {
-  double* w = g.mv_een_weights.at(0, 1, 0, 0, s);
-  const std::size_t entries = static_cast<std::size_t>(g.nnuc) * (g.ncord + 1) * g.ncord;
-  for (std::size_t e = 0; e < entries; ++e)
-    for (int x = values ? 0 : 1; x <= (values ? 0 : 4); ++x) w[5 * e + x] = 0.0;
+  double* w = g.mv_een_weights.at(1, 0, 0, 0, s);
+  const std::ptrdiff_t column_block = weight_offset(g, 1, 1, 0, 0);  // one component, every (a,q,k)
+  const std::ptrdiff_t component = values ? 0 : 1;
+  std::fill(w + component * column_block, w + (values ? 1 : 5) * column_block, 0.0);
   // cord_vect_lkp(l,k,p,t) at l + ncord (k + ncord ((p - 2) + (ncord - 1) (t - 1))).
   const double* lkp = g.cord_vect_lkp.data();
   const std::ptrdiff_t ncord = g.ncord;
@@ -285,58 +287,39 @@ void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, Pow
       double* at_ml = w + weight_offset(g, 0, a, t.m + t.l, t.k);
       double* at_m = w + weight_offset(g, 0, a, t.m, t.k);
       if (values) {
-        at_ml[0] = at_ml[0] + c * *n.at(a, t.m);
-        at_m[0] = at_m[0] + c * *n.at(a, t.m + t.l);
+        *at_ml = *at_ml + c * *n.at(a, t.m);
+        *at_m = *at_m + c * *n.at(a, t.m + t.l);
       } else {
         const double* dn_m = dn.at(a, t.m);
         const double* dn_ml = dn.at(a, t.m + t.l);
         for (int x = 1; x <= 4; ++x) {
-          at_ml[x] = at_ml[x] + c * dn_m[x - 1];
-          at_m[x] = at_m[x] + c * dn_ml[x - 1];
+          at_ml[x * column_block] = at_ml[x * column_block] + c * dn_m[x - 1];
+          at_m[x * column_block] = at_m[x * column_block] + c * dn_ml[x - 1];
         }
       }
     }
   });
 }
 
-/// out[j] += w * in[j] for j = 0 .. count - 1.
-void add_scaled(double* out, double w, const double* in, std::int64_t count) {
-  for (std::int64_t j = 0; j < count; ++j) out[j] = out[j] + w * in[j];
-}
-
-/// Partner sums of configuration s: for components first .. last of the weights, sum over
-/// (a,q) of the weight times N_q(j,a), for every partner j.
+/// Partner sums of position s for components first .. last of the weights: the sum over
+/// (a,q) of the weight times N_q(j,a) for every partner j, k and component, one matrix
+/// product of rescale_een_n (nelec x nnuc (ncord+1)) with the weights' columns.
 void partner_sums(Graph& g, std::int32_t s, int first, int last) {
-  const std::int32_t nelec = g.nelec;
-  const double* w = g.mv_een_weights.at(0, 1, 0, 0, s);
-  const PowerTable n{g.rescale_een_n.data(), nelec, static_cast<std::ptrdiff_t>(nelec) * g.nnuc};
-  for (std::int32_t k = 0; k <= g.ncord - 1; ++k)
-    for (int c = first; c <= last; ++c) {
-      double* out = g.mv_een_partner_sums.at(1, c, k, s);
-      std::fill(out, out + nelec, 0.0);
-      for (std::int32_t q = 0; q <= g.ncord; ++q)
-        for (std::int32_t a = 1; a <= g.nnuc; ++a) {
-          const double weight = w[weight_offset(g, c, a, q, k)];
-          if (weight != 0.0) add_scaled(out, weight, n.at(a, q), nelec);
-        }
-    }
+  const std::int32_t columns = g.ncord * (last - first + 1);
+  const std::int32_t inner = g.nnuc * (g.ncord + 1);
+  matrix_multiply('N', 'N', g.nelec, columns, inner, 1.0, g.rescale_een_n.data(), g.nelec,
+                  g.mv_een_weights.at(1, 0, 0, first, s), inner, 0.0, g.mv_een_partner_sums.at(1, 0, first, s),
+                  g.nelec);
 }
 
-/// Partner derivatives of configuration s: the weights times the derivatives of N_q(j,a)
-/// with respect to j, summed over (a,q), the four components of each j side by side.
+/// Partner derivatives of position s: the weights times the derivatives of N_q(j,a) with
+/// respect to j, summed over (a,q), for every k; the 4 nelec rows (x,j) of
+/// rescale_een_n_deriv_e as one matrix.
 void partner_derivatives(Graph& g, std::int32_t s) {
-  const std::int64_t count = 4 * static_cast<std::int64_t>(g.nelec);
-  const double* w = g.mv_een_weights.at(0, 1, 0, 0, s);
-  const PowerTable dn{g.rescale_een_n_deriv_e.data(), count, count * g.nnuc};
-  for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
-    double* out = g.mv_een_partner_derivs.at(1, 1, k, s);
-    std::fill(out, out + count, 0.0);
-    for (std::int32_t q = 0; q <= g.ncord; ++q)
-      for (std::int32_t a = 1; a <= g.nnuc; ++a) {
-        const double weight = w[weight_offset(g, 0, a, q, k)];
-        if (weight != 0.0) add_scaled(out, weight, dn.at(a, q), count);
-      }
-  }
+  const std::int32_t inner = g.nnuc * (g.ncord + 1);
+  matrix_multiply('N', 'N', 4 * g.nelec, g.ncord, inner, 1.0, g.rescale_een_n_deriv_e.data(), 4 * g.nelec,
+                  g.mv_een_weights.at(1, 0, 0, 0, s), inner, 0.0, g.mv_een_partner_derivs.at(1, 1, 0, s),
+                  4 * g.nelec);
 }
 
 bool has_three_body(const Graph& g) { return g.ncord >= 2 && g.mv_een_weights.has_storage(); }
@@ -359,8 +342,8 @@ void three_body_change(Graph& g, std::int32_t i) {
   partner_sums(g, kCurrent, 0, 0);
   double delta = 0.0;
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
-    const double* v_new = g.mv_een_partner_sums.at(1, 0, k, kProposed);
-    const double* v_old = g.mv_een_partner_sums.at(1, 0, k, kCurrent);
+    const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
+    const double* v_old = g.mv_een_partner_sums.at(1, k, 0, kCurrent);
     const double* e_new = g.mv_rescale_een_e.at(1, k);
     const double* e_old = g.rescale_een_e.at(1, i, k);
     for (std::int32_t j = 0; j < g.nelec; ++j)
@@ -377,11 +360,11 @@ void three_body_derivatives(Graph& g, std::int32_t i) {
   partner_sums(g, kProposed, 1, 4);
   double deriv[4] = {0.0, 0.0, 0.0, 0.0};
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
-    const double* v_new = g.mv_een_partner_sums.at(1, 0, k, kProposed);
+    const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
     const double* e_new = g.mv_rescale_een_e.at(1, k);
     const double* de_new = g.mv_rescale_een_e_deriv_e.at(1, 1, k);
     const double* vi[4];
-    for (int x = 0; x < 4; ++x) vi[x] = g.mv_een_partner_sums.at(1, x + 1, k, kProposed);
+    for (int x = 0; x < 4; ++x) vi[x] = g.mv_een_partner_sums.at(1, k, x + 1, kProposed);
     for (std::int32_t j = 0; j < g.nelec; ++j) {
       if (j == i - 1) continue;
       const double* de = de_new + 4 * j;
@@ -438,8 +421,8 @@ TakenAway update_partner_derivatives(Graph& g, std::int32_t i) {
   partner_derivatives(g, kProposed);
   partner_derivatives(g, kCurrent);
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
-    const double* v_new = g.mv_een_partner_sums.at(1, 0, k, kProposed);
-    const double* v_old = g.mv_een_partner_sums.at(1, 0, k, kCurrent);
+    const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
+    const double* v_old = g.mv_een_partner_sums.at(1, k, 0, kCurrent);
     const double* u_new = g.mv_een_partner_derivs.at(1, 1, k, kProposed);
     const double* u_old = g.mv_een_partner_derivs.at(1, 1, k, kCurrent);
     const double* e_new = g.mv_rescale_een_e.at(1, k);
