@@ -37,6 +37,8 @@ int main(int argc, char** argv) {
   bench::register_blas_shapes(options);
   bench::register_end_to_end(options);
   bench::register_exponentials(options);
+  bench::register_library(options);
+  bench::register_parameter_derivatives(options);
   bench::register_moves(options);
 
   int remaining_count = static_cast<int>(remaining.size());

@@ -115,6 +115,25 @@ OperationCount move_acceptance_count(const CountedSizes& s) {
   return {partners * (ee + een), bytes};
 }
 
+OperationCount parameter_derivative_count(const CountedSizes& s, double parameters) {
+  const double n = s.nelec;
+  // One pair's slopes of order `order`: the rational part (a reciprocal and 11 operations),
+  // 5 per higher power, |grad x|^2 (5); then per coefficient its value (1), gradient (6) and
+  // Laplacian (4).
+  const auto pair = [](double order) { return 16 + 5 * (order - 1) + 5 + 11 * (order + 1); };
+  const double en = n * s.nnuc * pair(s.naord);
+  const double ee = n * (n - 1) * pair(s.nbord);
+  // The combination of the matrix-product form per (triple, nucleus) with its value sum.
+  const double three_body = 55 * s.triples * s.nnuc * n;
+  // dT/dp: a dot product of three, a doubling and two sums per parameter and electron.
+  const double kinetic = 8 * parameters * n;
+  // Read: the rescaled tables and their derivatives, the products' columns and powers of
+  // each (triple, nucleus), the terms' gradients; the results are zeroed, written and read.
+  const double bytes = kDouble * (5 * n * n + 5 * n * s.nnuc + 20 * n * s.triples * s.nnuc + 12 * n +
+                                  3 * parameters * 4 * n);
+  return {en + ee + three_body + kinetic, bytes};
+}
+
 const std::vector<tavo::Provider>& sampling_step_builds() {
   using tavo::Provider;
   static const std::vector<Provider> builds = {

@@ -45,6 +45,10 @@ CountedSizes current_sizes(const tavo::Graph& g);
 /// The least cost of the build of provider p.
 OperationCount count_of(tavo::Provider p, const CountedSizes& sizes);
 
+/// The least cost of all parameter derivatives (terms/parameter_derivatives.hpp) of a
+/// system of `parameters` parameters, on valid entities.
+OperationCount parameter_derivative_count(const CountedSizes& sizes, double parameters);
+
 /// The operations of the matrix products of the matrix-product form alone.
 double matrix_product_operations(const CountedSizes& sizes);
 

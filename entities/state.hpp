@@ -127,10 +127,16 @@ struct el_nuc_el_blas {
   /// The scratch of its build (not entities: no flag, no failure lines; shapes declared in
   /// terms/three_body_scratch.hpp). Kept from one build to the next, so that a rebuild
   /// makes no allocation, and re-created only when the sizes give it another shape; no
-  /// value survives into a later build.
+  /// value survives into a later build. Only that build writes them, so while
+  /// factor_een_blas is built tmp_c and dtmp_c hold the products of the current tables,
+  /// which the parameter derivatives read (terms/parameter_derivatives.hpp) -- unless a
+  /// one-electron move was accepted since, which keeps factor_een_blas valid but not the
+  /// products: een_products_current says which.
   Array<double, 4> tmp_c{"tmp_c"};    ///< (nelec,nnuc,0:ncord,0:ncord-1)
   Array<double, 5> dtmp_c{"dtmp_c"};  ///< (4,nelec,nnuc,0:ncord,0:ncord-1)
   Array<double, 1> cn{"cn"};          ///< (nnuc)
+  /// True from a build of factor_een_blas until the next accepted one-electron move.
+  bool een_products_current = false;
 };
 
 /// A one-electron move (terms/one_electron_move.hpp): the pending proposal, what it

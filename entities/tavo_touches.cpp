@@ -37,6 +37,12 @@ DependentLists derive_dependents() {
   return dependents;
 }
 
+bool all_extents_positive(const DeclaredBounds& declared) {
+  for (const DeclaredBound& b : declared.span())
+    if (b.extent() <= 0) return false;
+  return true;
+}
+
 }  // namespace
 
 std::span<const Provider> dependents_of(Provider p) {
@@ -46,23 +52,36 @@ std::span<const Provider> dependents_of(Provider p) {
 
 bool has_touch_routine(Provider p) {
   const auto coordinate_dependents = dependents_of(Provider::elec_coord);
-  return p == Provider::elec_coord ||
+  return p == Provider::elec_coord || p == Provider::aord_vect ||
          std::find(coordinate_dependents.begin(), coordinate_dependents.end(), p) != coordinate_dependents.end();
 }
 
 void touch(Graph& g, Provider p) {
   const ProviderInfo& touched = info(p);
   if (!has_touch_routine(p))
-    throw std::logic_error("touch_" + std::string(touched.name) + " does not exist: it does not depend on elec_coord");
-  for (const ArrayEntity& array : touched.arrays)
-    if (!array.storage(g).has_storage())
-      throw std::logic_error("touch_" + std::string(touched.name) + ": " + array.storage(g).name() +
-                             " was never provided");
+    throw std::logic_error("touch_" + std::string(touched.name) +
+                           " does not exist: it is neither the coefficients nor depends on elec_coord");
+  // The entity the provider is named after has storage once provided; another array of
+  // the provider may rightly have none when its shape is empty (cord_vect below order 2).
+  for (std::size_t n = 0; n < touched.arrays.size(); ++n) {
+    const ArrayEntity& array = touched.arrays[n];
+    if (array.storage(g).has_storage()) continue;
+    if (n > 0 && !all_extents_positive(array.declared_bounds(current_shape_sizes(g)))) continue;
+    throw std::logic_error("touch_" + std::string(touched.name) + ": " + array.storage(g).name() +
+                           " was never provided");
+  }
   for (Provider dependent : dependents_of(p)) g.flags[index_of(dependent)] = false;
   g.flags[index_of(p)] = true;
 }
 
 void touch_elec_coord(Graph& g) { touch(g, Provider::elec_coord); }
+
+void invalidate_with_dependents(Graph& g, Provider p) {
+  g.flags[index_of(p)] = false;
+  for (Provider dependent : dependents_of(p)) g.flags[index_of(dependent)] = false;
+}
+
+void touch_aord_vect(Graph& g) { touch(g, Provider::aord_vect); }
 
 namespace {
 

@@ -4,6 +4,9 @@
 // A touch is for the caller who has written new values into an entity's storage: touch_X
 // clears the flags of every transitive dependent of X in the registry's graph and sets
 // X's own flag. It changes flags only; nothing is recomputed until the next request.
+// Two inputs change between evaluations: the electron coordinates (elec_coord) as the
+// electrons move, and the coefficients (aord_vect, whose provider holds aord_vect,
+// bord_vect and cord_vect) as a wave-function optimisation changes them.
 // The teardown releases storage at the end of a run; it is not a reset (see reset.hpp).
 
 #include <span>
@@ -17,7 +20,8 @@ namespace tavo {
 /// The transitive dependents of p, in registry order (derived from the registry).
 std::span<const Provider> dependents_of(Provider p);
 
-/// True for the 24 entities with a touch routine: elec_coord and its transitive dependents.
+/// True for the 25 entities with a touch routine: elec_coord and its transitive
+/// dependents, and aord_vect.
 bool has_touch_routine(Provider p);
 
 /// touch_X on graph g. Refused (std::logic_error) for an entity without a touch routine
@@ -27,6 +31,14 @@ void touch(Graph& g, Provider p);
 
 /// touch_elec_coord: the one touch the programs call.
 void touch_elec_coord(Graph& g);
+
+/// Clears the flags of p and of every transitive dependent of p: for a caller that knows
+/// p's values to be out of date (the next request builds them again).
+void invalidate_with_dependents(Graph& g, Provider p);
+
+/// touch_aord_vect: after new coefficients were written into aord_vect, bord_vect and
+/// cord_vect; every entity that depends on the coefficients is invalid afterwards.
+void touch_aord_vect(Graph& g);
 
 /// An array entity of the teardown order: its storage in a graph, and its provider.
 struct TornDownArray {

@@ -14,7 +14,9 @@
 #include "entities/touches.hpp"
 #include "library/errors.hpp"
 #include "library/system_data.hpp"
+#include "system/jastrow_coefficients.hpp"
 #include "terms/one_electron_move.hpp"
+#include "terms/parameter_derivatives.hpp"
 
 namespace jastrow {
 
@@ -44,6 +46,14 @@ void check_positions(std::span<const double> positions, std::int32_t electrons) 
       throw detail::input_error("positions", "finite coordinates",
                                 "coordinate " + std::string(1, "xyz"[n % 3]) + " of electron " +
                                     std::to_string(n / 3) + " = " + std::to_string(positions[n]));
+}
+
+void check_parameters(std::span<const double> parameters, std::size_t count) {
+  check_length("parameters", parameters, count);
+  for (std::size_t n = 0; n < parameters.size(); ++n)
+    if (!std::isfinite(parameters[n]))
+      throw detail::input_error("parameters", "finite values",
+                                "parameters[" + std::to_string(n) + "] = " + std::to_string(parameters[n]));
 }
 
 /// Copies a (4,nelec) derivative entity into the caller's storage.
@@ -184,6 +194,39 @@ std::vector<double> Evaluator::een_derivatives(Form form) {
   std::vector<double> out(4 * static_cast<std::size_t>(electrons()));
   een_derivatives(form, out);
   return out;
+}
+
+std::vector<double> Evaluator::parameters() const { return *state_->graph.supplied.coefficients; }
+
+void Evaluator::set_parameters(std::span<const double> parameters) {
+  check_parameters(parameters, static_cast<std::size_t>(state_->system.parameter_count()));
+  // A pending proposal was made with the coefficients it replaces.
+  tavo::drop_move(state_->graph);
+  detail::translating_errors([&] { tavo::set_coefficients(state_->graph, parameters); });
+}
+
+void Evaluator::parameter_derivatives(std::span<double> value, std::span<double> gradient,
+                                      std::span<double> laplacian, std::span<double> kinetic) {
+  tavo::Graph& g = state_->graph;
+  const auto nparam = static_cast<std::size_t>(state_->system.parameter_count());
+  const auto nelec = static_cast<std::size_t>(electrons());
+  check_length("parameter value derivatives", value, nparam);
+  check_length("parameter gradient derivatives", gradient, nparam * 3 * nelec);
+  check_length("parameter laplacian derivatives", laplacian, nparam * nelec);
+  check_length("parameter kinetic derivatives", kinetic, nparam);
+  on_positions(g, [&] { tavo::compute_parameter_derivatives(g, {value, gradient, laplacian, kinetic}); });
+}
+
+ParameterDerivatives Evaluator::parameter_derivatives() {
+  const auto nparam = static_cast<std::size_t>(state_->system.parameter_count());
+  const auto nelec = static_cast<std::size_t>(electrons());
+  ParameterDerivatives d;
+  d.value.resize(nparam);
+  d.gradient.resize(nparam * 3 * nelec);
+  d.laplacian.resize(nparam * nelec);
+  d.kinetic.resize(nparam);
+  parameter_derivatives(d.value, d.gradient, d.laplacian, d.kinetic);
+  return d;
 }
 
 namespace {

@@ -15,19 +15,22 @@
 #include "system/packed_triples.hpp"
 #include "system/storage_need.hpp"
 #include "system/system_description.hpp"
+#include "terms/parameter_derivatives.hpp"
 
 namespace jastrow {
 namespace {
 
 std::string count_text(std::size_t count) { return std::to_string(count) + " values"; }
 
-void check_values(const char* what, const std::vector<double>& values, std::size_t wanted) {
+/// `what` names the values in a message, `argument` names them with an index (0-based, as
+/// the face counts): "coefficients[4] = inf".
+void check_values(const char* what, const char* argument, const std::vector<double>& values, std::size_t wanted) {
   if (values.size() != wanted)
     throw detail::input_error("System", std::string(what) + " of " + count_text(wanted), count_text(values.size()));
   for (std::size_t n = 0; n < values.size(); ++n)
     if (!std::isfinite(values[n]))
       throw detail::input_error("System", std::string(what) + " of finite values",
-                                "value " + std::to_string(n + 1) + " = " + std::to_string(values[n]));
+                                std::string(argument) + "[" + std::to_string(n) + "] = " + std::to_string(values[n]));
 }
 
 }  // namespace
@@ -57,19 +60,15 @@ Description detail::face_description(const tavo::SystemDescription& system) {
 }
 
 std::int32_t parameter_count(const Description& d) {
-  const tavo::SystemDescription system = detail::core_description(d);
-  const std::int64_t types = system.typenuc();
-  const std::int64_t count = (system.naord + 1) * types + system.nbord + 1 +
-                             tavo::count_three_body_coefficients(system.ncord) * types;
-  return static_cast<std::int32_t>(count);
+  return static_cast<std::int32_t>(tavo::parameter_count(detail::core_description(d)));
 }
 
 System::System(Description description, std::vector<double> nuclear_positions, std::vector<double> coefficients) {
   const tavo::SystemDescription core = detail::core_description(description);
   if (const auto problem = tavo::first_problem(core)) throw detail::input_error("System", problem->expected, problem->found);
   detail::translating_errors([&] { tavo::check_system_fits(core, "System", 0); });
-  check_values("nuclear positions", nuclear_positions, 3 * core.nucleus_types.size());
-  check_values("coefficients", coefficients, static_cast<std::size_t>(jastrow::parameter_count(description)));
+  check_values("nuclear positions", "nuclear_positions", nuclear_positions, 3 * core.nucleus_types.size());
+  check_values("coefficients", "coefficients", coefficients, static_cast<std::size_t>(jastrow::parameter_count(description)));
   data_ = std::make_shared<const Data>(Data{std::move(description), std::move(nuclear_positions), std::move(coefficients)});
 }
 

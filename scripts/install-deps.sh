@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   cmake make g++                       # the build
+  gfortran                             # the Fortran module (bindings/fortran)
+  pkgconf                              # the C consumer of the installed package (pkg-config)
   libgtest-dev libgmock-dev            # the test suite
   libbenchmark-dev                     # the benchmarks (bench/)
   libopenblas-serial-dev               # the BLAS library (sequential) of the matrix products
@@ -12,6 +14,8 @@ packages=(
   valgrind                             # memory checking of both programs
   clang libclang-rt-14-dev             # the fuzz targets (libFuzzer, ASan, UBSan runtimes)
   locales-all                          # the output-is-locale-independent test (de_DE.UTF-8)
+  python3-dev python3-pybind11         # the Python module (bindings/python/)
+  python3-numpy python3-pytest         # its arrays and its tests
 )
 
 missing=()

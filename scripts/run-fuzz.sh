@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(free_format_reader_fuzz jastrow_run_fuzz gradcheck_run_fuzz)
+[[ ${#targets[@]} -gt 0 ]] || targets=(free_format_reader_fuzz system_description_fuzz jastrow_run_fuzz gradcheck_run_fuzz)
 
 build="$root/build/fuzz"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -25,6 +25,7 @@ status=0
 for target in "${targets[@]}"; do
   case $target in
     free_format_reader_fuzz) seeds="$root/fuzz/corpus/free_format_reader" ;;
+    system_description_fuzz) seeds="$root/fuzz/corpus/system_description" ;;
     *_run_fuzz) seeds="$root/fuzz/corpus/program_run" ;;
     *) echo "unknown fuzz target $target" >&2; exit 2 ;;
   esac

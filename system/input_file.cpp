@@ -61,21 +61,28 @@ std::string read_input_file(const std::string& file_name) {
 
 std::string read_error_text(int error_number) { return "a read error (" + system_message(error_number) + ")"; }
 
-std::string quoted_text(std::string_view shown, bool cut) {
+std::string printable_text(std::string_view text, bool escape_backslash) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text = "'";
-  for (const char byte : shown) {
+  std::string shown;
+  for (const char byte : text) {
     const auto c = static_cast<unsigned char>(byte);
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      text += byte;
+    if (c >= 0x20 && c < 0x7F && (c != '\\' || !escape_backslash)) {
+      shown += byte;
     } else {
-      text += "\\x";
-      text += kHex[c >> 4];
-      text += kHex[c & 0xF];
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 0xF];
     }
   }
+  return shown;
+}
+
+std::string quoted_text(std::string_view shown, bool cut) {
+  std::string text = "'";
+  text += printable_text(shown, true);
   if (cut) text += "...";
-  return text + "'";
+  text += '\'';
+  return text;
 }
 
 std::string quoted_prefix(std::string_view text) {

@@ -32,6 +32,11 @@ std::string read_input_file(const std::string& file_name);
 /// The `found` text of a read error with the system's error number.
 std::string read_error_text(int error_number);
 
+/// `text` as a message shows it: printable ASCII characters as they are, other bytes as
+/// \xNN, and the backslash too when `escape_backslash` (in a quote of a file's bytes, where
+/// a backslash of the file could be taken for one of these escapes).
+std::string printable_text(std::string_view text, bool escape_backslash);
+
 /// The first bytes of a text as a message quotes them, in single quotes: printable
 /// characters as they are, others (and the backslash) as \xNN, "..." after the quote's
 /// last byte when `cut`.

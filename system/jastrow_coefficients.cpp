@@ -4,8 +4,11 @@
 #include <span>
 #include <string>
 
+#include "system/jastrow_coefficients.hpp"
+
 #include "entities/protocol.hpp"
 #include "entities/state.hpp"
+#include "entities/touches.hpp"
 #include "system/free_format_reader.hpp"
 #include "system/input_file.hpp"
 #include "system/packed_triples.hpp"
@@ -33,6 +36,12 @@ std::span<double> elements_of(A& array) {
   return {array.data(), array.size()};
 }
 
+/// Copies coefficients in file order into aord_vect, bord_vect and cord_vect.
+void copy_coefficients(tavo::Graph& g, const double* next) {
+  for (std::span<double> group : {elements_of(g.aord_vect), elements_of(g.bord_vect), elements_of(g.cord_vect)})
+    for (double& value : group) value = *next++;
+}
+
 }  // namespace
 
 void tavo::Graph::bld_dim_cord_vect() { dim_cord_vect = static_cast<std::int32_t>(tavo::count_three_body_coefficients(ncord)); }
@@ -46,15 +55,23 @@ void tavo::Graph::bld_aord_vect() {
   tavo::request(*this, tavo::Provider::ncord);
   if (supplied.coefficients) {
     // The same three groups in the same order, from memory.
-    const double* next = supplied.coefficients->data();
-    for (std::span<double> group : {elements_of(aord_vect), elements_of(bord_vect), elements_of(cord_vect)})
-      for (double& value : group) value = *next++;
+    copy_coefficients(*this, supplied.coefficients->data());
     return;
   }
   tavo::FreeFormatReader file(tavo::input_path(input_directory, kCoefficientFile), trace);
   file.read(elements_of(aord_vect), coefficient_namer("electron-nucleus", naord + 1, true, typenuc));
   file.read(elements_of(bord_vect), coefficient_namer("electron-electron", nbord + 1, false, typenuc));
   file.read(elements_of(cord_vect), coefficient_namer("three-body", dim_cord_vect, true, typenuc));
+}
+
+void tavo::set_coefficients(Graph& g, std::span<const double> coefficients) {
+  if (g.supplied.coefficients)
+    g.supplied.coefficients->assign(coefficients.begin(), coefficients.end());
+  else
+    g.supplied.coefficients.emplace(coefficients.begin(), coefficients.end());
+  if (!tavo::is_built(g, tavo::Provider::aord_vect)) return;
+  copy_coefficients(g, coefficients.data());
+  tavo::touch_aord_vect(g);
 }
 
 // Spreads the packed coefficients of each type over the cells of their triples; every

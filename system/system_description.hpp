@@ -5,7 +5,7 @@
 //   electrons = 10          # nelec, an integer >= 1 (default 10)
 //   spin_up = 5             # nelec_up, 0..electrons (default (electrons + 1) / 2)
 //   nucleus_types = [1, 1]  # the type (>= 1) of each nucleus; nnuc = its length (>= 1)
-//   kappa = 0.6             # > 0 and finite; an integer is accepted
+//   kappa = 0.6             # > 0, finite and not subnormal; an integer is accepted
 //
 //   [orders]
 //   electron_nucleus = 5    # naord >= 1

@@ -459,11 +459,6 @@ TakenAway update_partner_derivatives(Graph& g, std::int32_t i) {
   return taken;
 }
 
-/// Clears the flag of p and of its dependents.
-void invalidate(Graph& g, Provider p) {
-  g.flags[index_of(p)] = false;
-  for (Provider d : dependents_of(p)) g.flags[index_of(d)] = false;
-}
 
 // Electron i's row and column of every maintained table, from the proposal's rows. The
 // derivatives with respect to the partner j of a pair are those with respect to i with
@@ -570,8 +565,10 @@ void accept_move(Graph& g) {
   g.factor_een = g.factor_een + g.move_delta_een;
   g.factor_een_blas = g.factor_een_blas + g.move_delta_een;
   for (Provider p : move_unmaintained_entities()) g.flags[index_of(p)] = false;
-  if (!taken.ee_finite) invalidate(g, P::factor_ee_deriv_e);
-  if (!taken.een_finite) invalidate(g, P::factor_een_blas);
+  // factor_een_blas stays valid, but its build's products no longer hold the current tables.
+  g.een_products_current = false;
+  if (!taken.ee_finite) invalidate_with_dependents(g, P::factor_ee_deriv_e);
+  if (!taken.een_finite) invalidate_with_dependents(g, P::factor_een_blas);
   g.move_electron = 0;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "entities/array.hpp"
+#include "rescale/electron_lanes.hpp"
 
 namespace terms {
 
@@ -17,8 +18,8 @@ namespace terms {
 /// keeps 1/x finite.
 inline constexpr double electron_pair_inverse_guard = 1e-18;
 
-/// True when electrons i and j (1-based) have the same spin: both among the first nelec_up
-/// electrons, or both after them.
+/// True when electrons i and j (1-based) have the same spin: both among the first
+/// nelec_up electrons, or both after them. Such a pair's spin factor s is 0.5, any other 1.
 inline bool same_spin(std::int32_t i, std::int32_t j, std::int32_t nelec_up) {
   return (i <= nelec_up && j <= nelec_up) || (i > nelec_up && j > nelec_up);
 }
@@ -90,6 +91,43 @@ void add_pair_derivatives(double x, double x_inv, const double (&dx)[5], double 
                           Coefficient c, tavo::Array<double, 2>& derivatives, std::int32_t i) {
   const std::array<double, 4> d = pair_derivatives(x, x_inv, dx, first, order, c);
   for (std::int32_t ii = 1; ii <= 4; ++ii) derivatives(ii, i) = derivatives(ii, i) + d[ii - 1];
+}
+
+/// The derivatives of f, f' and f'' at x with respect to one coefficient c_n; V is double,
+/// or a vector of doubles for several pairs at once (rescale/electron_lanes.hpp).
+template <class V>
+struct CoefficientSlope {
+  V value;   ///< d f / d c_n
+  V first;   ///< d f' / d c_n
+  V second;  ///< d f'' / d c_n
+};
+
+/// Calls visit(n, slope) for n = 1 .. order + 1, the derivatives with respect to c_n of
+/// f(x) = s c_1 x / (1 + c_2 x) + sum_{p=2..order} c_(p+1) x^p and of its first two
+/// derivatives in x; `spin` is s. With D = 1 + c_2 x, the two coefficients of the rational
+/// part enter non-linearly and are derived exactly:
+///   c_1:      s x / D,              s / D^2,            -2 s c_2 / D^3
+///   c_2:     -s c_1 x^2 / D^2,     -2 s c_1 x / D^3,    -2 s c_1 (1 - 2 c_2 x) / D^4
+///   c_(p+1):  x^p,                  p x^(p-1),           p (p-1) x^(p-2)
+/// At x = 0 every value slope is exactly 0.
+template <class V, class Coefficient, class Visit>
+void for_each_coefficient_slope(V x, V spin, std::int32_t order, Coefficient c, Visit visit) {
+  const double c1 = c(1);
+  const double c2 = c(2);
+  const V s_c1 = spin * c1;
+  const V invden = 1.0 / (1.0 + c2 * x);
+  const V invden2 = invden * invden;
+  const V invden3 = invden2 * invden;
+  visit(1, CoefficientSlope<V>{spin * x * invden, spin * invden2, -2.0 * c2 * spin * invden3});
+  visit(2, CoefficientSlope<V>{-s_c1 * x * x * invden2, -2.0 * s_c1 * x * invden3,
+                               -2.0 * s_c1 * (1.0 - 2.0 * c2 * x) * invden3 * invden});
+  V xp2 = lanes::broadcast<V>(1.0);  // x^(p-2)
+  for (std::int32_t p = 2; p <= order; ++p) {
+    const V xp1 = xp2 * x;
+    const double pd = static_cast<double>(p);
+    visit(p + 1, CoefficientSlope<V>{xp1 * x, pd * xp1, (pd * (pd - 1.0)) * xp2});
+    xp2 = xp1;
+  }
 }
 
 }  // namespace terms

@@ -22,6 +22,7 @@
 #include "entities/state.hpp"
 #include "rescale/electron_lanes.hpp"
 #include "terms/matrix_multiply.hpp"
+#include "terms/three_body_combination.hpp"
 #include "terms/three_body_scratch.hpp"
 #include "terms/three_body_triples.hpp"
 
@@ -72,6 +73,43 @@ bool tavo::shape_scratch(Graph& g, const ScratchArray& scratch) {
   return true;
 }
 
+double terms::combine_triple_nucleus(tavo::Graph& g, tavo::ExponentTriple t, std::int32_t a, double cn_a,
+                                     double* f) {
+  const std::int32_t l = t.l;
+  const std::int32_t k = t.k;
+  const std::int32_t m = t.m;
+  const std::int32_t nelec = g.nelec;
+  // The columns of this (triple, nucleus), each contiguous over the electrons i (and over
+  // the rows x of the four-row arrays).
+  const double* tmp_c_m = g.tmp_c.at(1, a, m, k);
+  const double* tmp_c_ml = g.tmp_c.at(1, a, m + l, k);
+  const double* dtmp_c_m = g.dtmp_c.at(1, 1, a, m, k);
+  const double* dtmp_c_ml = g.dtmp_c.at(1, 1, a, m + l, k);
+  const double* n_m = g.rescale_een_n.at(1, a, m);
+  const double* n_ml = g.rescale_een_n.at(1, a, m + l);
+  const double* dn_m = g.rescale_een_n_deriv_e.at(1, 1, a, m);
+  const double* dn_ml = g.rescale_een_n_deriv_e.at(1, 1, a, m + l);
+
+  double accu = 0.0;
+  for (std::int32_t i = 0; i < nelec; ++i) accu = accu + tmp_c_ml[i] * n_m[i];
+
+  // The four rows x of electron i side by side, each with its own product-rule sum, then
+  // the cross terms of the Laplacian added to row 4 in the order x = 1, 2, 3.
+  for (std::int32_t i = 0; i < nelec; ++i) {
+    const Lanes row = cn_a * (tmp_c_m[i] * load<Lanes>(dn_ml + 4 * i) + n_ml[i] * load<Lanes>(dtmp_c_m + 4 * i) +
+                              n_m[i] * load<Lanes>(dtmp_c_ml + 4 * i) + tmp_c_ml[i] * load<Lanes>(dn_m + 4 * i));
+    store<Lanes>(f + 4 * i, load<Lanes>(f + 4 * i) + row);
+  }
+
+  for (std::int32_t i = 0; i < nelec; ++i) {
+    const Lanes products = load<Lanes>(dtmp_c_m + 4 * i) * load<Lanes>(dn_ml + 4 * i) +
+                           load<Lanes>(dtmp_c_ml + 4 * i) * load<Lanes>(dn_m + 4 * i);
+    const double cross = ((0.0 + products[0]) + products[1]) + products[2];
+    f[4 * i + 3] = f[4 * i + 3] + 2.0 * cn_a * cross;
+  }
+  return accu;
+}
+
 void tavo::Graph::bld_factor_een_blas() {
   factor_een_blas = 0.0;
   factor_een_deriv_e_blas.fill(0.0);
@@ -93,46 +131,16 @@ void tavo::Graph::bld_factor_een_blas() {
                             4 * rescale_een_e_deriv_e.extent(1), rescale_een_n.at(1, 1, 0),
                             rescale_een_n.leading_dimension(), 0.0, dtmp_c.at(1, 1, 1, 0, k), 4 * nelec);
   }
+  een_products_current = true;
 
   if (ncord < 2 || !products_have_storage || !nuclei_have_storage) return;
 
-  tavo::for_each_summation_triple(ncord, [this](tavo::ExponentTriple t) {
-    const std::int32_t l = t.l;
-    const std::int32_t k = t.k;
-    const std::int32_t m = t.m;
-    for (std::int32_t a = 1; a <= nnuc; ++a) cn(a) = cord_vect_lkp(l, k, t.p, typenuc_arr(a));
+  double* f = factor_een_deriv_e_blas.at(1, 1);
+  tavo::for_each_summation_triple(ncord, [this, f](tavo::ExponentTriple t) {
+    for (std::int32_t a = 1; a <= nnuc; ++a) cn(a) = cord_vect_lkp(t.l, t.k, t.p, typenuc_arr(a));
     for (std::int32_t a = 1; a <= nnuc; ++a) {
-      // The columns of this (triple, nucleus), each contiguous over the electrons i (and
-      // over the rows x of the four-row arrays).
-      const double* tmp_c_m = tmp_c.at(1, a, m, k);
-      const double* tmp_c_ml = tmp_c.at(1, a, m + l, k);
-      const double* dtmp_c_m = dtmp_c.at(1, 1, a, m, k);
-      const double* dtmp_c_ml = dtmp_c.at(1, 1, a, m + l, k);
-      const double* n_m = rescale_een_n.at(1, a, m);
-      const double* n_ml = rescale_een_n.at(1, a, m + l);
-      const double* dn_m = rescale_een_n_deriv_e.at(1, 1, a, m);
-      const double* dn_ml = rescale_een_n_deriv_e.at(1, 1, a, m + l);
-      double* f = factor_een_deriv_e_blas.at(1, 1);
       const double cn_a = cn(a);
-
-      double accu = 0.0;
-      for (std::int32_t i = 0; i < nelec; ++i) accu = accu + tmp_c_ml[i] * n_m[i];
-
-      // The four rows x of electron i side by side, each with its own product-rule sum,
-      // then the cross terms of the Laplacian added to row 4 in the order x = 1, 2, 3.
-      for (std::int32_t i = 0; i < nelec; ++i) {
-        const Lanes row = cn_a * (tmp_c_m[i] * load<Lanes>(dn_ml + 4 * i) + n_ml[i] * load<Lanes>(dtmp_c_m + 4 * i) +
-                                  n_m[i] * load<Lanes>(dtmp_c_ml + 4 * i) + tmp_c_ml[i] * load<Lanes>(dn_m + 4 * i));
-        store<Lanes>(f + 4 * i, load<Lanes>(f + 4 * i) + row);
-      }
-
-      for (std::int32_t i = 0; i < nelec; ++i) {
-        const Lanes products = load<Lanes>(dtmp_c_m + 4 * i) * load<Lanes>(dn_ml + 4 * i) +
-                               load<Lanes>(dtmp_c_ml + 4 * i) * load<Lanes>(dn_m + 4 * i);
-        const double cross = ((0.0 + products[0]) + products[1]) + products[2];
-        f[4 * i + 3] = f[4 * i + 3] + 2.0 * cn_a * cross;
-      }
-
+      const double accu = terms::combine_triple_nucleus(*this, t, a, cn_a, f);
       factor_een_blas = factor_een_blas + accu * cn_a;
     }
   });

@@ -1,13 +1,14 @@
 #pragma once
-// A system of the generated table (tests/generated_system.hpp) as the C++ face takes it:
-// a jastrow::System with its nuclear positions and coefficients, and the electron positions.
+// A generated system (tests/generated_system.hpp) as the C++ face takes it: a
+// jastrow::System made in code and the electron positions.
 
 #include <vector>
 
 #include "jastrow/jastrow.hpp"
+#include "library/system_data.hpp"
 #include "tests/generated_system.hpp"
 
-namespace testing_support {
+namespace generated_testing {
 
 /// A system of the generated table as the face takes it, with its positions.
 struct FaceSystem {
@@ -15,24 +16,21 @@ struct FaceSystem {
   std::vector<double> positions;
 };
 
-inline FaceSystem face_system(const generated_testing::GeneratedSystem& generated) {
-  const generated_testing::Configuration c = generated_testing::generate(generated);
-  const tavo::SystemDescription& d = generated.description;
-  jastrow::Description description;
-  description.electrons = d.nelec;
-  description.spin_up = d.nelec_up;
-  description.nucleus_types = d.nucleus_types;
-  description.kappa = d.kappa;
-  description.electron_nucleus_order = d.naord;
-  description.electron_electron_order = d.nbord;
-  description.three_body_order = d.ncord;
-  std::vector<double> nuclear, coefficients, positions;
-  for (const auto& p : c.nuclei) nuclear.insert(nuclear.end(), p.begin(), p.end());
+/// The coefficients of a configuration in the order of "jast_coeffs.txt".
+inline std::vector<double> coefficients_of(const Configuration& c) {
+  std::vector<double> coefficients;
   for (const auto& set : c.en) coefficients.insert(coefficients.end(), set.begin(), set.end());
   coefficients.insert(coefficients.end(), c.ee.begin(), c.ee.end());
   for (const auto& set : c.een) coefficients.insert(coefficients.end(), set.begin(), set.end());
-  for (const auto& p : c.electrons) positions.insert(positions.end(), p.begin(), p.end());
-  return {jastrow::System(description, nuclear, coefficients), positions};
+  return coefficients;
 }
 
-}  // namespace testing_support
+inline FaceSystem face_system(const GeneratedSystem& generated) {
+  const Configuration c = generate(generated);
+  std::vector<double> nuclear, positions;
+  for (const auto& p : c.nuclei) nuclear.insert(nuclear.end(), p.begin(), p.end());
+  for (const auto& p : c.electrons) positions.insert(positions.end(), p.begin(), p.end());
+  return {jastrow::System(jastrow::detail::face_description(generated.description), nuclear, coefficients_of(c)), positions};
+}
+
+}  // namespace generated_testing

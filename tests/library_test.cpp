@@ -20,7 +20,6 @@
 #include "fixtures.hpp"
 #include "jastrow/jastrow.hpp"
 #include "tests/face_system.hpp"
-#include "tests/generated_system.hpp"
 
 namespace {
 
@@ -126,8 +125,8 @@ TEST(Evaluator, TheGradientAndLaplacianOfJAreThoseOfItsTerms) {
   EXPECT_EQ(r.factor, std::exp(r.total));
 }
 
-using testing_support::face_system;
-using testing_support::FaceSystem;
+using generated_testing::face_system;
+using generated_testing::FaceSystem;
 
 /// Everything an evaluator answers, as bits.
 struct Answers {
@@ -290,7 +289,7 @@ const ErrorCase kErrorCases[] = {
        c[4] = std::numeric_limits<double>::infinity();
        jastrow::System(jastrow::Description{}, example_nuclei(), c);
      },
-     "System: expected coefficients of finite values, found value 5 = inf"},
+     "System: expected coefficients of finite values, found coefficients[4] = inf"},
     {"PositionsOfTheWrongLength",
      [] {
        jastrow::Evaluator evaluator(example_system());

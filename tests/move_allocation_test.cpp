@@ -23,7 +23,7 @@ TEST_P(MoveAllocationTest, ProposalsAndAcceptancesAllocateNothing) {
   const std::int32_t nelec = GetParam();
   const generated_testing::GeneratedSystem generated{
       "moves", generated_testing::described(nelec, nelec / 2, {1, 2, 1}, 5, 5, 5), generated_testing::Layout::cloud, 3};
-  const testing_support::FaceSystem f = testing_support::face_system(generated);
+  const generated_testing::FaceSystem f = generated_testing::face_system(generated);
   jastrow::Evaluator evaluator(f.system);
   evaluator.set_positions(f.positions);
   std::vector<double> gradient(3 * static_cast<std::size_t>(nelec)), laplacian(static_cast<std::size_t>(nelec));

@@ -30,7 +30,7 @@
 namespace {
 
 using generated_testing::GeneratedSystem;
-using testing_support::FaceSystem;
+using generated_testing::FaceSystem;
 using tavo::Provider;
 
 constexpr double kRounding = 1e-12;
@@ -115,7 +115,7 @@ std::vector<MoveCase> move_cases() {
                                     return FaceSystem{files.system, files.positions};
                                   }}};
   for (const GeneratedSystem& s : generated_testing::system_table())
-    cases.push_back({s.name, [s] { return testing_support::face_system(s); }});
+    cases.push_back({s.name, [s] { return generated_testing::face_system(s); }});
   return cases;
 }
 
@@ -192,7 +192,7 @@ GeneratedSystem walk_system(std::int32_t nelec) {
 /// A walk of `steps` proposals at nelec, with the displacements of a cube of half-edge
 /// `step_size`, then everything against a fresh evaluator.
 void expect_walk_agrees(std::int32_t nelec, int steps, double step_size) {
-  const FaceSystem f = testing_support::face_system(walk_system(nelec));
+  const FaceSystem f = generated_testing::face_system(walk_system(nelec));
   jastrow::Evaluator walker(f.system);
   walker.set_positions(f.positions);
   const double rate = walk(walker, steps, step_size, 2024);
@@ -390,6 +390,27 @@ TEST(MoveRefusal, AcceptingARatioThatIsNotFiniteAndPositiveIsRefused) {
     EXPECT_THROW(evaluator.accept(), jastrow::UsageError);
     EXPECT_EQ(answer_bits(evaluator), before);
   }
+}
+
+// The parameter derivatives read the products of the matrix-product build, which an
+// acceptance leaves behind: after one they are those of a fresh evaluator all the same.
+// And a change of the parameters drops a pending proposal, made with the old ones.
+TEST_F(MoveFaceTest, ParameterDerivativesAfterAnAcceptanceAreThoseOfAFreshEvaluator) {
+  evaluator.parameter_derivatives();
+  evaluator.ratio_gradient(3, r);
+  evaluator.accept();
+  jastrow::Evaluator fresh(files.system);
+  fresh.set_positions(evaluator.positions());
+  const jastrow::ParameterDerivatives a = evaluator.parameter_derivatives();
+  const jastrow::ParameterDerivatives e = fresh.parameter_derivatives();
+  EXPECT_LE(row_error(a.value, e.value), kRounding);
+  EXPECT_LE(row_error(a.gradient, e.gradient), kRounding);
+  EXPECT_LE(row_error(a.laplacian, e.laplacian), kRounding);
+  EXPECT_LE(row_error(a.kinetic, e.kinetic), kRounding);
+
+  evaluator.ratio(0, r);
+  evaluator.set_parameters(evaluator.parameters());
+  EXPECT_THROW(evaluator.accept(), jastrow::UsageError);
 }
 
 TEST_F(MoveFaceTest, ErrorsNameWhatWasWrong) {

@@ -17,7 +17,8 @@ struct TouchRow {
   std::vector<std::string> cleared;
 };
 
-// The published touch table: for each of the 24 touch routines, the flags it clears.
+// The published touch table: for each of the 25 touch routines, the flags it clears. The
+// coefficients clear every term and nothing of the positions, distances or rescaled tables.
 const std::vector<TouchRow> kTouchTable = {
     {"elec_coord",
      {"elec_dist", "elec_dist_deriv_e", "elnuc_dist", "elnuc_dist_deriv_e", "rescale_ee", "rescale_ee_deriv_e",
@@ -65,6 +66,9 @@ const std::vector<TouchRow> kTouchTable = {
     {"factor_een_deriv_e_ref", {}},
     {"factor_een_blas", {"factor_een_deriv_e"}},
     {"jastrow_full", {}},
+    {"aord_vect",
+     {"cord_vect_lkp", "asymp_jasb", "factor_ee", "factor_ee_deriv_e", "factor_en", "factor_en_deriv_e",
+      "factor_een", "factor_een_deriv_e", "factor_een_deriv_e_ref", "factor_een_blas", "jastrow_full"}},
 };
 
 tavo::Provider provider_named(const std::string& name) {
@@ -88,14 +92,14 @@ TEST(TouchTable, EveryRowEqualsTheTransitiveDependentsInTheRegistry) {
   }
 }
 
-TEST(TouchTable, ExactlyTheTwentyFourEntitiesOfTheTableHaveATouchRoutine) {
+TEST(TouchTable, ExactlyTheTwentyFiveEntitiesOfTheTableHaveATouchRoutine) {
   std::vector<std::string> touchable;
   for (const tavo::ProviderInfo& row : tavo::registry())
     if (tavo::has_touch_routine(row.id)) touchable.emplace_back(row.name);
   std::vector<std::string> table;
   for (const TouchRow& row : kTouchTable) table.emplace_back(row.touched);
   EXPECT_THAT(touchable, ::testing::UnorderedElementsAreArray(table));
-  EXPECT_EQ(touchable.size(), 24u);
+  EXPECT_EQ(touchable.size(), 25u);
 }
 
 TEST(Registry, RowsAreInRegistryOrderAndNamedAfterTheirProviders) {

@@ -5,14 +5,19 @@
 // threads may each use their own at the same time. One evaluator must not be used by two
 // threads at once.
 //
-// Every quantity is built on first request and kept until the positions change: setting
-// positions invalidates exactly what depends on them (never the coefficient tables), and
-// the next request rebuilds that, once. Each call runs with subnormal numbers flushed to
+// Every quantity is built on first request and kept until the positions or the parameters
+// change: setting positions invalidates exactly what depends on them (never the coefficient
+// tables), setting parameters exactly what depends on the coefficients (never the
+// positions, distances or rescaled tables), and the next request rebuilds that, once. Each call runs with subnormal numbers flushed to
 // zero, as the programs do, and leaves the caller's floating-point mode as it was.
 //
 // Layouts: positions are 3 * electrons values, x, y, z of electron 0, then of electron 1,
 // and so on; a derivative array holds 4 values per electron, the x, y, z derivative and
 // the Laplacian with respect to that electron, electron by electron.
+//
+// Parameters: the system's coefficients in the order of "jast_coeffs.txt"
+// (System::parameter_count() of them). Their derivatives are parameter-major: all values of
+// parameter 0, then of parameter 1, and so on; within a parameter, electron by electron.
 
 #include <array>
 #include <cstdint>
@@ -51,6 +56,15 @@ struct Proposal {
   double laplacian = 0;              ///< the Laplacian of J with respect to the moved electron at R'
 };
 
+/// The derivatives of J, of its gradient and Laplacian, and of the local kinetic energy
+/// T = -1/2 sum_i (lapl_i J + |grad_i J|^2) with respect to every parameter.
+struct ParameterDerivatives {
+  std::vector<double> value;      ///< parameters: dJ/dp
+  std::vector<double> gradient;   ///< parameters * 3 * electrons: [(p * electrons + i) * 3 + x] = d(grad_i J)_x/dp
+  std::vector<double> laplacian;  ///< parameters * electrons: [p * electrons + i] = d(lapl_i J)/dp
+  std::vector<double> kinetic;    ///< parameters: dT/dp
+};
+
 class Evaluator {
  public:
   explicit Evaluator(const System& system);
@@ -80,6 +94,18 @@ class Evaluator {
   std::vector<double> derivatives(Term term);
   /// The same into the caller's storage of 4 * electrons values.
   void derivatives(Term term, std::span<double> out);
+  /// The current parameters: the system's coefficients until set_parameters changes them.
+  std::vector<double> parameters() const;
+  /// Sets all parameters (System::parameter_count() finite values). Throws InputError on a
+  /// wrong count or a value that is not finite, leaving the evaluator as it was.
+  void set_parameters(std::span<const double> parameters);
+  /// The derivatives with respect to every parameter at the current positions.
+  ParameterDerivatives parameter_derivatives();
+  /// The same into the caller's storage, each span of the length of its member above.
+  /// Throws InputError when a span has another length.
+  void parameter_derivatives(std::span<double> value, std::span<double> gradient, std::span<double> laplacian,
+                             std::span<double> kinetic);
+
   /// The three-body derivatives by the reference loops or by the matrix products.
   std::vector<double> een_derivatives(Form form);
   /// The same into the caller's storage of 4 * electrons values.

@@ -7,6 +7,8 @@
 //   jastrow::Evaluator evaluator(files.system);
 //   evaluator.set_positions(files.positions);
 //   jastrow::Result r = evaluator.evaluate();   // r.total, r.factor, r.gradient, r.laplacian
+//   evaluator.set_parameters(new_coefficients);  // an optimiser's step
+//   jastrow::ParameterDerivatives d = evaluator.parameter_derivatives();  // d.value, d.kinetic, ...
 
 #include "jastrow/error.hpp"
 #include "jastrow/evaluator.hpp"

@@ -60,15 +60,16 @@ int tavo_program(const ProgramInfo& program, int argc, char** argv, const RunSet
   // A closed pipe on standard output must end as a reported write failure, not as a
   // silent death by signal.
   std::signal(SIGPIPE, SIG_IGN);
-  set_flush_to_zero_mode();
   std::ostream& records = settings.records != nullptr ? *settings.records : std::cout;
   Graph g;
   g.records = &records;
   g.storage_faults.fail_allocation_of = settings.fail_allocation_of;
   try {
     // The description is read, and checked against the memory available, before anything
-    // is built.
+    // is built; and before the switch to flush-to-zero mode, so that its numbers are read
+    // (and quoted) as written.
     if (description_file != nullptr) g.system = read_system_description(description_file);
+    set_flush_to_zero_mode();
     program.body(g, records);
     tavo_finalize_4175714921(g);
   } catch (const InputError& error) {

@@ -1,0 +1,408 @@
+! The Fortran module of the Jastrow factor library, over its C interface
+! (bindings/c/include/jastrow.h, which documents every call, its errors and what holds
+! after an error). The procedures have the names of the C functions and the same meaning;
+! each function returns the C call's status (JASTROW_OK = 0 or an error code), and the
+! message of a failed call is read with jastrow_errmsg() or jastrow_evaluator_errmsg().
+!
+!   type(jastrow_system) :: system
+!   type(jastrow_evaluator) :: evaluator
+!   type(jastrow_terms) :: terms
+!   status = jastrow_system_read(system, "examples/water", "system.toml")
+!   status = jastrow_evaluator_create(evaluator, system)
+!   status = jastrow_evaluator_set_positions(evaluator, positions)        ! positions(3, nelec)
+!   status = jastrow_evaluator_evaluate(evaluator, terms, gradient, laplacian)
+!   call jastrow_evaluator_free(evaluator)
+!   call jastrow_system_free(system)
+!
+! Handles are held in the derived types jastrow_system and jastrow_evaluator (null until
+! created, null again once freed; a copy of one names the same handle, to be freed once).
+! Arrays are passed straight through to the C interface, with their sizes as its lengths:
+! positions(3, nelec) and derivatives(4, nelec) have the C layout as they stand, and so have
+! the parameter derivatives gradient(3, nelec, nparam) and laplacian(nelec, nparam); a
+! non-contiguous section is copied in and out. Strings lose their trailing blanks.
+module jastrow
+  use, intrinsic :: iso_c_binding, only: c_char, c_double, c_f_pointer, c_int, c_int32_t, &
+                                         c_null_char, c_null_ptr, c_ptr, c_size_t
+  implicit none
+  private
+
+  ! The status codes, terms and forms, with the values of jastrow.h.
+  integer(c_int), parameter, public :: JASTROW_OK = 0, JASTROW_INPUT_ERROR = 1, JASTROW_USAGE_ERROR = 2, &
+                                       JASTROW_STORAGE_ERROR = 3, JASTROW_INTERNAL_ERROR = 4, &
+                                       JASTROW_INVALID_ARGUMENT = 5
+  integer(c_int), parameter, public :: JASTROW_TERM_EE = 0, JASTROW_TERM_EN = 1, JASTROW_TERM_EEN = 2
+  integer(c_int), parameter, public :: JASTROW_FORM_REFERENCE = 0, JASTROW_FORM_BLAS = 1
+
+  !> The values of one evaluation: the three terms, J = ee + en + een and exp(J).
+  type, bind(C), public :: jastrow_terms
+    real(c_double) :: ee = 0, en = 0, een = 0, total = 0, factor = 0
+  end type
+
+  !> A system: immutable once made.
+  type, public :: jastrow_system
+    type(c_ptr) :: handle = c_null_ptr
+  end type
+
+  !> An evaluator: one evaluation state for one system.
+  type, public :: jastrow_evaluator
+    type(c_ptr) :: handle = c_null_ptr
+  end type
+
+  public :: jastrow_version, jastrow_errmsg
+  public :: jastrow_system_create, jastrow_system_read, jastrow_system_electrons, jastrow_system_file_positions, &
+            jastrow_system_parameter_count, jastrow_system_free
+  public :: jastrow_evaluator_create, jastrow_evaluator_free, jastrow_evaluator_errmsg, &
+            jastrow_evaluator_set_positions, jastrow_evaluator_positions, jastrow_evaluator_evaluate, &
+            jastrow_evaluator_derivatives, jastrow_evaluator_een_derivatives, jastrow_evaluator_parameters, &
+            jastrow_evaluator_set_parameters, jastrow_evaluator_parameter_derivatives
+
+  interface
+    function c_strlen(text) bind(C, name="strlen") result(length)
+      import :: c_ptr, c_size_t
+      type(c_ptr), value :: text
+      integer(c_size_t) :: length
+    end function
+
+    function c_version() bind(C, name="jastrow_version") result(text)
+      import :: c_ptr
+      type(c_ptr) :: text
+    end function
+
+    function c_errmsg() bind(C, name="jastrow_errmsg") result(text)
+      import :: c_ptr
+      type(c_ptr) :: text
+    end function
+
+    function c_system_create(electrons, spin_up, nucleus_types, nuclei, kappa, electron_nucleus_order, &
+                             electron_electron_order, three_body_order, nuclear_positions, &
+                             nuclear_positions_length, coefficients, coefficients_length, system) &
+        bind(C, name="jastrow_system_create") result(status)
+      import :: c_double, c_int, c_int32_t, c_ptr, c_size_t
+      integer(c_int32_t), value :: electrons, spin_up
+      integer(c_int32_t), intent(in) :: nucleus_types(*)
+      integer(c_size_t), value :: nuclei
+      real(c_double), value :: kappa
+      integer(c_int32_t), value :: electron_nucleus_order, electron_electron_order, three_body_order
+      real(c_double), intent(in) :: nuclear_positions(*)
+      integer(c_size_t), value :: nuclear_positions_length
+      real(c_double), intent(in) :: coefficients(*)
+      integer(c_size_t), value :: coefficients_length
+      type(c_ptr), intent(out) :: system
+      integer(c_int) :: status
+    end function
+
+    function c_system_read(directory, description, system) bind(C, name="jastrow_system_read") result(status)
+      import :: c_char, c_int, c_ptr
+      character(kind=c_char), intent(in) :: directory(*)
+      character(kind=c_char), intent(in), optional :: description(*)
+      type(c_ptr), intent(out) :: system
+      integer(c_int) :: status
+    end function
+
+    function c_system_electrons(system, electrons) bind(C, name="jastrow_system_electrons") result(status)
+      import :: c_int, c_int32_t, c_ptr
+      type(c_ptr), value :: system
+      integer(c_int32_t), intent(out) :: electrons
+      integer(c_int) :: status
+    end function
+
+    function c_system_file_positions(system, positions, length) bind(C, name="jastrow_system_file_positions") &
+        result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: system
+      real(c_double), intent(inout) :: positions(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_system_parameter_count(system, parameters) bind(C, name="jastrow_system_parameter_count") &
+        result(status)
+      import :: c_int, c_int32_t, c_ptr
+      type(c_ptr), value :: system
+      integer(c_int32_t), intent(out) :: parameters
+      integer(c_int) :: status
+    end function
+
+    subroutine c_system_free(system) bind(C, name="jastrow_system_free")
+      import :: c_ptr
+      type(c_ptr), value :: system
+    end subroutine
+
+    function c_evaluator_create(system, evaluator) bind(C, name="jastrow_evaluator_create") result(status)
+      import :: c_int, c_ptr
+      type(c_ptr), value :: system
+      type(c_ptr), intent(out) :: evaluator
+      integer(c_int) :: status
+    end function
+
+    subroutine c_evaluator_free(evaluator) bind(C, name="jastrow_evaluator_free")
+      import :: c_ptr
+      type(c_ptr), value :: evaluator
+    end subroutine
+
+    function c_evaluator_errmsg(evaluator) bind(C, name="jastrow_evaluator_errmsg") result(text)
+      import :: c_ptr
+      type(c_ptr), value :: evaluator
+      type(c_ptr) :: text
+    end function
+
+    function c_evaluator_set_positions(evaluator, positions, length) bind(C, name="jastrow_evaluator_set_positions") &
+        result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      real(c_double), intent(in) :: positions(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_positions(evaluator, positions, length) bind(C, name="jastrow_evaluator_positions") &
+        result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      real(c_double), intent(inout) :: positions(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_evaluate(evaluator, terms, gradient, gradient_length, laplacian, laplacian_length) &
+        bind(C, name="jastrow_evaluator_evaluate") result(status)
+      import :: c_double, c_int, c_ptr, c_size_t, jastrow_terms
+      type(c_ptr), value :: evaluator
+      type(jastrow_terms), intent(inout) :: terms
+      real(c_double), intent(inout), optional :: gradient(*)
+      integer(c_size_t), value :: gradient_length
+      real(c_double), intent(inout), optional :: laplacian(*)
+      integer(c_size_t), value :: laplacian_length
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_derivatives(evaluator, term, derivatives, length) &
+        bind(C, name="jastrow_evaluator_derivatives") result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      integer(c_int), value :: term
+      real(c_double), intent(inout) :: derivatives(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_een_derivatives(evaluator, form, derivatives, length) &
+        bind(C, name="jastrow_evaluator_een_derivatives") result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      integer(c_int), value :: form
+      real(c_double), intent(inout) :: derivatives(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_parameters(evaluator, parameters, length) bind(C, name="jastrow_evaluator_parameters") &
+        result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      real(c_double), intent(inout) :: parameters(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_set_parameters(evaluator, parameters, length) &
+        bind(C, name="jastrow_evaluator_set_parameters") result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      real(c_double), intent(in) :: parameters(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_parameter_derivatives(evaluator, value, value_length, gradient, gradient_length, &
+                                               laplacian, laplacian_length, kinetic, kinetic_length) &
+        bind(C, name="jastrow_evaluator_parameter_derivatives") result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      real(c_double), intent(inout) :: value(*), gradient(*), laplacian(*), kinetic(*)
+      integer(c_size_t), value :: value_length, gradient_length, laplacian_length, kinetic_length
+      integer(c_int) :: status
+    end function
+  end interface
+
+contains
+
+  !> A Fortran string of a C string that the library owns.
+  function fortran_string(text) result(string)
+    type(c_ptr), intent(in) :: text
+    character(len=:), allocatable :: string
+    character(kind=c_char), pointer :: chars(:)
+    integer(c_size_t) :: length, n
+    length = c_strlen(text)
+    call c_f_pointer(text, chars, [length])
+    allocate(character(len=length) :: string)
+    do n = 1, length
+      string(n:n) = chars(n)
+    end do
+  end function
+
+  !> A C string of a Fortran string without its trailing blanks.
+  pure function c_string(string) result(text)
+    character(len=*), intent(in) :: string
+    character(kind=c_char, len=:), allocatable :: text
+    text = trim(string) // c_null_char
+  end function
+
+  !> The library's version, e.g. "0.1.0".
+  function jastrow_version() result(version)
+    character(len=:), allocatable :: version
+    version = fortran_string(c_version())
+  end function
+
+  !> The message of this thread's most recent call that returned a status ("" after JASTROW_OK).
+  function jastrow_errmsg() result(message)
+    character(len=:), allocatable :: message
+    message = fortran_string(c_errmsg())
+  end function
+
+  !> A system made in code: nucleus_types(nuclei), nuclear_positions(3, nuclei) and the
+  !> coefficients in the order of "jast_coeffs.txt" (see jastrow_system_create in jastrow.h).
+  integer(c_int) function jastrow_system_create(system, electrons, spin_up, nucleus_types, kappa, &
+                                                electron_nucleus_order, electron_electron_order, three_body_order, &
+                                                nuclear_positions, coefficients) result(status)
+    type(jastrow_system), intent(out) :: system
+    integer(c_int32_t), intent(in) :: electrons, spin_up
+    integer(c_int32_t), contiguous, intent(in) :: nucleus_types(:)
+    real(c_double), intent(in) :: kappa
+    integer(c_int32_t), intent(in) :: electron_nucleus_order, electron_electron_order, three_body_order
+    real(c_double), contiguous, intent(in) :: nuclear_positions(:, :), coefficients(:)
+    status = c_system_create(electrons, spin_up, nucleus_types, size(nucleus_types, kind=c_size_t), kappa, &
+                             electron_nucleus_order, electron_electron_order, three_body_order, &
+                             nuclear_positions, size(nuclear_positions, kind=c_size_t), &
+                             coefficients, size(coefficients, kind=c_size_t), system%handle)
+  end function
+
+  !> A system read from the data files of `directory` for the description file
+  !> `description` (relative to the directory; absent for the fixed system).
+  integer(c_int) function jastrow_system_read(system, directory, description) result(status)
+    type(jastrow_system), intent(out) :: system
+    character(len=*), intent(in) :: directory
+    character(len=*), intent(in), optional :: description
+    if (present(description)) then
+      status = c_system_read(c_string(directory), c_string(description), system%handle)
+    else
+      status = c_system_read(c_string(directory), system=system%handle)
+    end if
+  end function
+
+  integer(c_int) function jastrow_system_electrons(system, electrons) result(status)
+    type(jastrow_system), intent(in) :: system
+    integer(c_int32_t), intent(out) :: electrons
+    status = c_system_electrons(system%handle, electrons)
+  end function
+
+  !> The electron positions read with the system, into positions(3, nelec).
+  integer(c_int) function jastrow_system_file_positions(system, positions) result(status)
+    type(jastrow_system), intent(in) :: system
+    real(c_double), contiguous, intent(inout) :: positions(:, :)
+    status = c_system_file_positions(system%handle, positions, size(positions, kind=c_size_t))
+  end function
+
+  !> The number of parameters, nparam: the system's coefficients.
+  integer(c_int) function jastrow_system_parameter_count(system, parameters) result(status)
+    type(jastrow_system), intent(in) :: system
+    integer(c_int32_t), intent(out) :: parameters
+    status = c_system_parameter_count(system%handle, parameters)
+  end function
+
+  subroutine jastrow_system_free(system)
+    type(jastrow_system), intent(inout) :: system
+    call c_system_free(system%handle)
+    system%handle = c_null_ptr
+  end subroutine
+
+  integer(c_int) function jastrow_evaluator_create(evaluator, system) result(status)
+    type(jastrow_evaluator), intent(out) :: evaluator
+    type(jastrow_system), intent(in) :: system
+    status = c_evaluator_create(system%handle, evaluator%handle)
+  end function
+
+  subroutine jastrow_evaluator_free(evaluator)
+    type(jastrow_evaluator), intent(inout) :: evaluator
+    call c_evaluator_free(evaluator%handle)
+    evaluator%handle = c_null_ptr
+  end subroutine
+
+  !> The message of the evaluator's most recent call ("" after JASTROW_OK).
+  function jastrow_evaluator_errmsg(evaluator) result(message)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    character(len=:), allocatable :: message
+    message = fortran_string(c_evaluator_errmsg(evaluator%handle))
+  end function
+
+  !> Sets all electron positions from positions(3, nelec).
+  integer(c_int) function jastrow_evaluator_set_positions(evaluator, positions) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    real(c_double), contiguous, intent(in) :: positions(:, :)
+    status = c_evaluator_set_positions(evaluator%handle, positions, size(positions, kind=c_size_t))
+  end function
+
+  !> The current positions into positions(3, nelec).
+  integer(c_int) function jastrow_evaluator_positions(evaluator, positions) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    real(c_double), contiguous, intent(inout) :: positions(:, :)
+    status = c_evaluator_positions(evaluator%handle, positions, size(positions, kind=c_size_t))
+  end function
+
+  !> The terms, and optionally gradient(3, nelec) and laplacian(nelec) of J.
+  integer(c_int) function jastrow_evaluator_evaluate(evaluator, terms, gradient, laplacian) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    type(jastrow_terms), intent(inout) :: terms
+    real(c_double), contiguous, intent(inout), optional :: gradient(:, :), laplacian(:)
+    integer(c_size_t) :: gradient_length, laplacian_length
+    gradient_length = 0
+    laplacian_length = 0
+    if (present(gradient)) gradient_length = size(gradient, kind=c_size_t)
+    if (present(laplacian)) laplacian_length = size(laplacian, kind=c_size_t)
+    status = c_evaluator_evaluate(evaluator%handle, terms, gradient, gradient_length, laplacian, laplacian_length)
+  end function
+
+  !> The derivatives of one term (JASTROW_TERM_*) into derivatives(4, nelec).
+  integer(c_int) function jastrow_evaluator_derivatives(evaluator, term, derivatives) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    integer(c_int), intent(in) :: term
+    real(c_double), contiguous, intent(inout) :: derivatives(:, :)
+    status = c_evaluator_derivatives(evaluator%handle, term, derivatives, size(derivatives, kind=c_size_t))
+  end function
+
+  !> The three-body derivatives by one form (JASTROW_FORM_*) into derivatives(4, nelec).
+  integer(c_int) function jastrow_evaluator_een_derivatives(evaluator, form, derivatives) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    integer(c_int), intent(in) :: form
+    real(c_double), contiguous, intent(inout) :: derivatives(:, :)
+    status = c_evaluator_een_derivatives(evaluator%handle, form, derivatives, size(derivatives, kind=c_size_t))
+  end function
+
+  !> The current parameters into parameters(nparam), in the order of "jast_coeffs.txt".
+  integer(c_int) function jastrow_evaluator_parameters(evaluator, parameters) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    real(c_double), contiguous, intent(inout) :: parameters(:)
+    status = c_evaluator_parameters(evaluator%handle, parameters, size(parameters, kind=c_size_t))
+  end function
+
+  !> Sets all parameters from parameters(nparam); the positions are kept.
+  integer(c_int) function jastrow_evaluator_set_parameters(evaluator, parameters) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    real(c_double), contiguous, intent(in) :: parameters(:)
+    status = c_evaluator_set_parameters(evaluator%handle, parameters, size(parameters, kind=c_size_t))
+  end function
+
+  !> The derivatives with respect to parameter p: of J into value(p), of the gradient of J
+  !> with respect to electron i into gradient(:, i, p), of its Laplacian into laplacian(i, p),
+  !> of the local kinetic energy into kinetic(p).
+  integer(c_int) function jastrow_evaluator_parameter_derivatives(evaluator, value, gradient, laplacian, kinetic) &
+      result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    real(c_double), contiguous, intent(inout) :: value(:), gradient(:, :, :), laplacian(:, :), kinetic(:)
+    status = c_evaluator_parameter_derivatives(evaluator%handle, value, size(value, kind=c_size_t), &
+                                               gradient, size(gradient, kind=c_size_t), &
+                                               laplacian, size(laplacian, kind=c_size_t), &
+                                               kinetic, size(kinetic, kind=c_size_t))
+  end function
+
+end module jastrow

@@ -1,0 +1,79 @@
+"""Python threads: evaluators of their own give what one thread gives; one evaluator shared by
+threads takes their calls one at a time."""
+
+import threading
+
+import numpy as np
+
+import jastrow
+from conftest import EXAMPLES
+
+THREADS = 4
+CONFIGURATIONS = 40
+
+
+def configurations(positions, seed):
+    rng = np.random.default_rng(seed)
+    return [positions + rng.normal(scale=0.3, size=positions.shape) for _ in range(CONFIGURATIONS)]
+
+
+def walk(evaluator, walk_positions):
+    """Every value of the evaluations along a list of positions."""
+    values = []
+    for p in walk_positions:
+        evaluator.set_positions(p)
+        r = evaluator.evaluate()
+        values.append((r.total, r.factor, r.gradient.tolist(), r.laplacian.tolist(),
+                       evaluator.een_derivatives("reference").tolist(),
+                       evaluator.parameter_derivatives().kinetic.tolist()))
+    return values
+
+
+def run_in_threads(work):
+    """Runs work(k) on THREADS threads at once; their results in order of k."""
+    results = [None] * THREADS
+    errors = []
+    start = threading.Barrier(THREADS)
+
+    def body(k):
+        try:
+            start.wait()
+            results[k] = work(k)
+        except Exception as error:  # reported below, in the test's thread
+            errors.append(error)
+
+    threads = [threading.Thread(target=body, args=(k,)) for k in range(THREADS)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert errors == []
+    return results
+
+
+def test_threads_with_their_own_evaluators_give_the_sequential_results():
+    system, positions = jastrow.read_system(EXAMPLES / "water", system="system.toml")
+    walks = [configurations(positions, seed) for seed in range(THREADS)]
+    sequential = [walk(jastrow.Evaluator(system), w) for w in walks]
+    parallel = run_in_threads(lambda k: walk(jastrow.Evaluator(system), walks[k]))
+    assert parallel == sequential
+
+
+def test_one_evaluator_shared_by_threads():
+    system, positions = jastrow.read_system(EXAMPLES / "water", system="system.toml")
+    shared = jastrow.Evaluator(system)
+    shared.set_positions(positions)
+    expected = walk(jastrow.Evaluator(system), [positions])[0]
+
+    def evaluations(k):
+        answers = []
+        for _ in range(CONFIGURATIONS):
+            r = shared.evaluate()
+            answers.append((r.total, r.factor, r.gradient.tolist(), r.laplacian.tolist(),
+                            shared.een_derivatives("reference").tolist(),
+                            shared.parameter_derivatives().kinetic.tolist()))
+            shared.set_positions(positions)     # the same positions: every result stays the same
+        return answers
+
+    for answers in run_in_threads(evaluations):
+        assert answers == [expected] * CONFIGURATIONS
