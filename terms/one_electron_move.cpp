@@ -33,7 +33,6 @@
 
 #include "entities/protocol.hpp"
 #include "entities/touches.hpp"
-#include "rescale/electron_lanes.hpp"
 #include "rescale/exponentials.hpp"
 #include "rescale/rescaled_derivatives.hpp"
 #include "terms/matrix_multiply.hpp"
