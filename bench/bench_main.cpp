@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   bench::register_exponentials(options);
   bench::register_library(options);
   bench::register_parameter_derivatives(options);
+  bench::register_moves(options);
 
   int remaining_count = static_cast<int>(remaining.size());
   benchmark::Initialize(&remaining_count, remaining.data());

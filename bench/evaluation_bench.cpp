@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bound_counters.hpp"
 #include "bench/generated_system.hpp"
 #include "bench/machine_limits.hpp"
 #include "bench/operation_counts.hpp"
@@ -37,17 +38,6 @@ SystemFiles nucleus_chain_of(const benchmark::State& state) {
 
 void request_all(tavo::Graph& g, const std::vector<tavo::Provider>& providers) {
   for (tavo::Provider p : providers) tavo::request(g, p);
-}
-
-/// Bound counters of a cost: at the peak rate alone, and the roofline with the bandwidth.
-void report_bounds(benchmark::State& state, const OperationCount& cost) {
-  const MachineLimits& limits = machine_limits();
-  const double flop_bound = cost.operations / limits.peak_flops;
-  const double memory_bound = cost.bytes / limits.bandwidth_bytes;
-  state.counters["operations"] = cost.operations;
-  state.counters["bytes"] = cost.bytes;
-  state.counters["flop_bound_ns"] = flop_bound * 1e9;
-  state.counters["roofline_bound_ns"] = std::max(flop_bound, memory_bound) * 1e9;
 }
 
 void sampling_step(benchmark::State& state, SystemOf system_of) {

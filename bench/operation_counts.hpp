@@ -57,6 +57,11 @@ OperationCount parameter_derivative_count(const CountedSizes& sizes, double para
 /// The operations of the matrix products of the matrix-product form alone.
 double matrix_product_operations(const CountedSizes& sizes);
 
+/// The least cost of a one-electron move (terms/one_electron_move.hpp): a proposal with
+/// the moved electron's gradient and Laplacian, and its acceptance.
+OperationCount move_proposal_count(const CountedSizes& sizes);
+OperationCount move_acceptance_count(const CountedSizes& sizes);
+
 /// The providers a sampling step rebuilds, in the order the requests of jastrow build
 /// them: everything that depends on the electron coordinates and that jastrow requests.
 const std::vector<tavo::Provider>& sampling_step_builds();

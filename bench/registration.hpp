@@ -24,5 +24,6 @@ void register_end_to_end(const Options& options);     // end_to_end_bench.cpp
 void register_exponentials(const Options& options);   // exponential_bench.cpp
 void register_library(const Options& options);                // library_bench.cpp
 void register_parameter_derivatives(const Options& options);  // parameter_bench.cpp
+void register_moves(const Options& options);                  // move_bench.cpp
 
 }  // namespace bench

@@ -1,6 +1,7 @@
 #include "entities/reset.hpp"
 
 #include "entities/registry.hpp"
+#include "terms/one_electron_move.hpp"
 #include "terms/three_body_scratch.hpp"
 
 void tavo::reset_core(Graph& g) {
@@ -10,6 +11,10 @@ void tavo::reset_core(Graph& g) {
       if (array.storage(g).has_storage()) array.storage(g).release();
   for (const ScratchArray& scratch : scratch_arrays())
     if (scratch.storage(g).has_storage()) scratch.storage(g).release();
+  for (const ScratchArray& scratch : move_scratch_arrays())
+    if (scratch.storage(g).has_storage()) scratch.storage(g).release();
+  drop_move(g);
+  g.move_scratch_sizes = {};
   g.nelec = 0;
   g.nelec_up = 0;
   g.factor_ee = 0;

@@ -129,10 +129,68 @@ struct el_nuc_el_blas {
   /// makes no allocation, and re-created only when the sizes give it another shape; no
   /// value survives into a later build. Only that build writes them, so while
   /// factor_een_blas is built tmp_c and dtmp_c hold the products of the current tables,
-  /// which the parameter derivatives read (terms/parameter_derivatives.hpp).
+  /// which the parameter derivatives read (terms/parameter_derivatives.hpp) -- unless a
+  /// one-electron move was accepted since, which keeps factor_een_blas valid but not the
+  /// products: een_products_current says which.
   Array<double, 4> tmp_c{"tmp_c"};    ///< (nelec,nnuc,0:ncord,0:ncord-1)
   Array<double, 5> dtmp_c{"dtmp_c"};  ///< (4,nelec,nnuc,0:ncord,0:ncord-1)
   Array<double, 1> cn{"cn"};          ///< (nnuc)
+  /// True from a build of factor_een_blas until the next accepted one-electron move.
+  bool een_products_current = false;
+};
+
+/// A one-electron move (terms/one_electron_move.hpp): the pending proposal, what it
+/// changes, and the scratch it is computed in. Not entities: no flag, no failure lines;
+/// the scratch is shaped on the first proposal for the sizes, as the three-body scratch is,
+/// and kept, so that neither a proposal nor an acceptance allocates.
+struct one_electron_move {
+  /// The moved electron (1-based) of the pending proposal; 0 = no proposal pending.
+  std::int32_t move_electron = 0;
+  /// Its proposed position x, y, z.
+  double move_position[3] = {0, 0, 0};
+  /// The change of each term from the current configuration to the proposed one.
+  double move_delta_ee = 0;
+  double move_delta_en = 0;
+  double move_delta_een = 0;
+  /// (1:4) gradient and Laplacian of each term with respect to the moved electron, at the
+  /// proposed configuration.
+  double move_deriv_ee[4] = {0, 0, 0, 0};
+  double move_deriv_en[4] = {0, 0, 0, 0};
+  double move_deriv_een[4] = {0, 0, 0, 0};
+  /// True when the three above are computed (a proposal of the ratio alone leaves them to
+  /// the acceptance).
+  bool move_has_derivatives = false;
+
+  /// The sizes the scratch below was last shaped for (all 0 = not shaped).
+  ShapeSizes move_scratch_sizes;
+
+  /// The moved electron's row of each table at the proposed position (shapes as declared
+  /// in terms/one_electron_move.cpp); derivatives with respect to the moved electron.
+  Array<double, 1> mv_elec_dist{"mv_elec_dist"};                       ///< (nelec)
+  Array<double, 2> mv_elec_dist_deriv_e{"mv_elec_dist_deriv_e"};       ///< (4,nelec)
+  Array<double, 1> mv_elnuc_dist{"mv_elnuc_dist"};                     ///< (nnuc)
+  Array<double, 2> mv_elnuc_dist_deriv_e{"mv_elnuc_dist_deriv_e"};     ///< (4,nnuc)
+  Array<double, 1> mv_rescale_ee{"mv_rescale_ee"};                     ///< (nelec)
+  Array<double, 2> mv_rescale_ee_deriv_e{"mv_rescale_ee_deriv_e"};     ///< (4,nelec)
+  Array<double, 1> mv_rescale_en{"mv_rescale_en"};                     ///< (nnuc)
+  Array<double, 2> mv_rescale_en_deriv_e{"mv_rescale_en_deriv_e"};     ///< (4,nnuc)
+  /// (4,nelec): the derivatives of each electron pair's function with respect to the moved electron.
+  Array<double, 2> mv_ee_pair_deriv_e{"mv_ee_pair_deriv_e"};
+  Array<double, 2> mv_rescale_een_e{"mv_rescale_een_e"};               ///< (nelec,0:ncord)
+  Array<double, 3> mv_rescale_een_e_deriv_e{"mv_rescale_een_e_deriv_e"};  ///< (4,nelec,0:ncord)
+  Array<double, 2> mv_rescale_een_n{"mv_rescale_een_n"};               ///< (nnuc,0:ncord)
+  Array<double, 3> mv_rescale_een_n_deriv_e{"mv_rescale_een_n_deriv_e"};  ///< (4,nnuc,0:ncord)
+  /// The three-body weights of the moved electron, (nnuc,0:ncord,0:ncord-1,0:4,1:2): for
+  /// the proposed (1) and the current (2) position, component 0 the weight of N_q(j,a) in
+  /// the pair terms of E_k, components 1:4 the weight's gradient and Laplacian; one column
+  /// of nnuc (ncord + 1) values per (k, component, position).
+  Array<double, 5> mv_een_weights{"mv_een_weights"};
+  /// (nelec,0:ncord-1,0:4,1:2): for each partner j, sum over (a,q) of the weights times
+  /// N_q(j,a), by component of the weights; proposed (1) and current (2) position.
+  Array<double, 4> mv_een_partner_sums{"mv_een_partner_sums"};
+  /// (4,nelec,0:ncord-1,1:2): the same weights (component 0) times the derivatives of
+  /// N_q(j,a) with respect to electron j.
+  Array<double, 4> mv_een_partner_derivs{"mv_een_partner_derivs"};
 };
 
 struct jastrow_provider {
@@ -161,7 +219,7 @@ struct SuppliedInputs {
 };
 
 /// One entity graph.
-struct Graph : electrons, nuclei, orders, rescale, el_nuc_el, el_nuc_el_blas, jastrow_provider {
+struct Graph : electrons, nuclei, orders, rescale, el_nuc_el, el_nuc_el_blas, jastrow_provider, one_electron_move {
   Graph() = default;
   Graph(const Graph&) = delete;
   Graph& operator=(const Graph&) = delete;

@@ -76,6 +76,11 @@ void touch(Graph& g, Provider p) {
 
 void touch_elec_coord(Graph& g) { touch(g, Provider::elec_coord); }
 
+void invalidate_with_dependents(Graph& g, Provider p) {
+  g.flags[index_of(p)] = false;
+  for (Provider dependent : dependents_of(p)) g.flags[index_of(dependent)] = false;
+}
+
 void touch_aord_vect(Graph& g) { touch(g, Provider::aord_vect); }
 
 namespace {

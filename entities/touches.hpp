@@ -32,6 +32,10 @@ void touch(Graph& g, Provider p);
 /// touch_elec_coord: the one touch the programs call.
 void touch_elec_coord(Graph& g);
 
+/// Clears the flags of p and of every transitive dependent of p: for a caller that knows
+/// p's values to be out of date (the next request builds them again).
+void invalidate_with_dependents(Graph& g, Provider p);
+
 /// touch_aord_vect: after new coefficients were written into aord_vect, bord_vect and
 /// cord_vect; every entity that depends on the coefficients is invalid afterwards.
 void touch_aord_vect(Graph& g);

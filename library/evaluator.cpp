@@ -15,6 +15,7 @@
 #include "library/errors.hpp"
 #include "library/system_data.hpp"
 #include "system/jastrow_coefficients.hpp"
+#include "terms/one_electron_move.hpp"
 #include "terms/parameter_derivatives.hpp"
 
 namespace jastrow {
@@ -85,6 +86,7 @@ void Evaluator::set_positions(std::span<const double> positions) {
   }
   // Later positions are written in place and touched, which invalidates exactly their
   // dependents; nothing is allocated.
+  tavo::drop_move(g);
   for (std::int32_t i = 1; i <= g.nelec; ++i)
     for (std::int32_t k = 1; k <= 3; ++k) g.elec_coord(i, k) = positions[3 * (i - 1) + (k - 1)];
   tavo::touch_elec_coord(g);
@@ -114,6 +116,14 @@ decltype(auto) on_positions(tavo::Graph& g, Work&& work) {
   });
 }
 
+/// The requests of an evaluation: the terms, exp(J) and the three terms' derivatives.
+void request_evaluation(tavo::Graph& g) {
+  tavo::request(g, Provider::jastrow_full);
+  tavo::request(g, Provider::factor_ee_deriv_e);
+  tavo::request(g, Provider::factor_en_deriv_e);
+  tavo::request(g, Provider::factor_een_blas);
+}
+
 }  // namespace
 
 Terms Evaluator::evaluate(std::span<double> gradient, std::span<double> laplacian) {
@@ -122,10 +132,7 @@ Terms Evaluator::evaluate(std::span<double> gradient, std::span<double> laplacia
   if (!gradient.empty()) check_length("gradient", gradient, 3 * nelec);
   if (!laplacian.empty()) check_length("laplacian", laplacian, nelec);
   return on_positions(g, [&] {
-    tavo::request(g, Provider::jastrow_full);
-    tavo::request(g, Provider::factor_ee_deriv_e);
-    tavo::request(g, Provider::factor_en_deriv_e);
-    tavo::request(g, Provider::factor_een_blas);
+    request_evaluation(g);
     for (std::int32_t i = 1; i <= g.nelec; ++i) {
       const auto row = static_cast<std::size_t>(i - 1);
       if (!gradient.empty())
@@ -193,6 +200,8 @@ std::vector<double> Evaluator::parameters() const { return *state_->graph.suppli
 
 void Evaluator::set_parameters(std::span<const double> parameters) {
   check_parameters(parameters, static_cast<std::size_t>(state_->system.parameter_count()));
+  // A pending proposal was made with the coefficients it replaces.
+  tavo::drop_move(state_->graph);
   detail::translating_errors([&] { tavo::set_coefficients(state_->graph, parameters); });
 }
 
@@ -218,6 +227,68 @@ ParameterDerivatives Evaluator::parameter_derivatives() {
   d.kinetic.resize(nparam);
   parameter_derivatives(d.value, d.gradient, d.laplacian, d.kinetic);
   return d;
+}
+
+namespace {
+
+/// Checks a proposal's electron (0-based) and position; the core's electron is i + 1.
+void check_proposal(std::int32_t i, std::span<const double, 3> r, std::int32_t electrons) {
+  if (i < 0 || i >= electrons)
+    throw detail::input_error("proposal", "an electron 0.." + std::to_string(electrons - 1),
+                              "electron " + std::to_string(i));
+  for (std::size_t x = 0; x < 3; ++x)
+    if (!std::isfinite(r[x]))
+      throw detail::input_error("proposal", "finite coordinates",
+                                "coordinate " + std::string(1, "xyz"[x]) + " = " + std::to_string(r[x]));
+}
+
+/// Proposes electron i (0-based) at r on the evaluator's graph.
+void propose(tavo::Graph& g, std::int32_t i, std::span<const double, 3> r, std::int32_t electrons,
+             tavo::MoveParts parts) {
+  check_proposal(i, r, electrons);
+  on_positions(g, [&] {
+    const double position[3] = {r[0], r[1], r[2]};
+    tavo::propose_move(g, i + 1, position, parts);
+  });
+}
+
+}  // namespace
+
+Proposal Evaluator::ratio_gradient(std::int32_t i, std::span<const double, 3> r) {
+  tavo::Graph& g = state_->graph;
+  propose(g, i, r, electrons(), tavo::MoveParts::ratio_and_derivatives);
+  Proposal proposal;
+  proposal.ratio = tavo::move_ratio(g);
+  for (int x = 0; x < 3; ++x)
+    proposal.gradient[static_cast<std::size_t>(x)] = (g.move_deriv_ee[x] + g.move_deriv_en[x]) + g.move_deriv_een[x];
+  proposal.laplacian = (g.move_deriv_ee[3] + g.move_deriv_en[3]) + g.move_deriv_een[3];
+  return proposal;
+}
+
+double Evaluator::ratio(std::int32_t i, std::span<const double, 3> r) {
+  tavo::Graph& g = state_->graph;
+  propose(g, i, r, electrons(), tavo::MoveParts::ratio);
+  return tavo::move_ratio(g);
+}
+
+void Evaluator::accept() {
+  tavo::Graph& g = state_->graph;
+  if (g.move_electron == 0) throw UsageError("accept: expected a pending proposal, found none");
+  const double ratio = tavo::move_ratio(g);
+  if (!(std::isfinite(ratio) && ratio > 0))
+    throw UsageError("accept: expected a proposal whose ratio is finite and positive, found " + std::to_string(ratio));
+  on_positions(g, [&] { tavo::accept_move(g); });
+}
+
+void Evaluator::reject() { tavo::drop_move(state_->graph); }
+
+void Evaluator::refresh() {
+  tavo::Graph& g = state_->graph;
+  on_positions(g, [&] {
+    tavo::drop_move(g);
+    tavo::touch_elec_coord(g);
+    request_evaluation(g);
+  });
 }
 
 }  // namespace jastrow

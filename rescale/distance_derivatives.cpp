@@ -2,6 +2,7 @@
 // the chain-rule factors of every rescaled quantity.
 
 #include "entities/state.hpp"
+#include "rescale/rescaled_derivatives.hpp"
 
 // elec_dist_deriv_e(1:4,j,i) differentiates r_ij with respect to electron j: the unit vector
 // from electron i to electron j, then the Laplacian 2 / r_ij. One reciprocal per pair.
@@ -10,10 +11,9 @@ void tavo::Graph::bld_elec_dist_deriv_e() {
   for (std::int32_t i = 1; i <= nelec; ++i) {
     for (std::int32_t j = 1; j <= nelec; ++j) {
       if (j == i) continue;
-      const double rij_inv = 1.0 / elec_dist(j, i);
-      for (std::int32_t ii = 1; ii <= 3; ++ii)
-        elec_dist_deriv_e(ii, j, i) = (elec_coord(j, ii) - elec_coord(i, ii)) * rij_inv;
-      elec_dist_deriv_e(4, j, i) = 2.0 * rij_inv;
+      tavo::distance_derivative_entry(elec_coord(j, 1) - elec_coord(i, 1), elec_coord(j, 2) - elec_coord(i, 2),
+                                      elec_coord(j, 3) - elec_coord(i, 3), elec_dist(j, i),
+                                      elec_dist_deriv_e.at(1, j, i));
     }
     for (std::int32_t ii = 1; ii <= 4; ++ii) elec_dist_deriv_e(ii, i, i) = 0.0;
   }
@@ -25,10 +25,9 @@ void tavo::Graph::bld_elnuc_dist_deriv_e() {
   if (nnuc < 1 || nelec < 1) return;
   for (std::int32_t a = 1; a <= nnuc; ++a) {
     for (std::int32_t i = 1; i <= nelec; ++i) {
-      const double ria_inv = 1.0 / elnuc_dist(i, a);
-      for (std::int32_t ii = 1; ii <= 3; ++ii)
-        elnuc_dist_deriv_e(ii, i, a) = (elec_coord(i, ii) - nuc_coord(a, ii)) * ria_inv;
-      elnuc_dist_deriv_e(4, i, a) = 2.0 * ria_inv;
+      tavo::distance_derivative_entry(elec_coord(i, 1) - nuc_coord(a, 1), elec_coord(i, 2) - nuc_coord(a, 2),
+                                      elec_coord(i, 3) - nuc_coord(a, 3), elnuc_dist(i, a),
+                                      elnuc_dist_deriv_e.at(1, i, a));
     }
   }
 }

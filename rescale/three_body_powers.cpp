@@ -5,6 +5,7 @@
 #include "entities/state.hpp"
 #include "rescale/exponentials.hpp"
 #include "rescale/electron_lanes.hpp"
+#include "rescale/rescaled_derivatives.hpp"
 
 using lanes::Lanes;
 using lanes::load;
@@ -64,32 +65,13 @@ void tavo::Graph::bld_rescale_een_n() {
         rescale_een_n(i, a, l) = rescale_een_n(i, a, l - 1) * rescale_een_n(i, a, 1);
 }
 
-// With s = exp(-kappa r): grad s^l = -kappa l s^l grad r and
-// lap s^l = s^l ((kappa l)^2 |grad r|^2 - kappa l lap r). Three steps per power and entry:
-// scale the plain distance's derivatives by kappa_l = -(kappa l); add the squared gradient
-// to component 4; multiply all four components by the power. The steps act entry by
-// entry, so they are applied to each entry in turn, in that order, in one sweep over the
-// entries; the four components of an entry are adjacent and are handled side by side.
-namespace {
-
-/// derivatives[4e .. 4e+3] from plain[4e .. 4e+3] and powers[e] for e = 0 .. entries - 1.
-void power_derivative_entries(double kappa_l, const double* plain, const double* powers, std::int64_t entries,
-                              double* derivatives) {
-  for (std::int64_t e = 0; e < entries; ++e) {
-    Lanes d = kappa_l * load<Lanes>(plain + 4 * e);
-    d[3] = d[3] + d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-    store<Lanes>(derivatives + 4 * e, d * powers[e]);
-  }
-}
-
-}  // namespace
 
 void tavo::Graph::bld_rescale_een_n_deriv_e() {
   if (nnuc < 1 || nelec < 1) return;  // no storage
   const std::int64_t entries = std::int64_t{nelec} * nnuc;
   for (std::int32_t l = 0; l <= ncord; ++l) {
     const double kappa_l = -(kappa * static_cast<double>(l));
-    power_derivative_entries(kappa_l, elnuc_dist_deriv_e.at(1, 1, 1), rescale_een_n.at(1, 1, l), entries,
+    tavo::power_derivative_entries(kappa_l, elnuc_dist_deriv_e.at(1, 1, 1), rescale_een_n.at(1, 1, l), entries,
                              rescale_een_n_deriv_e.at(1, 1, 1, l));
   }
 }
@@ -101,7 +83,7 @@ void tavo::Graph::bld_rescale_een_e_deriv_e() {
   const std::int64_t entries = std::int64_t{nelec} * nelec;
   for (std::int32_t l = 0; l <= ncord; ++l) {
     const double kappa_l = -(kappa * static_cast<double>(l));
-    power_derivative_entries(kappa_l, elec_dist_deriv_e.at(1, 1, 1), rescale_een_e.at(1, 1, l), entries,
+    tavo::power_derivative_entries(kappa_l, elec_dist_deriv_e.at(1, 1, 1), rescale_een_e.at(1, 1, l), entries,
                              rescale_een_e_deriv_e.at(1, 1, 1, l));
   }
 }

@@ -4,6 +4,7 @@
 
 #include "entities/state.hpp"
 #include "rescale/exponentials.hpp"
+#include "rescale/rescaled_derivatives.hpp"
 #include "system/constants.hpp"
 
 void tavo::Graph::bld_kappa() { kappa = system.kappa; }
@@ -11,17 +12,6 @@ void tavo::Graph::bld_kappa() { kappa = system.kappa; }
 // One division at run time: kappa_inv is the double nearest to 1 / kappa, not a literal.
 void tavo::Graph::bld_kappa_inv() { kappa_inv = 1.0 / kappa; }
 
-namespace {
-
-// Component 4 of a derivative entry becomes f * (laplacian - kappa |gradient|^2), and the
-// gradient components become f * gradient: the chain rule for u with u' = f, u'' = -kappa f.
-// The entry holds the plain distance's derivatives on entry.
-void rescale_derivative_entry(double* entry, double kappa, double f) {
-  entry[3] = entry[3] - kappa * (entry[0] * entry[0] + entry[1] * entry[1] + entry[2] * entry[2]);
-  for (int ii = 0; ii < 4; ++ii) entry[ii] = entry[ii] * f;
-}
-
-}  // namespace
 
 // Once per unordered pair, from the upper triangle of elec_dist, mirrored into the lower
 // one; exact zero diagonal. Column j first receives the exponentials of its upper part as
@@ -54,7 +44,7 @@ void tavo::Graph::bld_rescale_ee_deriv_e() {
     for (std::int32_t i = 1; i <= nelec; ++i) {
       const double f = 1.0 - kappa * rescale_ee(i, j);
       for (std::int32_t ii = 1; ii <= 4; ++ii) rescale_ee_deriv_e(ii, i, j) = elec_dist_deriv_e(ii, i, j);
-      rescale_derivative_entry(rescale_ee_deriv_e.at(1, i, j), kappa, f);
+      tavo::rescale_derivative_entry(rescale_ee_deriv_e.at(1, i, j), kappa, f);
     }
   }
 }
@@ -65,7 +55,7 @@ void tavo::Graph::bld_rescale_en_deriv_e() {
     for (std::int32_t i = 1; i <= nelec; ++i) {
       const double f = 1.0 - kappa * rescale_en(i, a);
       for (std::int32_t ii = 1; ii <= 4; ++ii) rescale_en_deriv_e(ii, i, a) = elnuc_dist_deriv_e(ii, i, a);
-      rescale_derivative_entry(rescale_en_deriv_e.at(1, i, a), kappa, f);
+      tavo::rescale_derivative_entry(rescale_en_deriv_e.at(1, i, a), kappa, f);
     }
   }
 }

@@ -10,7 +10,8 @@
 #                                       size, into build/bench/smoke; docs/ is not touched
 #
 # Timings are figures to read, never checks: the script fails only when something does not
-# build or does not run.
+# build or does not run, or when the long walk of one-electron moves (bench/move_walk_check,
+# run by both forms in the release build) disagrees with a full evaluation.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 smoke=false
@@ -55,6 +56,7 @@ blas_of() { grep -m1 '^-- BLAS (' "$1.configure.log" | sed -e 's/^-- BLAS //' -e
 mkdir -p "$root/build"
 main="$root/build/bench"
 build "$main"
+"$main/bench/move_walk_check"
 
 # The figures committed before this run: the report shows their sampling step beside this
 # run's.

@@ -7,6 +7,7 @@
 #include "entities/state.hpp"
 #include "system/input_error.hpp"
 #include "system/packed_triples.hpp"
+#include "terms/one_electron_move.hpp"
 #include "terms/three_body_scratch.hpp"
 
 namespace tavo {
@@ -62,9 +63,10 @@ StorageNeed storage_need(const SystemDescription& system) {
   for (const ProviderInfo& provider : registry())
     for (const ArrayEntity& array : provider.arrays)
       count_array(need, array.storage(names).name(), array.storage(names).element_size(), array.declared_bounds(sizes));
-  for (const ScratchArray& scratch : scratch_arrays())
-    count_array(need, scratch.storage(names).name(), scratch.storage(names).element_size(),
-                scratch.declared_bounds(sizes));
+  for (const auto& scratch_list : {scratch_arrays(), move_scratch_arrays()})
+    for (const ScratchArray& scratch : scratch_list)
+      count_array(need, scratch.storage(names).name(), scratch.storage(names).element_size(),
+                  scratch.declared_bounds(sizes));
   return need;
 }
 

@@ -12,13 +12,6 @@
 #include "entities/state.hpp"
 #include "terms/pair_polynomial.hpp"
 
-namespace {
-
-/// Added to x before inverting it, so that the diagonal pair (x = 0) keeps 1/x finite.
-constexpr double inverse_guard = 1e-18;
-
-}  // namespace
-
 // Both entries receive the same polynomial tail; only the first-order part is halved for
 // same-spin pairs.
 void tavo::Graph::bld_asymp_jasb() {
@@ -67,8 +60,8 @@ void tavo::Graph::bld_factor_ee_deriv_e() {
     for (std::int32_t j = 1; j <= nelec; ++j) {
       const double x = rescale_ee(j, i);
       for (std::int32_t ii = 1; ii <= 4; ++ii) dx[ii] = rescale_ee_deriv_e(ii, i, j);
-      const double x_inv = 1.0 / (x + inverse_guard);
-      const double spin_fact = terms::same_spin(i, j, nelec_up) ? 0.5 : 1.0;
+      const double x_inv = 1.0 / (x + terms::electron_pair_inverse_guard);
+      const double spin_fact = terms::spin_factor(i, j, nelec_up);
       terms::add_pair_derivatives(x, x_inv, dx, spin_fact * bord_vect(1), nbord, b, factor_ee_deriv_e, i);
     }
   }

@@ -17,12 +17,9 @@ void tavo::Graph::bld_factor_en() {
   if (nnuc < 1) return;
   for (std::int32_t a = 1; a <= nnuc; ++a) {
     const std::int32_t t = typenuc_arr(a);
-    for (std::int32_t i = 1; i <= nelec; ++i) {
-      const double x = rescale_en(i, a);
-      const double pow_ser = terms::polynomial_part(x, naord, [this, t](std::int32_t n) { return aord_vect(n, t); });
-
-      factor_en = factor_en + (aord_vect(1, t) * x / (1.0 + aord_vect(2, t) * x) + pow_ser);
-    }
+    const auto coefficient = [this, t](std::int32_t n) { return aord_vect(n, t); };
+    for (std::int32_t i = 1; i <= nelec; ++i)
+      factor_en = factor_en + terms::pair_value(rescale_en(i, a), aord_vect(1, t), naord, coefficient);
   }
 }
 

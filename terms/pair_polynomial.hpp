@@ -6,6 +6,7 @@
 // Powers are formed by repeated multiplication inside the loops over p, and every sum runs
 // in the written order: the printed digits depend on it.
 
+#include <array>
 #include <cstdint>
 
 #include "entities/array.hpp"
@@ -13,10 +14,19 @@
 
 namespace terms {
 
+/// Added to an electron pair's x before inverting it, so that the diagonal pair (x = 0)
+/// keeps 1/x finite.
+inline constexpr double electron_pair_inverse_guard = 1e-18;
+
 /// True when electrons i and j (1-based) have the same spin: both among the first
 /// nelec_up electrons, or both after them. Such a pair's spin factor s is 0.5, any other 1.
 inline bool same_spin(std::int32_t i, std::int32_t j, std::int32_t nelec_up) {
   return (i <= nelec_up && j <= nelec_up) || (i > nelec_up && j > nelec_up);
+}
+
+/// The spin factor s of an electron pair: 0.5 for a same-spin pair, 1 otherwise.
+inline double spin_factor(std::int32_t i, std::int32_t j, std::int32_t nelec_up) {
+  return same_spin(i, j, nelec_up) ? 0.5 : 1.0;
 }
 
 /// The polynomial part sum_{p=2..order} c_(p+1) x^p (0 when order < 2); `c(n)` is c_n.
@@ -31,14 +41,21 @@ double polynomial_part(double x, std::int32_t order, Coefficient c) {
   return pow_ser;
 }
 
-/// Adds to column i of a (4,nelec) derivative array the gradient f'(x) grad x (rows 1..3)
-/// and the Laplacian f'(x) lapl x + f''(x) |grad x|^2 (row 4) of one pair's f with respect
-/// to electron i. `dx[1..4]` holds grad x and lapl x; `first` is s c_1; `x_inv` stands for
-/// 1/x in f'' of the polynomial part, sum (p-1) y / x. lap2 gathers the sum of y once per
-/// component, so it ends as three times that sum and is scaled by a third.
+/// The pair function f(x) = first x / (1 + c_2 x) + sum_{p=2..order} c_(p+1) x^p, with
+/// `first` = s c_1.
 template <class Coefficient>
-void add_pair_derivatives(double x, double x_inv, const double (&dx)[5], double first, std::int32_t order,
-                          Coefficient c, tavo::Array<double, 2>& derivatives, std::int32_t i) {
+double pair_value(double x, double first, std::int32_t order, Coefficient c) {
+  return first * x / (1.0 + c(2) * x) + polynomial_part(x, order, c);
+}
+
+/// The gradient f'(x) grad x (entries 0..2) and the Laplacian f'(x) lapl x + f''(x) |grad x|^2
+/// (entry 3) of one pair's f with respect to one of its electrons. `dx[1..4]` holds grad x
+/// and lapl x with respect to that electron; `first` is s c_1; `x_inv` stands for 1/x in f''
+/// of the polynomial part, sum (p-1) y / x. lap2 gathers the sum of y once per component,
+/// so it ends as three times that sum and is scaled by a third.
+template <class Coefficient>
+std::array<double, 4> pair_derivatives(double x, double x_inv, const double (&dx)[5], double first,
+                                       std::int32_t order, Coefficient c) {
   constexpr double third = 1.0 / 3.0;  // the double nearest to 1/3
   const double c2 = c(2);
   const double den = 1.0 + c2 * x;
@@ -60,12 +77,20 @@ void add_pair_derivatives(double x, double x_inv, const double (&dx)[5], double 
 
   const double invden2 = invden * invden;
   const double invden3 = invden2 * invden;
-  for (std::int32_t ii = 1; ii <= 3; ++ii)
-    derivatives(ii, i) = derivatives(ii, i) + (first * invden2 * dx[ii] + pow_ser_g[ii]);
-
+  std::array<double, 4> d;
+  for (std::int32_t ii = 1; ii <= 3; ++ii) d[ii - 1] = first * invden2 * dx[ii] + pow_ser_g[ii];
   const double grad_sq = dx[1] * dx[1] + dx[2] * dx[2] + dx[3] * dx[3];
-  derivatives(4, i) =
-      derivatives(4, i) + (first * invden3 * (den * dx[4] - 2.0 * c2 * grad_sq) + dx[4] * lap2 * third + lap1);
+  d[3] = first * invden3 * (den * dx[4] - 2.0 * c2 * grad_sq) + dx[4] * lap2 * third + lap1;
+  return d;
+}
+
+/// Adds to column i of a (4,nelec) derivative array the derivatives of one pair's f with
+/// respect to electron i (pair_derivatives above).
+template <class Coefficient>
+void add_pair_derivatives(double x, double x_inv, const double (&dx)[5], double first, std::int32_t order,
+                          Coefficient c, tavo::Array<double, 2>& derivatives, std::int32_t i) {
+  const std::array<double, 4> d = pair_derivatives(x, x_inv, dx, first, order, c);
+  for (std::int32_t ii = 1; ii <= 4; ++ii) derivatives(ii, i) = derivatives(ii, i) + d[ii - 1];
 }
 
 /// The derivatives of f, f' and f'' at x with respect to one coefficient c_n; V is double,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "entities/protocol.hpp"
+#include "entities/touches.hpp"
 #include "rescale/electron_lanes.hpp"
 #include "system/packed_triples.hpp"
 #include "terms/pair_polynomial.hpp"
@@ -212,6 +213,9 @@ std::int64_t parameter_count(const SystemDescription& system) {
 }
 
 void compute_parameter_derivatives(Graph& g, const ParameterDerivativeSpans& out) {
+  // After an accepted one-electron move the products are those of an earlier configuration:
+  // factor_een_blas (and what depends on it) is built again, and with it the products.
+  if (!g.een_products_current) invalidate_with_dependents(g, Provider::factor_een_blas);
   for (Provider p : kRead) request(g, p);
   for (std::span<double> s : {out.value, out.gradient, out.laplacian, out.kinetic}) std::fill(s.begin(), s.end(), 0.0);
   Outputs o{out, g.nelec};

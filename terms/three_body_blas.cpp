@@ -56,10 +56,11 @@ const tavo::ScratchArray kScratch[] = {
      }},
 };
 
-/// Gives a scratch array its declared bounds for the current sizes, keeping present
-/// storage of the same extents. Returns false when the shape has an empty dimension (the
-/// array then has no storage).
-bool shape_scratch(tavo::Graph& g, const tavo::ScratchArray& scratch) {
+}  // namespace
+
+std::span<const tavo::ScratchArray> tavo::scratch_arrays() { return kScratch; }
+
+bool tavo::shape_scratch(Graph& g, const ScratchArray& scratch) {
   const tavo::StorageBounds wanted = tavo::storage_bounds(scratch.declared_bounds(tavo::current_shape_sizes(g)));
   const std::span<const tavo::Bound> bounds = wanted.span();
   tavo::ArrayStorage& storage = scratch.storage(g);
@@ -71,10 +72,6 @@ bool shape_scratch(tavo::Graph& g, const tavo::ScratchArray& scratch) {
   if (g.storage_faults.fail_allocation_of == storage.name() || storage.allocate(bounds) != 0) throw std::bad_alloc();
   return true;
 }
-
-}  // namespace
-
-std::span<const tavo::ScratchArray> tavo::scratch_arrays() { return kScratch; }
 
 double terms::combine_triple_nucleus(tavo::Graph& g, tavo::ExponentTriple t, std::int32_t a, double cn_a,
                                      double* f) {
@@ -117,8 +114,8 @@ void tavo::Graph::bld_factor_een_blas() {
   factor_een_blas = 0.0;
   factor_een_deriv_e_blas.fill(0.0);
 
-  const bool products_have_storage = shape_scratch(*this, kScratch[0]) && shape_scratch(*this, kScratch[1]);
-  const bool nuclei_have_storage = shape_scratch(*this, kScratch[2]);
+  const bool products_have_storage = tavo::shape_scratch(*this, kScratch[0]) && tavo::shape_scratch(*this, kScratch[1]);
+  const bool nuclei_have_storage = tavo::shape_scratch(*this, kScratch[2]);
 
   // First sweep: tmp_c(:,:,:,k) = E_k N. Second sweep: dtmp_c(:,:,:,:,k) = (grad E_k, lap E_k) N,
   // the 4 nelec rows (x,i) of rescale_een_e_deriv_e(:,:,:,k) as one matrix. With ncord < 1
@@ -134,6 +131,7 @@ void tavo::Graph::bld_factor_een_blas() {
                             4 * rescale_een_e_deriv_e.extent(1), rescale_een_n.at(1, 1, 0),
                             rescale_een_n.leading_dimension(), 0.0, dtmp_c.at(1, 1, 1, 0, k), 4 * nelec);
   }
+  een_products_current = true;
 
   if (ncord < 2 || !products_have_storage || !nuclei_have_storage) return;
 

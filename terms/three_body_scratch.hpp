@@ -20,4 +20,9 @@ struct ScratchArray {
 /// tmp_c(nelec,nnuc,0:ncord,0:ncord-1), dtmp_c(4,nelec,nnuc,0:ncord,0:ncord-1), cn(nnuc).
 std::span<const ScratchArray> scratch_arrays();
 
+/// Gives a scratch array its declared bounds for the current sizes, keeping present
+/// storage of the same extents. Returns false when the shape has an empty dimension (the
+/// array then has no storage). Not getting storage stops the run (std::bad_alloc).
+bool shape_scratch(Graph& g, const ScratchArray& scratch);
+
 }  // namespace tavo

@@ -34,38 +34,8 @@ using generated_testing::Layout;
 using generated_testing::Point;
 using tavo::Provider;
 
-tavo::SystemDescription described(std::int32_t nelec, std::int32_t nelec_up, std::vector<std::int32_t> types,
-                                  std::int32_t naord, std::int32_t nbord, std::int32_t ncord, double kappa = 0.6) {
-  tavo::SystemDescription d;
-  d.nelec = nelec;
-  d.nelec_up = nelec_up;
-  d.nucleus_types = std::move(types);
-  d.naord = naord;
-  d.nbord = nbord;
-  d.ncord = ncord;
-  d.kappa = kappa;
-  return d;
-}
-
-// The table: electrons, spin-up electrons, the type of each nucleus, the orders naord,
-// nbord, ncord and kappa; then the layout of the nuclei and the seed.
-const std::vector<GeneratedSystem>& systems() {
-  static const std::vector<GeneratedSystem> table = {
-      {"OneElectronOneNucleus", described(1, 1, {1}, 5, 5, 5), Layout::cloud, 11},
-      {"OneSpinDownElectron", described(1, 0, {1, 1}, 5, 5, 5), Layout::cloud, 12},
-      {"WaterLike", described(10, 5, {1, 2, 2}, 5, 5, 5), Layout::cloud, 13},
-      {"SevenElectronsFourUp", described(7, 4, {1, 2}, 3, 4, 2), Layout::cloud, 14},
-      {"HydrogenChain", described(20, 10, std::vector<std::int32_t>(20, 1), 5, 5, 5), Layout::chain, 15},
-      {"AllSpinUp", described(6, 6, {1, 1, 1}, 4, 5, 4), Layout::cloud, 16},
-      {"LowElectronNucleusOrder", described(6, 3, {1, 2}, 1, 8, 8), Layout::cloud, 17},
-      {"LowElectronElectronOrder", described(5, 2, {2, 1, 2}, 8, 1, 3), Layout::cloud, 18},
-      {"NoThreeBodyOrder", described(4, 2, {1, 1}, 5, 5, 0), Layout::cloud, 19},
-      {"ThreeBodyOrderOne", described(4, 2, {1, 2}, 5, 5, 1), Layout::cloud, 20},
-      {"TypeWithoutNucleus", described(4, 2, {3, 1}, 4, 4, 4), Layout::cloud, 21},
-      {"KappaOnePointThree", described(8, 4, {1, 2}, 5, 5, 5, 1.3), Layout::cloud, 22},
-  };
-  return table;
-}
+using generated_testing::described;
+const std::vector<GeneratedSystem>& systems() { return generated_testing::system_table(); }
 
 std::vector<GeneratedSystem> systems_where(const std::function<bool(const tavo::SystemDescription&)>& keep) {
   std::vector<GeneratedSystem> kept;

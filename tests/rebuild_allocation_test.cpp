@@ -14,32 +14,7 @@
 #include "entities/state.hpp"
 #include "entities/touches.hpp"
 #include "fixtures.hpp"
-
-namespace {
-std::size_t allocations = 0;
-}  // namespace
-
-// Every allocation of this test program passes through here and is counted.
-void* operator new(std::size_t size) {
-  ++allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  ++allocations;
-  const std::size_t a = static_cast<std::size_t>(alignment);
-  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
-  ++allocations;
-  const std::size_t a = static_cast<std::size_t>(alignment);
-  return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "tests/counted_allocations.hpp"
 
 namespace {
 
@@ -59,10 +34,10 @@ TEST_F(RebuildAllocationTest, ASamplingStepRebuildsEveryEntityWithoutAllocating)
 
   for (int step = 0; step < 3; ++step) {
     g.elec_coord(1, 1) += step % 2 == 0 ? 1e-3 : -1e-3;
-    const std::size_t before = allocations;
+    const std::size_t before = counted_allocations::count;
     tavo::touch_elec_coord(g);
     for (Provider p : evaluation) tavo::request(g, p);
-    EXPECT_EQ(allocations - before, 0u) << "step " << step;
+    EXPECT_EQ(counted_allocations::count - before, 0u) << "step " << step;
     for (Provider p : evaluation) EXPECT_TRUE(tavo::is_built(g, p));
   }
 }

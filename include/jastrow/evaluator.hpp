@@ -19,6 +19,7 @@
 // (System::parameter_count() of them). Their derivatives are parameter-major: all values of
 // parameter 0, then of parameter 1, and so on; within a parameter, electron by electron.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -46,6 +47,13 @@ struct Terms {
 struct Result : Terms {
   std::vector<double> gradient;   ///< 3 * electrons: the gradient of J with respect to each electron
   std::vector<double> laplacian;  ///< electrons: the Laplacian of J with respect to each electron
+};
+
+/// What a proposed move of one electron gives.
+struct Proposal {
+  double ratio = 0;                  ///< exp(J(R') - J(R)): the factor at R' over the factor at R
+  std::array<double, 3> gradient{};  ///< the gradient of J with respect to the moved electron at R'
+  double laplacian = 0;              ///< the Laplacian of J with respect to the moved electron at R'
 };
 
 /// The derivatives of J, of its gradient and Laplacian, and of the local kinetic energy
@@ -102,6 +110,30 @@ class Evaluator {
   std::vector<double> een_derivatives(Form form);
   /// The same into the caller's storage of 4 * electrons values.
   void een_derivatives(Form form, std::span<double> out);
+
+  // One-electron moves, for a walk that moves one electron at a time. A proposal of
+  // electron i (0-based) at r gives what the configuration R' (R with electron i at r)
+  // would give, at a cost linear in the number of electrons, and changes nothing;
+  // accept() makes R' the current configuration, after which evaluate(), derivatives() and
+  // positions() answer for it without a full evaluation. A new proposal replaces one that
+  // was neither accepted nor rejected; set_positions() and refresh() drop it. Each throws
+  // UsageError before the first set_positions, and InputError for an electron out of
+  // range or a coordinate that is not finite. A proposal onto another electron or a
+  // nucleus answers what the formulas give: the ratio stays finite, a derivative may not.
+
+  /// exp(J(R') - J(R)) for electron i moved to r.
+  double ratio(std::int32_t i, std::span<const double, 3> r);
+  /// The ratio, and the gradient and Laplacian of J with respect to electron i at R'.
+  Proposal ratio_gradient(std::int32_t i, std::span<const double, 3> r);
+  /// Makes the pending proposal the current configuration. Throws UsageError when no
+  /// proposal is pending, and refuses (UsageError, nothing changed, the proposal still
+  /// pending) one whose ratio is not finite and positive.
+  void accept();
+  /// Drops the pending proposal, if any; the state is as it was before it.
+  void reject();
+  /// Evaluates everything again from the current positions (dropping a pending proposal),
+  /// as after set_positions().
+  void refresh();
 
  private:
   struct State;

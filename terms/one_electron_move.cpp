@@ -1,0 +1,576 @@
+// One-electron moves (terms/one_electron_move.hpp).
+//
+// The three-body term through the moved electron. With E_k(i,j) = rescale_een_e(i,j,k) and
+// N_q(j,a) = rescale_een_n(j,a,q), the pairs that contain electron i contribute
+//
+//   sum_j sum_k E_k(i,j) V_k(j),   V_k(j) = sum_(a,q) W_k(a,q) N_q(j,a),
+//
+// where the weights W_k(a,q) depend on electron i alone: for each triple (l,k,p) with its m
+// and each nucleus a, with c its coefficient, W_k(a,m+l) += c N_m(i,a) and
+// W_k(a,m) += c N_(m+l)(i,a) (the pair term c E_k (N_m(i) N_(m+l)(j) + N_(m+l)(i) N_m(j))).
+// So the change of the term is sum_j sum_k (E'_k V'_k - E_k V_k) (primes: electron i at r');
+// the derivatives with respect to electron i take the weights' derivatives,
+//
+//   grad_i = sum_j sum_k grad E'_k V'_k + E'_k grad_i V'_k,
+//   lap_i  = sum_j sum_k lap E'_k V'_k + E'_k lap_i V'_k + 2 grad E'_k . grad_i V'_k,
+//
+// with grad_i V'_k(j) = sum_(a,q) grad W'_k(a,q) N_q(j,a); and electron j's derivatives change
+// by those of its pair with i, taken with respect to j:
+//
+//   grad_j (E_k V_k) = grad_j E_k V_k + E_k U_k,   U_k(j) = sum_(a,q) W_k(a,q) grad_j N_q(j,a),
+//
+// new minus old. The sums over (a,q) for every partner j are matrix products of the power
+// tables with the weights' columns: nelec nnuc (ncord+1) ncord multiply-adds per component.
+
+#include "terms/one_electron_move.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "entities/protocol.hpp"
+#include "entities/touches.hpp"
+#include "rescale/exponentials.hpp"
+#include "rescale/rescaled_derivatives.hpp"
+#include "terms/matrix_multiply.hpp"
+#include "terms/pair_polynomial.hpp"
+#include "terms/three_body_triples.hpp"
+
+namespace tavo {
+namespace {
+
+using P = Provider;
+
+/// What a proposal reads (and so builds when it is not valid): the three terms and their
+/// derivatives, the entities an evaluation answers from.
+constexpr Provider kEvaluation[] = {P::factor_ee, P::factor_ee_deriv_e, P::factor_en,
+                                    P::factor_en_deriv_e, P::factor_een, P::factor_een_blas};
+
+struct Partition {
+  std::vector<Provider> maintained;
+  std::vector<Provider> unmaintained;
+};
+
+/// The dependents of elec_coord split by the registry: a move maintains the entities of
+/// kEvaluation and everything they depend on, directly or not; the other dependents of
+/// elec_coord it makes invalid. The second part is closed under dependents by construction
+/// (a dependency of a maintained entity is maintained).
+Partition partition() {
+  bool needed[kProviderCount] = {};
+  std::vector<Provider> pending(std::begin(kEvaluation), std::end(kEvaluation));
+  while (!pending.empty()) {
+    const Provider p = pending.back();
+    pending.pop_back();
+    if (needed[index_of(p)]) continue;
+    needed[index_of(p)] = true;
+    for (Provider d : info(p).dependencies) pending.push_back(d);
+  }
+  Partition split;
+  for (Provider p : dependents_of(P::elec_coord)) (needed[index_of(p)] ? split.maintained : split.unmaintained).push_back(p);
+  return split;
+}
+
+const Partition& the_partition() {
+  static const Partition split = partition();
+  return split;
+}
+
+template <auto scratch>
+ArrayStorage& storage_of(Graph& g) {
+  return g.*scratch;
+}
+
+const ScratchArray kScratch[] = {
+    {storage_of<&Graph::mv_elec_dist>, [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}}); }},
+    {storage_of<&Graph::mv_elec_dist_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}}); }},
+    {storage_of<&Graph::mv_elnuc_dist>, [](const ShapeSizes& s) { return declared_bounds({{1, s.nnuc}}); }},
+    {storage_of<&Graph::mv_elnuc_dist_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nnuc}}); }},
+    {storage_of<&Graph::mv_rescale_ee>, [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}}); }},
+    {storage_of<&Graph::mv_rescale_ee_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}}); }},
+    {storage_of<&Graph::mv_rescale_en>, [](const ShapeSizes& s) { return declared_bounds({{1, s.nnuc}}); }},
+    {storage_of<&Graph::mv_rescale_en_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nnuc}}); }},
+    {storage_of<&Graph::mv_ee_pair_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}}); }},
+    {storage_of<&Graph::mv_rescale_een_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}, {0, s.ncord}}); }},
+    {storage_of<&Graph::mv_rescale_een_e_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}, {0, s.ncord}}); }},
+    {storage_of<&Graph::mv_rescale_een_n>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, s.nnuc}, {0, s.ncord}}); }},
+    {storage_of<&Graph::mv_rescale_een_n_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nnuc}, {0, s.ncord}}); }},
+    // The three-body scratch has no storage below ncord 1 (and is not used below ncord 2).
+    {storage_of<&Graph::mv_een_weights>,
+     [](const ShapeSizes& s) {
+       return declared_bounds({{1, s.nnuc}, {0, s.ncord}, {0, s.ncord - 1}, {0, 4}, {1, 2}});
+     }},
+    {storage_of<&Graph::mv_een_partner_sums>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}, {0, s.ncord - 1}, {0, 4}, {1, 2}}); }},
+    {storage_of<&Graph::mv_een_partner_derivs>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}, {0, s.ncord - 1}, {1, 2}}); }},
+};
+
+bool same_sizes(const ShapeSizes& a, const ShapeSizes& b) {
+  return a.nelec == b.nelec && a.nnuc == b.nnuc && a.typenuc == b.typenuc && a.naord == b.naord &&
+         a.nbord == b.nbord && a.ncord == b.ncord && a.dim_cord_vect == b.dim_cord_vect;
+}
+
+constexpr std::int32_t kProposed = 1;
+constexpr std::int32_t kCurrent = 2;
+
+/// The electron-electron coefficients b_n.
+auto ee_coefficients(const Graph& g) {
+  return [&g](std::int32_t n) { return g.bord_vect(n); };
+}
+
+// The moved electron's rows at r': distances, their derivatives, the rescaled values and
+// the three-body powers, computed entry by entry as the table builds compute them, so that
+// an accepted row holds the full builds' values bit for bit. The diagonal (j = i) is 0 in
+// every table, as in the builds.
+void moved_rows(Graph& g, std::int32_t i, const double (&r)[3]) {
+  const std::int32_t nelec = g.nelec;
+  const std::int32_t nnuc = g.nnuc;
+  const std::int32_t ncord = g.ncord;
+  for (std::int32_t j = 1; j <= nelec; ++j) {
+    double* entry = g.mv_elec_dist_deriv_e.at(1, j);
+    if (j == i) {
+      g.mv_elec_dist(j) = 0.0;
+      for (int x = 0; x < 4; ++x) entry[x] = 0.0;
+      continue;
+    }
+    const double dx = r[0] - g.elec_coord(j, 1), dy = r[1] - g.elec_coord(j, 2), dz = r[2] - g.elec_coord(j, 3);
+    g.mv_elec_dist(j) = std::sqrt(dx * dx + dy * dy + dz * dz);
+    distance_derivative_entry(dx, dy, dz, g.mv_elec_dist(j), entry);
+  }
+  for (std::int32_t a = 1; a <= nnuc; ++a) {
+    const double dx = r[0] - g.nuc_coord(a, 1), dy = r[1] - g.nuc_coord(a, 2), dz = r[2] - g.nuc_coord(a, 3);
+    g.mv_elnuc_dist(a) = std::sqrt(dx * dx + dy * dy + dz * dz);
+    distance_derivative_entry(dx, dy, dz, g.mv_elnuc_dist(a), g.mv_elnuc_dist_deriv_e.at(1, a));
+  }
+
+  // exp(-kappa r) first, into the rescaled rows, then the power tables from it.
+  exponentials_of_scaled_distances(g.kappa, g.mv_elec_dist.data(), nelec, g.mv_rescale_ee.data());
+  exponentials_of_scaled_distances(g.kappa, g.mv_elnuc_dist.data(), nnuc, g.mv_rescale_en.data());
+  for (std::int32_t j = 1; j <= nelec; ++j) {
+    g.mv_rescale_een_e(j, 0) = j == i ? 0.0 : 1.0;
+    if (ncord >= 1) g.mv_rescale_een_e(j, 1) = j == i ? 0.0 : g.mv_rescale_ee(j);
+    for (std::int32_t l = 2; l <= ncord; ++l) g.mv_rescale_een_e(j, l) = g.mv_rescale_een_e(j, l - 1) * g.mv_rescale_een_e(j, 1);
+  }
+  for (std::int32_t a = 1; a <= nnuc; ++a) {
+    g.mv_rescale_een_n(a, 0) = 1.0;
+    if (ncord >= 1) g.mv_rescale_een_n(a, 1) = g.mv_rescale_en(a);
+    for (std::int32_t l = 2; l <= ncord; ++l) g.mv_rescale_een_n(a, l) = g.mv_rescale_een_n(a, l - 1) * g.mv_rescale_een_n(a, 1);
+  }
+  for (std::int32_t j = 1; j <= nelec; ++j) {
+    g.mv_rescale_ee(j) = j == i ? 0.0 : (1.0 - g.mv_rescale_ee(j)) * g.kappa_inv;
+    double* entry = g.mv_rescale_ee_deriv_e.at(1, j);
+    for (int x = 0; x < 4; ++x) entry[x] = g.mv_elec_dist_deriv_e(x + 1, j);
+    rescale_derivative_entry(entry, g.kappa, 1.0 - g.kappa * g.mv_rescale_ee(j));
+  }
+  for (std::int32_t a = 1; a <= nnuc; ++a) {
+    g.mv_rescale_en(a) = (1.0 - g.mv_rescale_en(a)) * g.kappa_inv;
+    double* entry = g.mv_rescale_en_deriv_e.at(1, a);
+    for (int x = 0; x < 4; ++x) entry[x] = g.mv_elnuc_dist_deriv_e(x + 1, a);
+    rescale_derivative_entry(entry, g.kappa, 1.0 - g.kappa * g.mv_rescale_en(a));
+  }
+  for (std::int32_t l = 0; l <= ncord; ++l) {
+    const double kappa_l = -(g.kappa * static_cast<double>(l));
+    power_derivative_entries(kappa_l, g.mv_elec_dist_deriv_e.data(), g.mv_rescale_een_e.at(1, l), nelec,
+                             g.mv_rescale_een_e_deriv_e.at(1, 1, l));
+    power_derivative_entries(kappa_l, g.mv_elnuc_dist_deriv_e.data(), g.mv_rescale_een_n.at(1, l), nnuc,
+                             g.mv_rescale_een_n_deriv_e.at(1, 1, l));
+  }
+}
+
+/// The pair derivatives of an electron pair with respect to one of its electrons, from its
+/// rescaled x and x's derivatives with respect to that electron.
+std::array<double, 4> ee_pair_derivatives(const Graph& g, double x, const double* dx_of, double first) {
+  const double dx[5] = {0.0, dx_of[0], dx_of[1], dx_of[2], dx_of[3]};
+  return terms::pair_derivatives(x, 1.0 / (x + terms::electron_pair_inverse_guard), dx, first, g.nbord,
+                                 ee_coefficients(g));
+}
+
+// The electron-electron term: its change, and electron i's derivatives at r', the column
+// summed over j in the order of the full build (the j = i pair adds exactly 0 there).
+void electron_electron_change(Graph& g, std::int32_t i) {
+  double delta = 0.0;
+  for (std::int32_t j = 1; j <= g.nelec; ++j) {
+    if (j == i) continue;
+    const double first = terms::spin_factor(i, j, g.nelec_up) * g.bord_vect(1);
+    delta = delta + (terms::pair_value(g.mv_rescale_ee(j), first, g.nbord, ee_coefficients(g)) -
+                     terms::pair_value(g.rescale_ee(j, i), first, g.nbord, ee_coefficients(g)));
+  }
+  g.move_delta_ee = delta;
+}
+
+void electron_electron_derivatives(Graph& g, std::int32_t i) {
+  double deriv[4] = {0.0, 0.0, 0.0, 0.0};
+  for (std::int32_t j = 1; j <= g.nelec; ++j) {
+    if (j == i) continue;
+    const double first = terms::spin_factor(i, j, g.nelec_up) * g.bord_vect(1);
+    const std::array<double, 4> d = ee_pair_derivatives(g, g.mv_rescale_ee(j), g.mv_rescale_ee_deriv_e.at(1, j), first);
+    for (int x = 0; x < 4; ++x) {
+      deriv[x] = deriv[x] + d[x];
+      g.mv_ee_pair_deriv_e(x + 1, j) = d[x];
+    }
+  }
+  std::copy(std::begin(deriv), std::end(deriv), g.move_deriv_ee);
+}
+
+// The electron-nucleus term: only electron i's pairs change.
+void electron_nucleus_change(Graph& g, std::int32_t i) {
+  double delta = 0.0;
+  for (std::int32_t a = 1; a <= g.nnuc; ++a) {
+    const std::int32_t t = g.typenuc_arr(a);
+    const auto coefficient = [&g, t](std::int32_t n) { return g.aord_vect(n, t); };
+    delta = delta + (terms::pair_value(g.mv_rescale_en(a), g.aord_vect(1, t), g.naord, coefficient) -
+                     terms::pair_value(g.rescale_en(i, a), g.aord_vect(1, t), g.naord, coefficient));
+  }
+  g.move_delta_en = delta;
+}
+
+void electron_nucleus_derivatives(Graph& g) {
+  double deriv[4] = {0.0, 0.0, 0.0, 0.0};
+  for (std::int32_t a = 1; a <= g.nnuc; ++a) {
+    const std::int32_t t = g.typenuc_arr(a);
+    const auto coefficient = [&g, t](std::int32_t n) { return g.aord_vect(n, t); };
+    const double x_new = g.mv_rescale_en(a);
+    const double* dx_of = g.mv_rescale_en_deriv_e.at(1, a);
+    const double dx[5] = {0.0, dx_of[0], dx_of[1], dx_of[2], dx_of[3]};
+    const std::array<double, 4> d = terms::pair_derivatives(x_new, 1.0 / x_new, dx, g.aord_vect(1, t), g.naord, coefficient);
+    for (int x = 0; x < 4; ++x) deriv[x] = deriv[x] + d[x];
+  }
+  std::copy(std::begin(deriv), std::end(deriv), g.move_deriv_en);
+}
+
+/// A table of electron i's three-body powers (or of their derivative entries) by nucleus
+/// a and power q: the entry of (a,q) is at base + (a-1) a_stride + q q_stride. The hot
+/// loops of a move address their tables through such strides rather than element by
+/// element.
+struct PowerTable {
+  const double* base;
+  std::ptrdiff_t a_stride;
+  std::ptrdiff_t q_stride;
+  const double* at(std::int32_t a, std::int32_t q) const { return base + (a - 1) * a_stride + q * q_stride; }
+};
+
+/// The offset of weight component c of (a,q,k) within one position's weights.
+std::ptrdiff_t weight_offset(const Graph& g, int c, std::int32_t a, std::int32_t q, std::int32_t k) {
+  const std::ptrdiff_t nnuc = g.nnuc, ncord = g.ncord;
+  return (a - 1) + nnuc * (q + (ncord + 1) * (k + ncord * c));
+}
+
+/// The weights W_k(a,q) of electron i into position s of the weights: component 0 (the
+/// weight) from its powers `n` when `values`, else components 1:4 (the weight's gradient
+/// and Laplacian) from the derivative entries `dn` of its powers (4 adjacent values). Each
+/// component is the sum over the triples, in summation order, of c times a power of
+/// electron i.
+void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, PowerTable dn) {
+  double* w = g.mv_een_weights.at(1, 0, 0, 0, s);
+  const std::ptrdiff_t column_block = weight_offset(g, 1, 1, 0, 0);  // one component, every (a,q,k)
+  const std::ptrdiff_t component = values ? 0 : 1;
+  std::fill(w + component * column_block, w + (values ? 1 : 5) * column_block, 0.0);
+  // cord_vect_lkp(l,k,p,t) at l + ncord (k + ncord ((p - 2) + (ncord - 1) (t - 1))).
+  const double* lkp = g.cord_vect_lkp.data();
+  const std::ptrdiff_t ncord = g.ncord;
+  for_each_summation_triple(g.ncord, [&](ExponentTriple t) {
+    for (std::int32_t a = 1; a <= g.nnuc; ++a) {
+      const double c = lkp[t.l + ncord * (t.k + ncord * ((t.p - 2) + (ncord - 1) * (g.typenuc_arr.data()[a - 1] - 1)))];
+      double* at_ml = w + weight_offset(g, 0, a, t.m + t.l, t.k);
+      double* at_m = w + weight_offset(g, 0, a, t.m, t.k);
+      if (values) {
+        *at_ml = *at_ml + c * *n.at(a, t.m);
+        *at_m = *at_m + c * *n.at(a, t.m + t.l);
+      } else {
+        const double* dn_m = dn.at(a, t.m);
+        const double* dn_ml = dn.at(a, t.m + t.l);
+        for (int x = 1; x <= 4; ++x) {
+          at_ml[x * column_block] = at_ml[x * column_block] + c * dn_m[x - 1];
+          at_m[x * column_block] = at_m[x * column_block] + c * dn_ml[x - 1];
+        }
+      }
+    }
+  });
+}
+
+/// Partner sums of position s for components first .. last of the weights: the sum over
+/// (a,q) of the weight times N_q(j,a) for every partner j, k and component, one matrix
+/// product of rescale_een_n (nelec x nnuc (ncord+1)) with the weights' columns.
+void partner_sums(Graph& g, std::int32_t s, int first, int last) {
+  const std::int32_t columns = g.ncord * (last - first + 1);
+  const std::int32_t inner = g.nnuc * (g.ncord + 1);
+  matrix_multiply('N', 'N', g.nelec, columns, inner, 1.0, g.rescale_een_n.data(), g.nelec,
+                  g.mv_een_weights.at(1, 0, 0, first, s), inner, 0.0, g.mv_een_partner_sums.at(1, 0, first, s),
+                  g.nelec);
+}
+
+/// Partner derivatives of position s: the weights times the derivatives of N_q(j,a) with
+/// respect to j, summed over (a,q), for every k; the 4 nelec rows (x,j) of
+/// rescale_een_n_deriv_e as one matrix.
+void partner_derivatives(Graph& g, std::int32_t s) {
+  const std::int32_t inner = g.nnuc * (g.ncord + 1);
+  matrix_multiply('N', 'N', 4 * g.nelec, g.ncord, inner, 1.0, g.rescale_een_n_deriv_e.data(), 4 * g.nelec,
+                  g.mv_een_weights.at(1, 0, 0, 0, s), inner, 0.0, g.mv_een_partner_derivs.at(1, 1, 0, s),
+                  4 * g.nelec);
+}
+
+bool has_three_body(const Graph& g) { return g.ncord >= 2 && g.mv_een_weights.has_storage(); }
+
+/// Electron i's powers at r' and at its current position, with their derivative entries.
+PowerTable proposed_powers(const Graph& g) { return {g.mv_rescale_een_n.data(), 1, g.nnuc}; }
+PowerTable proposed_power_derivatives(const Graph& g) { return {g.mv_rescale_een_n_deriv_e.data(), 4, 4 * g.nnuc}; }
+PowerTable current_powers(const Graph& g, std::int32_t i) {
+  const std::ptrdiff_t nelec = g.nelec;
+  return {g.rescale_een_n.data() + (i - 1), nelec, nelec * g.nnuc};
+}
+
+// The three-body term: its change (see the top).
+void three_body_change(Graph& g, std::int32_t i) {
+  g.move_delta_een = 0.0;
+  if (!has_three_body(g)) return;
+  three_body_weights(g, kProposed, true, proposed_powers(g), {});
+  three_body_weights(g, kCurrent, true, current_powers(g, i), {});
+  partner_sums(g, kProposed, 0, 0);
+  partner_sums(g, kCurrent, 0, 0);
+  double delta = 0.0;
+  for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
+    const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
+    const double* v_old = g.mv_een_partner_sums.at(1, k, 0, kCurrent);
+    const double* e_new = g.mv_rescale_een_e.at(1, k);
+    const double* e_old = g.rescale_een_e.at(1, i, k);
+    for (std::int32_t j = 0; j < g.nelec; ++j)
+      if (j != i - 1) delta = delta + (e_new[j] * v_new[j] - e_old[j] * v_old[j]);
+  }
+  g.move_delta_een = delta;
+}
+
+// Electron i's three-body derivatives at r' (see the top), after three_body_change.
+void three_body_derivatives(Graph& g, std::int32_t i) {
+  std::fill(std::begin(g.move_deriv_een), std::end(g.move_deriv_een), 0.0);
+  if (!has_three_body(g)) return;
+  three_body_weights(g, kProposed, false, {}, proposed_power_derivatives(g));
+  partner_sums(g, kProposed, 1, 4);
+  double deriv[4] = {0.0, 0.0, 0.0, 0.0};
+  for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
+    const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
+    const double* e_new = g.mv_rescale_een_e.at(1, k);
+    const double* de_new = g.mv_rescale_een_e_deriv_e.at(1, 1, k);
+    const double* vi[4];
+    for (int x = 0; x < 4; ++x) vi[x] = g.mv_een_partner_sums.at(1, k, x + 1, kProposed);
+    for (std::int32_t j = 0; j < g.nelec; ++j) {
+      if (j == i - 1) continue;
+      const double* de = de_new + 4 * j;
+      double cross = 0.0;
+      for (int x = 0; x < 3; ++x) {
+        deriv[x] = deriv[x] + (de[x] * v_new[j] + e_new[j] * vi[x][j]);
+        cross = cross + de[x] * vi[x][j];
+      }
+      deriv[3] = deriv[3] + (de[3] * v_new[j] + e_new[j] * vi[3][j] + 2.0 * cross);
+    }
+  }
+  std::copy(std::begin(deriv), std::end(deriv), g.move_deriv_een);
+}
+
+/// The moved electron's derivatives of every term at r'.
+void moved_electron_derivatives(Graph& g, std::int32_t i) {
+  electron_electron_derivatives(g, i);
+  electron_nucleus_derivatives(g);
+  three_body_derivatives(g, i);
+  g.move_has_derivatives = true;
+}
+
+/// Whether the current pair terms an update took away were all finite, by term. A pair
+/// whose derivatives are not finite (two electrons at one place) cannot be taken away by a
+/// difference; the derivative entity of that term is then built again on request.
+struct TakenAway {
+  bool ee_finite = true;
+  bool een_finite = true;
+};
+
+// The derivatives of every other electron j change by those of its pairs with i, new minus
+// current; computed before the tables are written (they read the current ones).
+TakenAway update_partner_derivatives(Graph& g, std::int32_t i) {
+  double ee_taken = 0.0;   // the sum of every value taken away, to see whether all were finite
+  double een_taken = 0.0;
+  const std::int32_t nelec = g.nelec;
+  for (std::int32_t j = 1; j <= nelec; ++j) {
+    if (j == i) continue;
+    const double first = terms::spin_factor(i, j, g.nelec_up) * g.bord_vect(1);
+    // The pair's derivatives with respect to j at r': those with respect to i with the
+    // gradient reversed (exactly: the pair function's gradient is linear in x's, its
+    // Laplacian even in it).
+    const double* d_new_i = g.mv_ee_pair_deriv_e.at(1, j);
+    const double pair_new[4] = {-d_new_i[0], -d_new_i[1], -d_new_i[2], d_new_i[3]};
+    const std::array<double, 4> pair_old = ee_pair_derivatives(g, g.rescale_ee(j, i), g.rescale_ee_deriv_e.at(1, j, i), first);
+    for (int x = 0; x < 4; ++x) {
+      g.factor_ee_deriv_e(x + 1, j) = g.factor_ee_deriv_e(x + 1, j) + (pair_new[x] - pair_old[x]);
+      ee_taken = ee_taken + pair_old[x];
+    }
+  }
+  TakenAway taken;
+  taken.ee_finite = std::isfinite(ee_taken);
+  if (!has_three_body(g)) return taken;
+  partner_derivatives(g, kProposed);
+  partner_derivatives(g, kCurrent);
+  for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
+    const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
+    const double* v_old = g.mv_een_partner_sums.at(1, k, 0, kCurrent);
+    const double* u_new = g.mv_een_partner_derivs.at(1, 1, k, kProposed);
+    const double* u_old = g.mv_een_partner_derivs.at(1, 1, k, kCurrent);
+    const double* e_new = g.mv_rescale_een_e.at(1, k);
+    const double* e_old = g.rescale_een_e.at(1, i, k);
+    const double* de_new_i = g.mv_rescale_een_e_deriv_e.at(1, 1, k);
+    // (1:4,j,i,k) for j = 1 .. nelec: the current derivatives of E_k(i,j) w.r.t. each j.
+    const double* de_old_j = g.rescale_een_e_deriv_e.at(1, 1, i, k);
+    double* columns = g.factor_een_deriv_e_blas.data();
+    for (std::int32_t j = 1; j <= nelec; ++j) {
+      if (j == i) continue;
+      const std::size_t at = static_cast<std::size_t>(j - 1);
+      // The derivatives of E_k(i,j) with respect to j: the gradient of the one with
+      // respect to i reversed, the same Laplacian.
+      const double* di = de_new_i + 4 * at;
+      const double de_new[4] = {-di[0], -di[1], -di[2], di[3]};
+      const double* de_old = de_old_j + 4 * at;
+      const double* un = u_new + 4 * at;
+      const double* uo = u_old + 4 * at;
+      double* column = columns + 4 * at;
+      double cross_new = 0.0, cross_old = 0.0;
+      for (int x = 0; x < 3; ++x) {
+        const double old_term = de_old[x] * v_old[at] + e_old[at] * uo[x];
+        column[x] = column[x] + ((de_new[x] * v_new[at] + e_new[at] * un[x]) - old_term);
+        een_taken = een_taken + old_term;
+        cross_new = cross_new + de_new[x] * un[x];
+        cross_old = cross_old + de_old[x] * uo[x];
+      }
+      const double old_term = de_old[3] * v_old[at] + e_old[at] * uo[3] + 2.0 * cross_old;
+      column[3] = column[3] + ((de_new[3] * v_new[at] + e_new[at] * un[3] + 2.0 * cross_new) - old_term);
+      een_taken = een_taken + old_term;
+    }
+  }
+  taken.een_finite = std::isfinite(een_taken);
+  return taken;
+}
+
+
+// Electron i's row and column of every maintained table, from the proposal's rows. The
+// derivatives with respect to the partner j of a pair are those with respect to i with
+// the gradient reversed (exactly: both builds form them from the same difference).
+void write_tables(Graph& g, std::int32_t i) {
+  const std::ptrdiff_t nelec = g.nelec;
+  const std::int32_t ncord = g.ncord;
+  for (int x = 0; x < 3; ++x) g.elec_coord(i, x + 1) = g.move_position[x];
+  // Offsets in the (nelec,nelec) tables and their (4,nelec,nelec) derivative tables; a
+  // power l adds l times the extent of one power.
+  const auto pair = [nelec](std::ptrdiff_t a, std::ptrdiff_t b) { return (a - 1) + nelec * (b - 1); };
+  const std::ptrdiff_t power = nelec * nelec;
+  const bool packed_powers = g.rescale_een_e_ij.has_storage();
+  const std::ptrdiff_t npairs = nelec * (nelec - 1) / 2;
+  double* elec_dist = g.elec_dist.data();
+  double* rescale_ee = g.rescale_ee.data();
+  double* dist_deriv = g.elec_dist_deriv_e.data();
+  double* rescale_deriv = g.rescale_ee_deriv_e.data();
+  double* een_e = g.rescale_een_e.data();
+  double* een_e_deriv = g.rescale_een_e_deriv_e.data();
+  for (std::int32_t j = 1; j <= nelec; ++j) {
+    if (j == i) continue;
+    const std::ptrdiff_t ij = pair(i, j), ji = pair(j, i);
+    elec_dist[ij] = elec_dist[ji] = g.mv_elec_dist(j);
+    rescale_ee[ij] = rescale_ee[ji] = g.mv_rescale_ee(j);
+    const double* d = g.mv_elec_dist_deriv_e.at(1, j);
+    const double* rd = g.mv_rescale_ee_deriv_e.at(1, j);
+    for (int x = 0; x < 4; ++x) {
+      const double sign = x < 3 ? -1.0 : 1.0;
+      dist_deriv[4 * ij + x] = d[x];
+      dist_deriv[4 * ji + x] = sign * d[x];
+      rescale_deriv[4 * ij + x] = rd[x];
+      rescale_deriv[4 * ji + x] = sign * rd[x];
+    }
+    const std::ptrdiff_t packed = packed_powers ? (std::max(i, j) - 1) * (std::max(i, j) - 2) / 2 + std::min(i, j) - 1 : 0;
+    for (std::int32_t l = 0; l <= ncord; ++l) {
+      const double e = g.mv_rescale_een_e(j, l);
+      een_e[ij + l * power] = een_e[ji + l * power] = e;
+      if (packed_powers && l >= 1) g.rescale_een_e_ij.data()[packed + npairs * l] = e;
+      const double* pd = g.mv_rescale_een_e_deriv_e.at(1, j, l);
+      for (int x = 0; x < 4; ++x) {
+        een_e_deriv[4 * (ij + l * power) + x] = pd[x];
+        een_e_deriv[4 * (ji + l * power) + x] = (x < 3 ? -1.0 : 1.0) * pd[x];
+      }
+    }
+  }
+  for (std::int32_t a = 1; a <= g.nnuc; ++a) {
+    g.elnuc_dist(i, a) = g.mv_elnuc_dist(a);
+    g.rescale_en(i, a) = g.mv_rescale_en(a);
+    for (int x = 0; x < 4; ++x) {
+      g.elnuc_dist_deriv_e(x + 1, i, a) = g.mv_elnuc_dist_deriv_e(x + 1, a);
+      g.rescale_en_deriv_e(x + 1, i, a) = g.mv_rescale_en_deriv_e(x + 1, a);
+    }
+    for (std::int32_t l = 0; l <= ncord; ++l) {
+      g.rescale_een_n(i, a, l) = g.mv_rescale_een_n(a, l);
+      for (int x = 0; x < 4; ++x) g.rescale_een_n_deriv_e(x + 1, i, a, l) = g.mv_rescale_een_n_deriv_e(x + 1, a, l);
+    }
+  }
+}
+
+}  // namespace
+
+std::span<const Provider> move_maintained_entities() { return the_partition().maintained; }
+std::span<const Provider> move_unmaintained_entities() { return the_partition().unmaintained; }
+std::span<const ScratchArray> move_scratch_arrays() { return kScratch; }
+
+void propose_move(Graph& g, std::int32_t i, const double (&position)[3], MoveParts parts) {
+  g.move_electron = 0;
+  for (Provider p : kEvaluation) request(g, p);
+  if (i < 1 || i > g.nelec) throw std::logic_error("propose_move: no electron " + std::to_string(i));
+  const ShapeSizes sizes = current_shape_sizes(g);
+  if (!same_sizes(sizes, g.move_scratch_sizes)) {
+    g.move_scratch_sizes = {};
+    for (const ScratchArray& scratch : kScratch) shape_scratch(g, scratch);
+    g.move_scratch_sizes = sizes;
+  }
+  moved_rows(g, i, position);
+  electron_electron_change(g, i);
+  electron_nucleus_change(g, i);
+  three_body_change(g, i);
+  g.move_has_derivatives = false;
+  if (parts == MoveParts::ratio_and_derivatives) moved_electron_derivatives(g, i);
+  std::copy(std::begin(position), std::end(position), g.move_position);
+  g.move_electron = i;
+}
+
+double move_ratio(const Graph& g) { return std::exp((g.move_delta_ee + g.move_delta_en) + g.move_delta_een); }
+
+void accept_move(Graph& g) {
+  const std::int32_t i = g.move_electron;
+  if (i == 0) throw std::logic_error("accept_move: no proposal is pending");
+  for (Provider p : move_maintained_entities())
+    if (!is_built(g, p)) throw std::logic_error("accept_move: the proposal's entities changed after it was made");
+  if (!g.move_has_derivatives) moved_electron_derivatives(g, i);
+  const TakenAway taken = update_partner_derivatives(g, i);
+  write_tables(g, i);
+  for (int x = 0; x < 4; ++x) {
+    g.factor_ee_deriv_e(x + 1, i) = g.move_deriv_ee[x];
+    g.factor_en_deriv_e(x + 1, i) = g.move_deriv_en[x];
+    g.factor_een_deriv_e_blas(x + 1, i) = g.move_deriv_een[x];
+  }
+  g.factor_ee = g.factor_ee + g.move_delta_ee;
+  g.factor_en = g.factor_en + g.move_delta_en;
+  g.factor_een = g.factor_een + g.move_delta_een;
+  g.factor_een_blas = g.factor_een_blas + g.move_delta_een;
+  for (Provider p : move_unmaintained_entities()) g.flags[index_of(p)] = false;
+  // factor_een_blas stays valid, but its build's products no longer hold the current tables.
+  g.een_products_current = false;
+  if (!taken.ee_finite) invalidate_with_dependents(g, P::factor_ee_deriv_e);
+  if (!taken.een_finite) invalidate_with_dependents(g, P::factor_een_blas);
+  g.move_electron = 0;
+}
+
+void drop_move(Graph& g) { g.move_electron = 0; }
+
+}  // namespace tavo

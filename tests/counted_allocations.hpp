@@ -1,0 +1,35 @@
+#pragma once
+// Counts every allocation of the test program that includes this header: the replacement
+// operators new (plain, aligned and aligned without exceptions) count each request, and
+// the operators delete release what they gave. Include it in exactly one file of a test
+// program.
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace counted_allocations {
+/// The allocations made so far.
+inline std::size_t count = 0;
+}  // namespace counted_allocations
+
+void* operator new(std::size_t size) {
+  ++counted_allocations::count;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  ++counted_allocations::count;
+  const std::size_t a = static_cast<std::size_t>(alignment);
+  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  ++counted_allocations::count;
+  const std::size_t a = static_cast<std::size_t>(alignment);
+  return std::aligned_alloc(a, (size + a - 1) / a * a);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
