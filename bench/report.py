@@ -185,7 +185,7 @@ def library_summary(main, raw_runs):
     """The library's figures: one evaluation through each interface, evaluators on threads
     (evaluations per second by thread count, for each electron count) and the parameter
     derivatives beside one evaluation."""
-    lib = {"interfaces": {}, "threads": {}, "parameters": {}}
+    lib = {"interfaces": {}, "threads": {}, "parameters": {}, "moves": {}}
     for face in ("internal", "cpp", "c"):
         run = main.get(f"Interface/{face}/nelec:10")
         if run:
@@ -200,7 +200,29 @@ def library_summary(main, raw_runs):
             lib["parameters"][m.group(1)] = {"time_ns": run["time_ns"], "evaluation_ns": run["evaluation_ns"],
                                             "ratio": run["ratio"], "roofline_bound_ns": run["roofline_bound_ns"],
                                             "parameters": run["parameters"]}
+    for name, run in main.items():
+        m = re.fullmatch(r"Move/(\w+)/nelec:(\d+)", name)
+        if m:
+            lib["moves"].setdefault(m.group(2), {})[m.group(1)] = {
+                "time_ns": run["time_ns"], "roofline_bound_ns": run.get("roofline_bound_ns", float("nan"))}
     return lib
+
+
+def moves_markdown(moves):
+    out = ["", "### One-electron moves beside the full evaluation they replace", "",
+           "| Electrons | Proposal (with gradient) | Acceptance | Proposal + acceptance | Its roofline bound | "
+           "Full evaluation | Speed-up |", "|---|---|---|---|---|---|---|"]
+    for nelec, m in sorted(moves.items(), key=lambda kv: int(kv[0])):
+        both, full = m.get("ProposalAndAcceptance"), m.get("FullEvaluation")
+        if not both or not full:
+            continue
+        cells = [fmt_time(m["Proposal"]["time_ns"]) if "Proposal" in m else "",
+                 fmt_time(m["Acceptance"]["time_ns"]) if "Acceptance" in m else "",
+                 fmt_time(both["time_ns"]), f"{fmt_time(both['roofline_bound_ns'])} "
+                 f"({both['time_ns'] / both['roofline_bound_ns']:.1f} ×)",
+                 fmt_time(full["time_ns"]), f"{full['time_ns'] / both['time_ns']:.0f} ×"]
+        out.append(f"| {nelec} | " + " | ".join(cells) + " |")
+    return out
 
 
 def library_markdown(lib, cores):
@@ -223,6 +245,8 @@ def library_markdown(lib, cores):
                 speedup = rate / one if one else float("nan")
                 out.append(f"| {nelec} | {threads} | {rate:,.0f} | {speedup:.2f} | {speedup / int(threads):.2f} |")
         out += ["", "![evaluations per second against threads](threads.png)"]
+    if lib["moves"]:
+        out += moves_markdown(lib["moves"])
     if lib["parameters"]:
         out += ["", "### Parameter derivatives (value, gradients, Laplacians and kinetic energy for every coefficient)",
                 "", "| Electrons | Parameters | Derivatives | One evaluation | Ratio (target 3) | Roofline bound |",
