@@ -18,6 +18,9 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <sstream>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -304,6 +307,52 @@ TEST_P(BadDescription, IsRefusedWithOneMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadDescription, ::testing::ValuesIn(bad_cases()),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// Other systems through the programs: jastrow prints one line per electron in each
+// derivative array; gradcheck still checks electron 1, and with a single electron every
+// derivative it prints is 0.
+TEST(SystemDescriptionPrograms, EachDerivativeArrayHasOneLinePerElectron) {
+  const std::map<std::string, std::string> files = {
+      {"elec_coord.txt", "0.1 0.2 0.3\n-0.4 0.5 0.6\n0.7 -0.8 0.9\n1.0 1.1 -1.2\n-1.3 -0.4 0.5\n0.6 0.7 0.8\n-0.9 1.0 1.1\n"},
+      {"geometry.txt", "0 0 0\n0 1.4 1.0\n0 -1.4 1.0\n"},
+      {"jast_coeffs.txt", "-0.9 0.8 0.04 -0.02 -0.4 1.1 0.03 -0.01\n0.5 1.05 0.03 -0.008\n0.02 -0.01 0.01 0.005 "
+                          "-0.008 0.004 0.009 -0.006 0.004 0.002 -0.003 0.001\n"},
+      {kDescriptionFile, "electrons = 7\nnucleus_types = [1, 2, 2]\n[orders]\nelectron_nucleus = 3\n"
+                         "electron_electron = 3\nthree_body = 3\n"}};
+  const RunResult result = testing_support::run_program(testing_support::jastrow_path(), files,
+                                                        {"--system", kDescriptionFile});
+  ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+  std::vector<std::string> lines;
+  std::istringstream text(result.standard_output);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  // 4 term records, the factor's two, then three labelled arrays of 7 lines each.
+  ASSERT_EQ(lines.size(), 4u + 2u + 3u * (1u + 7u));
+  EXPECT_EQ(lines[6], " REF");
+  EXPECT_EQ(lines[14], " X");
+  EXPECT_EQ(lines[22], " BLAS");
+}
+
+TEST(SystemDescriptionPrograms, GradcheckOnASingleElectronPrintsZeroDerivatives) {
+  const std::map<std::string, std::string> files = {
+      {"elec_coord.txt", "0.3 -0.2 0.5\n"},
+      {"jast_coeffs.txt", "-0.9 0.8 0.04 -0.02 0.004 -0.001\n0.5 1.05 0.03 -0.008 0.002 -0.0005\n0.01 0.02\n"},
+      {kDescriptionFile, "electrons = 1\nnucleus_types = [1]\n[orders]\nthree_body = 2\n"}};
+  const RunResult result = testing_support::run_program(testing_support::gradcheck_path(), files,
+                                                        {"--system", kDescriptionFile});
+  ASSERT_EQ(result.exit_status, 0) << result.standard_error;
+  EXPECT_EQ(line_count(result.standard_output), 17u);
+  std::istringstream text(result.standard_output);
+  int values = 0;
+  for (std::string line; std::getline(text, line);) {
+    char* end = nullptr;
+    const double value = std::strtod(line.c_str(), &end);
+    if (end != line.c_str() && *end == '\0') {
+      EXPECT_EQ(value, 0.0) << line;
+      ++values;
+    }
+  }
+  EXPECT_EQ(values, 8);
+}
 
 TEST(SystemDescriptionMemory, ASystemWhoseArraysFit32BitsButNotTheMemoryIsRefused) {
   const tavo::SystemDescription system{.nelec = 9000, .nelec_up = 4500};
