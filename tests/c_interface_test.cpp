@@ -474,6 +474,90 @@ TEST(CInterface, EachErrorIsAStatusAndAMessageAndTheEvaluatorsGoOnAsBefore) {
        [](World&) { return read_system(water.c_str(), "missing.toml"); }, JASTROW_INPUT_ERROR,
        water + "/missing.toml: expected a readable input file, found no such file (No such file or directory)"},
   };
+  // The moves: what a proposal is given, and acceptances the state does not allow. The
+  // outputs point into the world's storage, which a failed call must leave as it was.
+  const auto propose = [](World& w, jastrow_evaluator* evaluator, std::int32_t electron, const double* position,
+                          bool with_gradient) {
+    return with_gradient ? jastrow_evaluator_ratio_gradient(evaluator, electron, position, &w.out[0], &w.out[1],
+                                                            &w.out[4])
+                         : jastrow_evaluator_ratio(evaluator, electron, position, &w.out[0]);
+  };
+  cases.insert(
+      cases.end(),
+      {
+          {"null position array", On::ready,
+           [propose](World& w) { return propose(w, w.ready, 0, nullptr, false); }, JASTROW_INVALID_ARGUMENT,
+           "jastrow_evaluator_ratio: expected the position array, found a null pointer"},
+          {"null position array with the gradient", On::ready,
+           [propose](World& w) { return propose(w, w.ready, 0, nullptr, true); }, JASTROW_INVALID_ARGUMENT,
+           "jastrow_evaluator_ratio_gradient: expected the position array, found a null pointer"},
+          {"null ratio output", On::ready,
+           [](World& w) { return jastrow_evaluator_ratio(w.ready, 0, w.positions.data(), nullptr); },
+           JASTROW_INVALID_ARGUMENT, "jastrow_evaluator_ratio: expected the ratio output, found a null pointer"},
+          {"null ratio output with the gradient", On::ready,
+           [](World& w) {
+             return jastrow_evaluator_ratio_gradient(w.ready, 0, w.positions.data(), nullptr, &w.out[1], &w.out[4]);
+           },
+           JASTROW_INVALID_ARGUMENT,
+           "jastrow_evaluator_ratio_gradient: expected the ratio output, found a null pointer"},
+          {"null gradient array of a proposal", On::ready,
+           [](World& w) {
+             return jastrow_evaluator_ratio_gradient(w.ready, 0, w.positions.data(), &w.out[0], nullptr, &w.out[4]);
+           },
+           JASTROW_INVALID_ARGUMENT,
+           "jastrow_evaluator_ratio_gradient: expected the gradient array, found a null pointer"},
+          {"null Laplacian output of a proposal", On::ready,
+           [](World& w) {
+             return jastrow_evaluator_ratio_gradient(w.ready, 0, w.positions.data(), &w.out[0], &w.out[1], nullptr);
+           },
+           JASTROW_INVALID_ARGUMENT,
+           "jastrow_evaluator_ratio_gradient: expected the laplacian output, found a null pointer"},
+          {"electron -1", On::ready, [propose](World& w) { return propose(w, w.ready, -1, w.positions.data(), false); },
+           JASTROW_INPUT_ERROR, "proposal: expected an electron 0..9, found electron -1"},
+          {"electron 10 with the gradient", On::ready,
+           [propose](World& w) { return propose(w, w.ready, 10, w.positions.data(), true); }, JASTROW_INPUT_ERROR,
+           "proposal: expected an electron 0..9, found electron 10"},
+          {"a proposed coordinate that is not a number", On::ready,
+           [propose, nan](World& w) {
+             const double position[3] = {0.1, nan, 0.2};
+             return propose(w, w.ready, 3, position, false);
+           },
+           JASTROW_INPUT_ERROR, "proposal: expected finite coordinates, found coordinate y = nan"},
+          {"an infinite proposed coordinate with the gradient", On::ready,
+           [propose, inf](World& w) {
+             const double position[3] = {0.1, 0.2, -inf};
+             return propose(w, w.ready, 3, position, true);
+           },
+           JASTROW_INPUT_ERROR, "proposal: expected finite coordinates, found coordinate z = -inf"},
+          {"a proposal before positions", On::fresh,
+           [propose](World& w) { return propose(w, w.fresh, 0, w.positions.data(), true); }, JASTROW_USAGE_ERROR,
+           "evaluator: expected positions set by set_positions, found none"},
+          {"a refresh before positions", On::fresh, [](World& w) { return jastrow_evaluator_refresh(w.fresh); },
+           JASTROW_USAGE_ERROR, "evaluator: expected positions set by set_positions, found none"},
+          {"an acceptance without a proposal", On::ready, [](World& w) { return jastrow_evaluator_accept(w.ready); },
+           JASTROW_USAGE_ERROR, "accept: expected a pending proposal, found none"},
+          {"an acceptance after a rejection", On::ready,
+           [](World& w) {
+             const double position[3] = {0.3, -0.2, 0.1};
+             double ratio = 0;
+             EXPECT_EQ(jastrow_evaluator_ratio(w.ready, 4, position, &ratio), JASTROW_OK);
+             EXPECT_EQ(jastrow_evaluator_reject(w.ready), JASTROW_OK);
+             return jastrow_evaluator_accept(w.ready);
+           },
+           JASTROW_USAGE_ERROR, "accept: expected a pending proposal, found none"},
+      });
+  // Each call of the moves on a null evaluator.
+  const std::vector<std::pair<std::string, std::function<int(World&)>>> move_calls = {
+      {"jastrow_evaluator_ratio", [propose](World& w) { return propose(w, nullptr, 0, w.positions.data(), false); }},
+      {"jastrow_evaluator_ratio_gradient",
+       [propose](World& w) { return propose(w, nullptr, 0, w.positions.data(), true); }},
+      {"jastrow_evaluator_accept", [](World&) { return jastrow_evaluator_accept(nullptr); }},
+      {"jastrow_evaluator_reject", [](World&) { return jastrow_evaluator_reject(nullptr); }},
+      {"jastrow_evaluator_refresh", [](World&) { return jastrow_evaluator_refresh(nullptr); }},
+  };
+  for (const auto& [function, call] : move_calls)
+    cases.push_back({"null evaluator for " + function, On::no_evaluator, call, JASTROW_INVALID_ARGUMENT,
+                     function + ": expected an evaluator, found a null pointer"});
   // Each array of the parameter derivatives null, and one value too long.
   for (std::size_t n = 0; n < 4; ++n) {
     const std::string name = ParameterDerivativeArrays::names[n];
@@ -523,6 +607,107 @@ TEST(CInterface, EachErrorIsAStatusAndAMessageAndTheEvaluatorsGoOnAsBefore) {
     ASSERT_EQ(jastrow_evaluator_set_positions(w.fresh, w.positions.data(), w.positions.size()), JASTROW_OK);
     EXPECT_STREQ(jastrow_evaluator_errmsg(w.fresh), "");
     expect_same(c_answers(w.fresh, water_electrons, water_parameters), baseline);
+  }
+}
+
+/// A C and a C++ evaluator on water at its file positions, given the same moves: each
+/// answer of the C one is checked against the C++ one, bit for bit.
+class CInterfaceMoves : public ::testing::Test {
+ protected:
+  CInterfaceMoves() {
+    EXPECT_EQ(jastrow_system_read(water.c_str(), "system.toml", &c_system), JASTROW_OK) << jastrow_errmsg();
+    EXPECT_EQ(jastrow_evaluator_create(c_system, &c), JASTROW_OK) << jastrow_errmsg();
+    EXPECT_EQ(jastrow_evaluator_set_positions(c, files.positions.data(), files.positions.size()), JASTROW_OK);
+    cpp.set_positions(files.positions);
+  }
+  ~CInterfaceMoves() override {
+    jastrow_evaluator_free(c);
+    jastrow_system_free(c_system);
+  }
+
+  /// Electron i's current position, moved by `by`.
+  std::array<double, 3> moved_electron(std::int32_t i, std::array<double, 3> by) const {
+    const std::vector<double> positions = cpp.positions();
+    for (std::size_t x = 0; x < 3; ++x) by[x] += positions[3 * static_cast<std::size_t>(i) + x];
+    return by;
+  }
+  void ratio(std::int32_t i, std::array<double, 3> by) {
+    const std::array<double, 3> r = moved_electron(i, by);
+    double ratio = 0;
+    ASSERT_EQ(jastrow_evaluator_ratio(c, i, r.data(), &ratio), JASTROW_OK) << jastrow_evaluator_errmsg(c);
+    EXPECT_TRUE(same_bits({ratio}, {cpp.ratio(i, r)}));
+  }
+  void ratio_gradient(std::int32_t i, std::array<double, 3> by) {
+    const std::array<double, 3> r = moved_electron(i, by);
+    std::vector<double> answer(5);  // ratio, gradient, Laplacian
+    ASSERT_EQ(jastrow_evaluator_ratio_gradient(c, i, r.data(), &answer[0], &answer[1], &answer[4]), JASTROW_OK)
+        << jastrow_evaluator_errmsg(c);
+    const jastrow::Proposal p = cpp.ratio_gradient(i, r);
+    EXPECT_TRUE(same_bits(answer, {p.ratio, p.gradient[0], p.gradient[1], p.gradient[2], p.laplacian}));
+  }
+  /// Calls `c_call` and `cpp_call` and compares everything the evaluators answer then.
+  template <class CppCall>
+  void both(int (*c_call)(jastrow_evaluator*), CppCall cpp_call) {
+    ASSERT_EQ(c_call(c), JASTROW_OK) << jastrow_evaluator_errmsg(c);
+    cpp_call();
+    expect_same(c_answers(c, water_electrons, water_parameters), cpp_answers(cpp));
+  }
+  void accept() { both(jastrow_evaluator_accept, [&] { cpp.accept(); }); }
+  void reject() { both(jastrow_evaluator_reject, [&] { cpp.reject(); }); }
+  void refresh() { both(jastrow_evaluator_refresh, [&] { cpp.refresh(); }); }
+
+  const jastrow::SystemFiles files = jastrow::read_system(water, "system.toml");
+  jastrow_system* c_system = nullptr;
+  jastrow_evaluator* c = nullptr;
+  jastrow::Evaluator cpp{files.system};
+};
+
+TEST_F(CInterfaceMoves, ProposalsAcceptancesAndRejectionsGiveTheBitsOfTheCppFace) {
+  ratio(0, {0.1, -0.05, 0.2});
+  accept();
+  ratio_gradient(3, {-0.3, 0.1, 0.05});
+  reject();
+  // A second proposal replaces the first; calls that fail leave it pending.
+  ratio(9, {0.2, 0.2, -0.1});
+  ratio_gradient(9, {-0.15, 0.25, 0.1});
+  const std::array<double, 3> r = moved_electron(2, {0.1, 0.1, 0.1});
+  double out[4] = {};
+  EXPECT_EQ(jastrow_evaluator_ratio(c, 10, r.data(), out), JASTROW_INPUT_ERROR);
+  EXPECT_EQ(jastrow_evaluator_ratio_gradient(c, 2, r.data(), out, out + 1, nullptr), JASTROW_INVALID_ARGUMENT);
+  accept();
+  ratio_gradient(5, {0.05, -0.4, 0.3});
+  accept();
+  ratio(5, {0.1, 0.0, -0.2});
+  refresh();
+  ratio(2, {-0.2, 0.1, 0.3});
+  accept();
+}
+
+// With electron-electron coefficients near the largest double, any move changes J by
+// more than a double's exponential holds: the ratio is infinite or 0, and its acceptance
+// is refused, leaving the evaluator as it was and the proposal pending until rejected.
+TEST_F(CInterfaceMoves, ARefusedAcceptanceLeavesTheEvaluatorAsItWasAndTheProposalPending) {
+  std::vector<double> parameters = files.system.coefficients();
+  parameters[static_cast<std::size_t>(files.system.description().electron_nucleus_order + 1) *
+             static_cast<std::size_t>(files.system.types())] = 1e300;
+  ASSERT_EQ(jastrow_evaluator_set_parameters(c, parameters.data(), parameters.size()), JASTROW_OK);
+  const Answers before = c_answers(c, water_electrons, water_parameters);
+  ASSERT_TRUE(std::isfinite(before.terms[3]));
+  const std::string refused = "accept: expected a proposal whose ratio is finite and positive, found ";
+  for (const double dz : {0.5, -0.5}) {
+    SCOPED_TRACE(dz);
+    const std::array<double, 3> r = moved_electron(0, {0.0, 0.0, dz});
+    double ratio = 1;
+    ASSERT_EQ(jastrow_evaluator_ratio(c, 0, r.data(), &ratio), JASTROW_OK) << jastrow_evaluator_errmsg(c);
+    ASSERT_FALSE(std::isfinite(ratio) && ratio > 0) << ratio;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      EXPECT_EQ(jastrow_evaluator_accept(c), JASTROW_USAGE_ERROR);
+      EXPECT_EQ(std::string(jastrow_evaluator_errmsg(c)).substr(0, refused.size()), refused);
+    }
+    expect_same(c_answers(c, water_electrons, water_parameters), before);
+    EXPECT_EQ(jastrow_evaluator_reject(c), JASTROW_OK);
+    EXPECT_EQ(jastrow_evaluator_accept(c), JASTROW_USAGE_ERROR);
+    EXPECT_STREQ(jastrow_evaluator_errmsg(c), "accept: expected a pending proposal, found none");
   }
 }
 

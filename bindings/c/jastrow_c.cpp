@@ -339,4 +339,42 @@ int jastrow_evaluator_parameter_derivatives(jastrow_evaluator* evaluator, double
   });
 }
 
+int jastrow_evaluator_ratio(jastrow_evaluator* evaluator, int32_t electron, const double position[3],
+                            double* ratio) {
+  const char* const function = __func__;
+  return on_evaluator(evaluator, function, [&](jastrow::Evaluator& e) {
+    require(position, function, "the position array");
+    require(ratio, function, "the ratio output");
+    *ratio = e.ratio(electron, std::span<const double, 3>(position, 3));
+  });
+}
+
+int jastrow_evaluator_ratio_gradient(jastrow_evaluator* evaluator, int32_t electron, const double position[3],
+                                     double* ratio, double gradient[3], double* laplacian) {
+  const char* const function = __func__;
+  return on_evaluator(evaluator, function, [&](jastrow::Evaluator& e) {
+    // Every argument is checked before the proposal, which would replace a pending one.
+    require(position, function, "the position array");
+    require(ratio, function, "the ratio output");
+    require(gradient, function, "the gradient array");
+    require(laplacian, function, "the laplacian output");
+    const jastrow::Proposal proposal = e.ratio_gradient(electron, std::span<const double, 3>(position, 3));
+    *ratio = proposal.ratio;
+    for (std::size_t x = 0; x < 3; ++x) gradient[x] = proposal.gradient[x];
+    *laplacian = proposal.laplacian;
+  });
+}
+
+int jastrow_evaluator_accept(jastrow_evaluator* evaluator) {
+  return on_evaluator(evaluator, __func__, [](jastrow::Evaluator& e) { e.accept(); });
+}
+
+int jastrow_evaluator_reject(jastrow_evaluator* evaluator) {
+  return on_evaluator(evaluator, __func__, [](jastrow::Evaluator& e) { e.reject(); });
+}
+
+int jastrow_evaluator_refresh(jastrow_evaluator* evaluator) {
+  return on_evaluator(evaluator, __func__, [](jastrow::Evaluator& e) { e.refresh(); });
+}
+
 }  // extern "C"

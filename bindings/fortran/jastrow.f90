@@ -20,6 +20,13 @@
 ! positions(3, nelec) and derivatives(4, nelec) have the C layout as they stand, and so have
 ! the parameter derivatives gradient(3, nelec, nparam) and laplacian(nelec, nparam); a
 ! non-contiguous section is copied in and out. Strings lose their trailing blanks.
+!
+! One-electron moves count electrons from 1, as Fortran does: electron i of the module is
+! column i of positions(3, nelec), electron i - 1 of the C interface, to which it is handed
+! on as such; the messages, which are the C interface's, name electrons from 0.
+!
+!   status = jastrow_evaluator_ratio_gradient(evaluator, i, r, ratio, gradient, laplacian)
+!   if (accepted) status = jastrow_evaluator_accept(evaluator)   ! else jastrow_evaluator_reject
 module jastrow
   use, intrinsic :: iso_c_binding, only: c_char, c_double, c_f_pointer, c_int, c_int32_t, &
                                          c_null_char, c_null_ptr, c_ptr, c_size_t
@@ -55,6 +62,8 @@ module jastrow
             jastrow_evaluator_set_positions, jastrow_evaluator_positions, jastrow_evaluator_evaluate, &
             jastrow_evaluator_derivatives, jastrow_evaluator_een_derivatives, jastrow_evaluator_parameters, &
             jastrow_evaluator_set_parameters, jastrow_evaluator_parameter_derivatives
+  public :: jastrow_evaluator_ratio, jastrow_evaluator_ratio_gradient, jastrow_evaluator_accept, &
+            jastrow_evaluator_reject, jastrow_evaluator_refresh
 
   interface
     function c_strlen(text) bind(C, name="strlen") result(length)
@@ -221,6 +230,44 @@ module jastrow
       type(c_ptr), value :: evaluator
       real(c_double), intent(inout) :: value(*), gradient(*), laplacian(*), kinetic(*)
       integer(c_size_t), value :: value_length, gradient_length, laplacian_length, kinetic_length
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_ratio(evaluator, electron, position, ratio) bind(C, name="jastrow_evaluator_ratio") &
+        result(status)
+      import :: c_double, c_int, c_int32_t, c_ptr
+      type(c_ptr), value :: evaluator
+      integer(c_int32_t), value :: electron
+      real(c_double), intent(in) :: position(3)
+      real(c_double), intent(inout) :: ratio
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_ratio_gradient(evaluator, electron, position, ratio, gradient, laplacian) &
+        bind(C, name="jastrow_evaluator_ratio_gradient") result(status)
+      import :: c_double, c_int, c_int32_t, c_ptr
+      type(c_ptr), value :: evaluator
+      integer(c_int32_t), value :: electron
+      real(c_double), intent(in) :: position(3)
+      real(c_double), intent(inout) :: ratio, gradient(3), laplacian
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_accept(evaluator) bind(C, name="jastrow_evaluator_accept") result(status)
+      import :: c_int, c_ptr
+      type(c_ptr), value :: evaluator
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_reject(evaluator) bind(C, name="jastrow_evaluator_reject") result(status)
+      import :: c_int, c_ptr
+      type(c_ptr), value :: evaluator
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_refresh(evaluator) bind(C, name="jastrow_evaluator_refresh") result(status)
+      import :: c_int, c_ptr
+      type(c_ptr), value :: evaluator
       integer(c_int) :: status
     end function
   end interface
@@ -403,6 +450,44 @@ contains
                                                gradient, size(gradient, kind=c_size_t), &
                                                laplacian, size(laplacian, kind=c_size_t), &
                                                kinetic, size(kinetic, kind=c_size_t))
+  end function
+
+  !> Proposes electron `electron` (1-based) at position(3): ratio = exp(J(R') - J(R)).
+  integer(c_int) function jastrow_evaluator_ratio(evaluator, electron, position, ratio) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    integer(c_int32_t), intent(in) :: electron
+    real(c_double), intent(in) :: position(3)
+    real(c_double), intent(inout) :: ratio
+    status = c_evaluator_ratio(evaluator%handle, electron - 1, position, ratio)
+  end function
+
+  !> The same, with the gradient(3) and the Laplacian of J with respect to the moved
+  !> electron at R'.
+  integer(c_int) function jastrow_evaluator_ratio_gradient(evaluator, electron, position, ratio, gradient, &
+                                                           laplacian) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    integer(c_int32_t), intent(in) :: electron
+    real(c_double), intent(in) :: position(3)
+    real(c_double), intent(inout) :: ratio, gradient(3), laplacian
+    status = c_evaluator_ratio_gradient(evaluator%handle, electron - 1, position, ratio, gradient, laplacian)
+  end function
+
+  !> Makes the pending proposal the current configuration.
+  integer(c_int) function jastrow_evaluator_accept(evaluator) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    status = c_evaluator_accept(evaluator%handle)
+  end function
+
+  !> Drops the pending proposal, if any.
+  integer(c_int) function jastrow_evaluator_reject(evaluator) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    status = c_evaluator_reject(evaluator%handle)
+  end function
+
+  !> Evaluates everything again from the current positions, dropping a pending proposal.
+  integer(c_int) function jastrow_evaluator_refresh(evaluator) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    status = c_evaluator_refresh(evaluator%handle)
   end function
 
 end module jastrow

@@ -57,6 +57,7 @@
  *   parameters   nparam doubles (nparam from jastrow_system_parameter_count): the
  *                coefficients in the order of "jast_coeffs.txt"
  * which is a Fortran positions(3, nelec) or derivatives(4, nelec) array as it stands.
+ * The position or gradient of one electron is 3 doubles, x, y, z, passed without a length.
  * Derivatives with respect to the parameters are parameter-major: everything of
  * parameter 0, then of parameter 1, ...; within a parameter, electron by electron.
  *
@@ -78,8 +79,10 @@ enum {
      parameters that break a constraint (a value out of range or not finite, a wrong
      length), a system the machine cannot hold. */
   JASTROW_INPUT_ERROR = 1,
-  /* A call the evaluator's state does not allow: an evaluation, derivatives or positions
-     asked for before any positions were set, file positions of a system made in code. */
+  /* A call the evaluator's state does not allow: an evaluation, derivatives, positions or
+     a move asked for before any positions were set, an acceptance without a pending
+     proposal or of one whose ratio is not finite and positive, file positions of a
+     system made in code. */
   JASTROW_USAGE_ERROR = 2,
   /* Storage for an array of the evaluation (or for a handle) could not be obtained. */
   JASTROW_STORAGE_ERROR = 3,
@@ -221,6 +224,45 @@ int jastrow_evaluator_set_parameters(jastrow_evaluator* evaluator, const double*
 int jastrow_evaluator_parameter_derivatives(jastrow_evaluator* evaluator, double* value, size_t value_length,
                                             double* gradient, size_t gradient_length, double* laplacian,
                                             size_t laplacian_length, double* kinetic, size_t kinetic_length);
+
+/* ---- One-electron moves ------------------------------------------------------------
+
+   For a walk that moves one electron at a time. A proposal of `electron` (0-based:
+   0..electrons-1) at `position` (3 finite doubles) gives what the configuration R' (the
+   current R with that electron at `position`) would give, at a cost linear in the number
+   of electrons, and changes nothing else; jastrow_evaluator_accept makes R' the current
+   configuration, after which every evaluation, derivative and position call answers for
+   it without a full evaluation. A new proposal replaces one that was neither accepted
+   nor rejected; jastrow_evaluator_set_positions, jastrow_evaluator_set_parameters and
+   jastrow_evaluator_refresh drop it. A proposal that fails (JASTROW_INPUT_ERROR for an
+   electron out of range or a coordinate that is not finite, "proposal: expected ...")
+   leaves a pending one pending. A proposal onto another electron or a nucleus answers
+   what the formulas give: the ratio stays finite, a derivative may not.
+   JASTROW_USAGE_ERROR before any positions (but for jastrow_evaluator_reject). */
+
+/* Proposes `electron` at `position`: *ratio = exp(J(R') - J(R)). */
+int jastrow_evaluator_ratio(jastrow_evaluator* evaluator, int32_t electron, const double position[3],
+                            double* ratio);
+
+/* The same, with the gradient of J with respect to the moved electron at R' into
+   `gradient` (3 doubles, x, y, z) and its Laplacian there into *laplacian. Every output
+   is required. */
+int jastrow_evaluator_ratio_gradient(jastrow_evaluator* evaluator, int32_t electron, const double position[3],
+                                     double* ratio, double gradient[3], double* laplacian);
+
+/* Makes the pending proposal the current configuration. JASTROW_USAGE_ERROR when no
+   proposal is pending ("accept: expected a pending proposal, found none") and for one
+   whose ratio is not finite and positive: that refusal changes nothing, the evaluator
+   answers as before and the proposal stays pending, for jastrow_evaluator_reject or a
+   new proposal to drop. */
+int jastrow_evaluator_accept(jastrow_evaluator* evaluator);
+
+/* Drops the pending proposal, if any: the evaluator is as it was before it. */
+int jastrow_evaluator_reject(jastrow_evaluator* evaluator);
+
+/* Evaluates everything again from the current positions, dropping a pending proposal,
+   as after jastrow_evaluator_set_positions. */
+int jastrow_evaluator_refresh(jastrow_evaluator* evaluator);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,7 @@
 ! The Fortran module on the example input of examples/ against the numbers the jastrow
 ! program prints for it (tests/expected/jastrow.out), bit for bit; the parameter
-! derivatives against central differences; errors of each kind the module hands on, and
-! the evaluator going on after them.
+! derivatives against central differences; a one-electron move against two evaluations;
+! errors of each kind the module hands on, and the evaluator going on after them.
 !   fortran_test EXAMPLES_DIRECTORY EXPECTED_OUTPUT
 program fortran_test
   use, intrinsic :: iso_c_binding, only: c_associated, c_double, c_int, c_int32_t
@@ -11,8 +11,8 @@ program fortran_test
 
   character(len=4096) :: examples, expected_output
   type(jastrow_system) :: system, small, missing
-  type(jastrow_evaluator) :: evaluator
-  type(jastrow_terms) :: terms, again
+  type(jastrow_evaluator) :: evaluator, other
+  type(jastrow_terms) :: terms, again, proposed_terms
   integer(c_int32_t) :: nelec, nparam
   integer :: checks = 0, failures = 0, n, side
   real(c_double) :: printed(5)  ! J_ee, J_en, J_een, J, exp(J)
@@ -23,6 +23,11 @@ program fortran_test
   real(c_double), allocatable :: parameters(:), moved(:), d_value(:), d_gradient(:, :, :), d_laplacian(:, :), &
                                  d_kinetic(:), gradients(:, :, :), laplacians(:, :)
   real(c_double) :: values(2), kinetics(2)
+  ! The positions with electron 4 moved, J, its gradient and Laplacian there, and what a
+  ! proposal of that move answers.
+  real(c_double), allocatable :: proposed(:, :), proposed_gradient(:, :), proposed_laplacian(:), current(:, :)
+  real(c_double) :: ratio, move_gradient(3), move_laplacian
+  integer(c_int32_t), parameter :: mover = 4
   real(c_double), parameter :: h = 1d-4
   integer, parameter :: p = 2  ! c_2 of the first electron-nucleus set, in the denominator of its rational part
 
@@ -108,6 +113,55 @@ program fortran_test
   call expect(jastrow_evaluator_evaluate(evaluator, again), JASTROW_OK, "evaluating after the error")
   call check(all([again%ee, again%en, again%een, again%total, again%factor] == printed), "the same terms after it")
 
+  ! A move of electron 4, counted from 1: the ratio is exp of the difference of J at the
+  ! moved and at the current positions, the gradient and Laplacian are those of electron 4
+  ! at the moved positions, and after the acceptance the evaluator answers what a fresh
+  ! evaluation there does.
+  allocate(proposed(3, nelec), proposed_gradient(3, nelec), proposed_laplacian(nelec), current(3, nelec))
+  proposed = positions
+  proposed(:, mover) = positions(:, mover) + [0.15d0, -0.1d0, 0.2d0]
+  call expect(jastrow_evaluator_create(other, system), JASTROW_OK, "a second evaluator")
+  call expect(jastrow_evaluator_set_positions(other, proposed), JASTROW_OK, "the moved positions")
+  call expect(jastrow_evaluator_evaluate(other, proposed_terms, proposed_gradient, proposed_laplacian), JASTROW_OK, &
+              "evaluating at the moved positions")
+  call expect(jastrow_evaluator_evaluate(evaluator, terms), JASTROW_OK, "evaluating before the move")
+  call expect(jastrow_evaluator_ratio(evaluator, mover, proposed(:, mover), ratio), JASTROW_OK, "a proposal")
+  call check(near(ratio, exp(proposed_terms%total - terms%total)), "the ratio of a proposal")
+  ratio = 0
+  call expect(jastrow_evaluator_ratio_gradient(evaluator, mover, proposed(:, mover), ratio, move_gradient, &
+                                               move_laplacian), JASTROW_OK, "a proposal with the gradient")
+  call check(near(ratio, exp(proposed_terms%total - terms%total)), "the ratio of a proposal with the gradient")
+  call check(all(near(move_gradient, proposed_gradient(:, mover))) .and. &
+             near(move_laplacian, proposed_laplacian(mover)), "the gradient and Laplacian of a proposal")
+  call expect(jastrow_evaluator_accept(evaluator), JASTROW_OK, "accepting the proposal")
+  call expect(jastrow_evaluator_positions(evaluator, current), JASTROW_OK, "the positions after the acceptance")
+  call check(all(current == proposed), "the moved positions after the acceptance")
+  call expect(jastrow_evaluator_evaluate(evaluator, terms, gradient, laplacian), JASTROW_OK, &
+              "evaluating after the acceptance")
+  call check(all(near([terms%ee, terms%en, terms%een, terms%total, terms%factor], &
+                      [proposed_terms%ee, proposed_terms%en, proposed_terms%een, proposed_terms%total, &
+                       proposed_terms%factor])) .and. &
+             all(near(gradient, proposed_gradient)) .and. all(near(laplacian, proposed_laplacian)), &
+             "an evaluation after the acceptance against a fresh one")
+  ! Electrons 0 and 11 are out of range (the message names them from 0); a rejection
+  ! leaves nothing to accept; a refresh evaluates the same again.
+  call expect(jastrow_evaluator_ratio(evaluator, nelec + 1, proposed(:, mover), ratio), JASTROW_INPUT_ERROR, &
+              "a proposal of electron 11")
+  call check(jastrow_errmsg() == "proposal: expected an electron 0..9, found electron 10", &
+             "the message of electron 11")
+  call expect(jastrow_evaluator_ratio_gradient(evaluator, 0, proposed(:, mover), ratio, move_gradient, &
+                                               move_laplacian), JASTROW_INPUT_ERROR, "a proposal of electron 0")
+  call expect(jastrow_evaluator_ratio(evaluator, 1, positions(:, 1) + 0.1d0, ratio), JASTROW_OK, "a second proposal")
+  call expect(jastrow_evaluator_reject(evaluator), JASTROW_OK, "rejecting it")
+  call expect(jastrow_evaluator_accept(evaluator), JASTROW_USAGE_ERROR, "accepting after the rejection")
+  call check(jastrow_evaluator_errmsg(evaluator) == "accept: expected a pending proposal, found none", &
+             "the message of an acceptance without a proposal")
+  call expect(jastrow_evaluator_refresh(evaluator), JASTROW_OK, "a refresh")
+  call expect(jastrow_evaluator_evaluate(evaluator, again), JASTROW_OK, "evaluating after the refresh")
+  call check(all(near([again%ee, again%en, again%een, again%total, again%factor], &
+                      [terms%ee, terms%en, terms%een, terms%total, terms%factor])), "the same terms after the refresh")
+  call jastrow_evaluator_free(other)
+
   ! A system made in code, with one coefficient too few and then with all of them.
   call expect(jastrow_system_create(small, 2, 1, [1], 0.6d0, 2, 2, 2, reshape([0d0, 0d0, 0.1d0], [3, 1]), &
                                     [(0.01d0 * n, n = 1, 7)]), JASTROW_INPUT_ERROR, "seven coefficients")
@@ -133,6 +187,7 @@ program fortran_test
   call check(.not. c_associated(system%handle) .and. .not. c_associated(evaluator%handle), "freed handles are null")
   deallocate(positions, reference, blas, ee, en, een, een_reference, een_blas, gradient, laplacian, wide)
   deallocate(parameters, moved, d_value, d_gradient, d_laplacian, d_kinetic, gradients, laplacians)
+  deallocate(proposed, proposed_gradient, proposed_laplacian, current)
 
   write (*, "(a, i0, a, i0, a)") "fortran_test: ", checks - failures, " passed, ", failures, " failed"
   if (failures > 0) error stop 1
@@ -153,6 +208,12 @@ contains
   elemental logical function close_to(derivative, difference)
     real(c_double), intent(in) :: derivative, difference
     close_to = abs(derivative - difference) <= 1d-7 * max(1d0, abs(difference))
+  end function
+
+  !> Two values that agree to rounding: 1e-12, relative to the larger of 1 and the second.
+  elemental logical function near(value, wanted)
+    real(c_double), intent(in) :: value, wanted
+    near = abs(value - wanted) <= 1d-12 * max(1d0, abs(wanted))
   end function
 
   subroutine expect(status, wanted, what)
