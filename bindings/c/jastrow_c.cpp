@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "jastrow/jastrow.hpp"
-#include "library/errors.hpp"
 
 namespace {
 
@@ -94,8 +93,8 @@ int guarded(Message* message, const char* function, Work&& work) noexcept {
 /// Copies `values` into the caller's `out` of `length` values.
 void copy_out(const std::vector<double>& values, const char* what, double* out, std::size_t length) {
   if (length != values.size())
-    throw jastrow::detail::input_error(what, std::to_string(values.size()) + " values",
-                                       std::to_string(length) + " values");
+    throw jastrow::InputError(std::string(what) + ": expected " + std::to_string(values.size()) +
+                              " values, found " + std::to_string(length) + " values");
   for (std::size_t n = 0; n < length; ++n) out[n] = values[n];
 }
 
