@@ -1,5 +1,11 @@
 """One-electron moves: a proposal answers what two full evaluations give, accept() makes the
-moved configuration the evaluator's own, reject() leaves everything as it was."""
+moved configuration the evaluator's own, reject() leaves everything as it was; and
+examples/walk.py, a Metropolis walk made of them."""
+
+import os
+import re
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -142,3 +148,21 @@ def test_a_point_is_taken_from_any_real_3_vector():
               np.array([1, -2, 4]) / 4, point[::-1][::-1]):
         assert evaluator.ratio(4, r) == expected, repr(r)
     assert evaluator.ratio(4, [0, 1, 2]) == evaluator.ratio(4, np.array([0.0, 1.0, 2.0]))
+
+
+def walk_output(steps):
+    run = subprocess.run([sys.executable, str(EXAMPLES / "walk.py"), str(steps)], capture_output=True, text=True,
+                         env=os.environ, check=True, timeout=120)
+    return run.stdout
+
+
+def test_the_walk_example_samples_with_a_fixed_seed():
+    output = walk_output(2000)
+    assert output == walk_output(2000)
+    acceptance = float(re.search(r"^acceptance ratio: (\S+)$", output, re.MULTILINE)[1])
+    assert 0.2 < acceptance < 0.9, output
+    mean, error = map(float, re.search(r"^mean J: (\S+) \+/- (\S+)$", output, re.MULTILINE).groups())
+    assert -20 < mean < 0 and 0 < error < 1, output
+    square, error = map(float, re.search(r"^mean of sum_i \|grad_i J\|\^2: (\S+) \+/- (\S+)$", output,
+                                         re.MULTILINE).groups())
+    assert 0 < error < square, output
