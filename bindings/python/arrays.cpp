@@ -3,6 +3,7 @@
 #include "bindings/python/arrays.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "jastrow/error.hpp"
@@ -68,6 +69,26 @@ RealArray real_array(py::handle value, const std::string& name, const std::vecto
   if (kind != 'f' && kind != 'i' && kind != 'u') throw refused("an array of dtype " + std::string(py::str(array.dtype())));
   if (!shape_matches(shape_of(array), shape)) throw refused("one of shape " + shape_text(shape_of(array)));
   return RealArray::ensure(array);
+}
+
+std::array<double, 3> real_triple(py::handle value, const std::string& name) {
+  // A walk proposes a point every few microseconds, mostly as a float64 array of shape
+  // (3,): that one is read in place, whatever its stride; anything else is converted.
+  if (py::array_t<double>::check_(value)) {
+    const auto array = py::reinterpret_borrow<py::array>(value);
+    if (array.ndim() == 1 && array.shape(0) == 3) {
+      const auto* bytes = static_cast<const char*>(array.data());
+      const py::ssize_t stride = array.strides(0);
+      std::array<double, 3> point;
+      for (std::size_t x = 0; x < 3; ++x)
+        std::memcpy(&point[x], bytes + static_cast<py::ssize_t>(x) * stride, sizeof(double));
+      return point;
+    }
+  }
+  static const std::vector<py::ssize_t> shape{3};
+  const RealArray array = real_array(value, name, shape);
+  const double* x = array.data();
+  return {x[0], x[1], x[2]};
 }
 
 std::vector<std::int32_t> integer_list(py::handle value, const std::string& name) {

@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ inline constexpr py::ssize_t any_extent = -1;
 /// `value` (an array or anything NumPy makes one of) as a C-ordered float64 array of the
 /// given shape; an extent of any_extent takes any length.
 RealArray real_array(py::handle value, const std::string& name, const std::vector<py::ssize_t>& shape);
+
+/// `value` as the three coordinates of a point: an array of shape (3,), taken as real_array
+/// takes one.
+std::array<double, 3> real_triple(py::handle value, const std::string& name);
 
 /// `value` as a sequence of integers that each fit 32 bits.
 std::vector<std::int32_t> integer_list(py::handle value, const std::string& name);

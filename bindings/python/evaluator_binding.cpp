@@ -1,6 +1,6 @@
 // jastrow.Evaluator, jastrow.Result and jastrow.ParameterDerivatives: evaluations of a
-// system, one evaluation state per evaluator, and the derivatives of J with respect to the
-// parameters, the system's coefficients.
+// system, one evaluation state per evaluator, the derivatives of J with respect to the
+// parameters, the system's coefficients, and proposals of one-electron moves.
 //
 // Each call that computes runs with the GIL released, so that Python threads with
 // evaluators of their own compute in parallel. An evaluator may not be used by two threads
@@ -10,6 +10,9 @@
 // the parameters) is copied before the GIL is released, and whatever it answers is written
 // into new arrays that only the caller holds.
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <mutex>
 #include <span>
 #include <string>
@@ -98,6 +101,37 @@ class Evaluator {
     computing(mutex_, [&] { evaluator_.set_parameters(values); });
   }
 
+  // One-electron moves. A walk calls these a few microseconds apart, so each takes its
+  // arguments as directly as the checks allow; the electron's range and the coordinates'
+  // finiteness are the library's to check.
+
+  double ratio(py::handle i, py::handle r) {
+    const std::int32_t electron = integer(i, "i");
+    const std::array<double, 3> position = real_triple(r, "r");
+    return computing(mutex_, [&] { return evaluator_.ratio(electron, position); });
+  }
+
+  py::tuple ratio_gradient(py::handle i, py::handle r) {
+    const std::int32_t electron = integer(i, "i");
+    const std::array<double, 3> position = real_triple(r, "r");
+    const jastrow::Proposal p = computing(mutex_, [&] { return evaluator_.ratio_gradient(electron, position); });
+    RealArray gradient(3);
+    std::copy(p.gradient.begin(), p.gradient.end(), gradient.mutable_data());
+    return py::make_tuple(p.ratio, std::move(gradient), p.laplacian);
+  }
+
+  void accept() { computing(mutex_, [&] { evaluator_.accept(); }); }
+
+  void reject() {
+    // Dropping a proposal computes nothing: it keeps the GIL unless another thread is
+    // using this evaluator, as set_positions does.
+    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock()) return evaluator_.reject();
+    computing(mutex_, [&] { evaluator_.reject(); });
+  }
+
+  void refresh() { computing(mutex_, [&] { evaluator_.refresh(); }); }
+
   ParameterDerivatives parameter_derivatives() {
     ParameterDerivatives d{new_array({parameter_count()}), new_array({parameter_count(), electrons(), 3}),
                            new_array({parameter_count(), electrons()}), new_array({parameter_count()})};
@@ -147,6 +181,11 @@ evaluator only.
 Electrons are indexed from 0; positions are an array of shape (electrons, 3) (x, y, z of
 each electron), derivative arrays have shape (electrons, 4) (the x, y, z derivative and
 the Laplacian with respect to each electron). Every array returned is new.
+
+For a walk that moves one electron at a time, ratio(i, r) and ratio_gradient(i, r)
+propose electron i at r in time linear in the number of electrons; accept() makes the
+proposal the current configuration (everything is then kept current without a full
+evaluation), reject() drops it, refresh() evaluates everything again from the positions.
 
 The computations run with the GIL released: Python threads that each use an evaluator
 of their own run in parallel. Calls on one evaluator from several threads are taken one
@@ -209,7 +248,25 @@ void add_evaluator(py::module_& module) {
            "value that is not finite, leaving the evaluator as it was.")
       .def("parameter_derivatives", &Evaluator::parameter_derivatives,
            "The derivatives with respect to every parameter at the current positions, as a\n"
-           "ParameterDerivatives. jastrow.Error before the first set_positions.");
+           "ParameterDerivatives. jastrow.Error before the first set_positions.")
+      .def("ratio", &Evaluator::ratio, py::arg("i"), py::arg("r"),
+           "Proposes electron i (from 0) at r, a 3-vector of finite real numbers, and returns\n"
+           "exp(J(R') - J(R)) for the configuration R' with that one electron moved; the current\n"
+           "configuration R is unchanged until accept(). A new proposal replaces one neither\n"
+           "accepted nor rejected. jastrow.Error for i out of range, r of another shape or dtype\n"
+           "or not finite, and before the first set_positions.")
+      .def("ratio_gradient", &Evaluator::ratio_gradient, py::arg("i"), py::arg("r"),
+           "The proposal of ratio(i, r), giving (ratio, gradient, laplacian): the ratio, and the\n"
+           "gradient (a new array of shape (3,)) and the Laplacian of J with respect to electron\n"
+           "i at R'.")
+      .def("accept", &Evaluator::accept,
+           "Makes the pending proposal's R' the current configuration: evaluate(), derivatives()\n"
+           "and positions then answer for it without a full evaluation. jastrow.Error, with\n"
+           "nothing changed, when no proposal is pending or its ratio is not finite and positive.")
+      .def("reject", &Evaluator::reject, "Drops the pending proposal, if any; everything is as it was before it.")
+      .def("refresh", &Evaluator::refresh,
+           "Evaluates everything again from the current positions, dropping a pending proposal.\n"
+           "jastrow.Error before the first set_positions.");
 }
 
 }  // namespace jastrow_python

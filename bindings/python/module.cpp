@@ -20,6 +20,8 @@ and a three-body term, with the gradient and Laplacian of J for every electron.
     r = evaluator.evaluate()    # r.total, r.factor, r.gradient[0], r.laplacian[0]
     d = evaluator.parameter_derivatives()    # d.value[p], d.gradient[p], with respect to
                                              # the coefficients, evaluator.parameters
+    ratio = evaluator.ratio(0, r0)    # exp(J(R') - J(R)), R' with electron 0 at r0
+    evaluator.accept()                # R' is the configuration (or evaluator.reject())
 
 Electrons are indexed from 0. Positions are arrays of shape (electrons, 3), derivative
 arrays of shape (electrons, 4); every array this module returns is new.
@@ -27,9 +29,9 @@ arrays of shape (electrons, 4); every array this module returns is new.
 Errors: every refusal raises jastrow.Error, a subclass of ValueError, with one message
 "WHAT: expected ..., found ...": an argument of the wrong kind, dtype or shape, a value
 out of range or not finite, parameters of the wrong count, an unknown term or form, a
-system that does not fit the machine, a call before positions were set, and the
-library's errors about input files (a missing or unreadable file included) with the
-messages the programs print.)";
+system that does not fit the machine, a call before positions were set, an electron out
+of range, an accept() without a pending proposal, and the library's errors about input
+files (a missing or unreadable file included) with the messages the programs print.)";
 
 }  // namespace
 

@@ -36,6 +36,14 @@ def parameters_with(index, value):
     return p
 
 
+def answered(then):
+    """A proposal answered by `then`, then accepted."""
+    e = evaluator()
+    e.ratio(0, [0.1, 0.2, 0.3])
+    then(e)
+    e.accept()
+
+
 def system_with(**changes):
     """jastrow.System with water's arguments, some changed."""
     system, _ = water()
@@ -122,6 +130,41 @@ ERRORS = [
      "expected positions set by set_positions"),
     ("parameter derivatives before positions", lambda t: evaluator(with_positions=False).parameter_derivatives(),
      "evaluator: expected positions set by set_positions, found none"),
+    # one-electron moves
+    ("accept without a proposal", lambda t: evaluator().accept(), "accept: expected a pending proposal, found none"),
+    ("accept twice", lambda t: answered(lambda e: e.accept()), "accept: expected a pending proposal, found none"),
+    ("accept after reject", lambda t: answered(lambda e: e.reject()), "accept: expected a pending proposal"),
+    ("accept after refresh", lambda t: answered(lambda e: e.refresh()), "accept: expected a pending proposal"),
+    ("accept after set_positions", lambda t: answered(lambda e: e.set_positions(water()[1])),
+     "accept: expected a pending proposal"),
+    ("accept after set_parameters", lambda t: answered(lambda e: e.set_parameters(e.parameters)),
+     "accept: expected a pending proposal"),
+    ("accept before positions", lambda t: evaluator(with_positions=False).accept(),
+     "accept: expected a pending proposal, found none"),
+    ("proposal before positions", lambda t: evaluator(with_positions=False).ratio(0, [0, 0, 0]),
+     "evaluator: expected positions set by set_positions, found none"),
+    ("refresh before positions", lambda t: evaluator(with_positions=False).refresh(),
+     "evaluator: expected positions set by set_positions, found none"),
+    ("electron past the last", lambda t: evaluator().ratio(10, [0, 0, 0]),
+     "proposal: expected an electron 0..9, found electron 10"),
+    ("electron negative", lambda t: evaluator().ratio_gradient(-1, [0, 0, 0]),
+     "proposal: expected an electron 0..9, found electron -1"),
+    ("electron a real", lambda t: evaluator().ratio(1.0, [0, 0, 0]), "i: expected an integer, found 1.0 (float)"),
+    ("electron a boolean", lambda t: evaluator().ratio(True, [0, 0, 0]), "i: expected an integer, found True (bool)"),
+    ("electron beyond 32 bits", lambda t: evaluator().ratio(2**40, [0, 0, 0]),
+     "i: expected an integer that fits 32 bits, found 1099511627776"),
+    ("point of two coordinates", lambda t: evaluator().ratio(0, [0.0, 0.0]),
+     "r: expected an array of real numbers of shape (3,), found one of shape (2,)"),
+    ("point as a row", lambda t: evaluator().ratio(0, np.zeros((1, 3))),
+     "r: expected an array of real numbers of shape (3,), found one of shape (1, 3)"),
+    ("point complex", lambda t: evaluator().ratio_gradient(0, np.zeros(3, complex)),
+     "r: expected an array of real numbers of shape (3,), found an array of dtype complex128"),
+    ("point a string", lambda t: evaluator().ratio(0, "xyz"), "r: expected an array of real numbers of shape (3,)"),
+    ("point None", lambda t: evaluator().ratio(0, None), "r: expected an array of real numbers of shape (3,), found None"),
+    ("point nan", lambda t: evaluator().ratio(0, [0.0, np.nan, 0.0]),
+     "proposal: expected finite coordinates, found coordinate y = nan"),
+    ("point inf", lambda t: evaluator().ratio_gradient(3, np.array([0, 0, -np.inf], np.float32)),
+     "proposal: expected finite coordinates, found coordinate z = -inf"),
     # files
     ("missing directory", lambda t: jastrow.read_system(t / "nowhere"),
      "nowhere/elec_coord.txt: expected a readable input file, found no such file"),

@@ -59,6 +59,30 @@ def test_threads_with_their_own_evaluators_give_the_sequential_results():
     assert parallel == sequential
 
 
+def move_walk(evaluator, positions, seed):
+    """Every value of a walk of one-electron moves from `positions`."""
+    evaluator.set_positions(positions)
+    rng = np.random.default_rng(seed)
+    values = []
+    for step in range(CONFIGURATIONS):
+        i = step % len(positions)
+        ratio, gradient, laplacian = evaluator.ratio_gradient(i, evaluator.positions[i] + rng.normal(scale=0.3, size=3))
+        if ratio * ratio > rng.random():
+            evaluator.accept()
+        else:
+            evaluator.reject()
+        r = evaluator.evaluate()
+        values.append((ratio, gradient.tolist(), laplacian, r.total, r.gradient.tolist(), r.laplacian.tolist()))
+    return values
+
+
+def test_threads_walking_by_moves_give_the_sequential_results():
+    system, positions = jastrow.read_system(EXAMPLES / "water", system="system.toml")
+    sequential = [move_walk(jastrow.Evaluator(system), positions, seed) for seed in range(THREADS)]
+    parallel = run_in_threads(lambda k: move_walk(jastrow.Evaluator(system), positions, k))
+    assert parallel == sequential
+
+
 def test_one_evaluator_shared_by_threads():
     system, positions = jastrow.read_system(EXAMPLES / "water", system="system.toml")
     shared = jastrow.Evaluator(system)
