@@ -1,7 +1,8 @@
-// End to end: the jastrow program as a whole process on the example input, against the
-// floor program (bench/read_floor.cpp), which only reads the same three files with the same reader and prints as
-// many values. The difference is what the evaluation (and the loading of its libraries)
-// adds to a run.
+// End to end: the jastrow program as a whole process on the example input, against two
+// floors that only read the same three files and print as many values: bench/read_floor.cpp
+// with the system's own reader and record writer, and bench/c_floor.c with plain C stdio
+// (no C++ runtime). `jastrow --version`, which reads and computes nothing, shows what a
+// run costs before its first line of work: the loading and initialisation of the program.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -42,15 +43,16 @@ class ExampleDirectory {
   std::filesystem::path previous_;
 };
 
-/// Runs the program once with its standard output discarded; false unless it exits with 0.
-bool run_once(const char* program) {
-  char* const arguments[] = {const_cast<char*>(program), nullptr};
+/// Runs the program once (with at most one argument) with its standard output discarded;
+/// false unless it exits with 0.
+bool run_once(const char* program, const char* argument) {
+  char* const arguments[] = {const_cast<char*>(program), const_cast<char*>(argument), nullptr};
   return run_to_completion(arguments, "/dev/null");
 }
 
-double seconds_of_run(const char* program) {
+double seconds_of_run(const char* program, const char* argument = nullptr) {
   const auto start = std::chrono::steady_clock::now();
-  if (!run_once(program)) return -1;
+  if (!run_once(program, argument)) return -1;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -60,28 +62,38 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// The two programs run alternately, so that a change of the machine's load falls on both;
+// The four runs alternate, so that a change of the machine's load falls on all of them;
 // the figures are the medians of their run times.
 void jastrow_against_floor(benchmark::State& state) {
   ExampleDirectory directory;
   std::vector<double> jastrow_runs;
+  std::vector<double> version_runs;
   std::vector<double> floor_runs;
+  std::vector<double> c_floor_runs;
   for (auto _ : state) {
     const double floor_seconds = seconds_of_run(FLOOR_PROGRAM_PATH);
     const double jastrow_seconds = seconds_of_run(JASTROW_PROGRAM_PATH);
-    if (floor_seconds < 0 || jastrow_seconds < 0) {
+    const double c_floor_seconds = seconds_of_run(C_FLOOR_PROGRAM_PATH);
+    const double version_seconds = seconds_of_run(JASTROW_PROGRAM_PATH, "--version");
+    if (floor_seconds < 0 || jastrow_seconds < 0 || c_floor_seconds < 0 || version_seconds < 0) {
       state.SkipWithError("a program did not run to a normal end");
       break;
     }
     floor_runs.push_back(floor_seconds);
     jastrow_runs.push_back(jastrow_seconds);
-    state.SetIterationTime(floor_seconds + jastrow_seconds);
+    c_floor_runs.push_back(c_floor_seconds);
+    version_runs.push_back(version_seconds);
+    state.SetIterationTime(floor_seconds + jastrow_seconds + c_floor_seconds + version_seconds);
   }
   const double jastrow_median = median(jastrow_runs);
   const double floor_median = median(floor_runs);
+  const double c_floor_median = median(c_floor_runs);
   state.counters["jastrow_us"] = jastrow_median * 1e6;
+  state.counters["version_us"] = median(version_runs) * 1e6;
   state.counters["floor_us"] = floor_median * 1e6;
+  state.counters["c_floor_us"] = c_floor_median * 1e6;
   state.counters["ratio"] = floor_median > 0 ? jastrow_median / floor_median : 0;
+  state.counters["c_ratio"] = c_floor_median > 0 ? jastrow_median / c_floor_median : 0;
 }
 
 }  // namespace
