@@ -32,7 +32,10 @@ void product_of_shape(benchmark::State& state) {
 void register_blas_shapes(const Options& options) {
   auto* b = benchmark::RegisterBenchmark("Dgemm", product_of_shape)->ArgNames({"m", "n", "inner"});
   b->Args({10, 12, 10})->Args({40, 12, 10});
-  if (!options.smoke) b->Args({1000, 12, 1000})->Args({4000, 12, 1000});
+  if (options.smoke) return;
+  // Between the two: where small-matrix kernels stop paying (JASTROW_SMALL_PRODUCTS).
+  for (const std::int64_t nelec : {20, 50, 100, 200}) b->Args({nelec, 12, nelec})->Args({4 * nelec, 12, nelec});
+  b->Args({1000, 12, 1000})->Args({4000, 12, 1000});
 }
 
 }  // namespace bench

@@ -18,7 +18,7 @@ set_target_properties(jastrow_library PROPERTIES
   VERSION ${PROJECT_VERSION}
   SOVERSION ${PROJECT_VERSION_MAJOR}
   POSITION_INDEPENDENT_CODE ON)
-target_link_libraries(jastrow_library PRIVATE $<BUILD_INTERFACE:jastrow_options> BLAS::BLAS)
+target_link_libraries(jastrow_library PRIVATE $<BUILD_INTERFACE:jastrow_options> ${jastrow_product_libraries})
 target_include_directories(jastrow_library PUBLIC
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/bindings/c/include>

@@ -58,6 +58,7 @@ TEST_P(MatrixMultiplyTest, ComputesTheColumnMajorProduct) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MatrixMultiplyTest,
                          ::testing::Values(ProductCase{"plain_overwrite", 'N', 'N', 1.0, 0.0},
+                                           ProductCase{"plain_accumulate", 'N', 'N', 1.0, 1.0},
                                            ProductCase{"scaled_accumulate", 'N', 'N', -2.0, 0.5},
                                            ProductCase{"transposed_a", 'T', 'N', 1.0, 1.0},
                                            ProductCase{"transposed_b", 'N', 'T', 0.5, 0.0},
