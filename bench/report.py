@@ -153,6 +153,9 @@ def summarise(results_dir, before=None, before_label=""):
     if e2e:
         s["end_to_end"] = {"jastrow_us": e2e["jastrow_us"], "floor_us": e2e["floor_us"],
                            "ratio": e2e["ratio"], "target": 1.2}
+        if "c_floor_us" in e2e:
+            s["end_to_end"].update({"version_us": e2e["version_us"], "c_floor_us": e2e["c_floor_us"],
+                                    "c_ratio": e2e["c_ratio"]})
 
     s["library"] = library_summary(main, load(results_dir / "benchmarks.json")["benchmarks"])
 
@@ -282,6 +285,10 @@ def targets_table(s):
         e = s["end_to_end"]
         rows.append(f"| `jastrow` end to end ≤ 1.2 × floor | {e['jastrow_us']:.0f} µs against {e['floor_us']:.0f} µs: "
                     f"**{e['ratio']:.2f} ×** | {verdict(e['ratio'] <= 1.2)} |")
+        if "c_ratio" in e:
+            rows.append(f"| `jastrow` end to end ≤ 1.2 × the C floor | {e['jastrow_us']:.0f} µs against "
+                        f"{e['c_floor_us']:.0f} µs: **{e['c_ratio']:.2f} ×** (`--version`: {e['version_us']:.0f} µs) "
+                        f"| {verdict(e['c_ratio'] <= 1.2)} |")
     st = s["sampling_step"]
     rows.append(f"| sampling step (10 electrons) ≤ 5 × its operation-count bound | {fmt_time(st['time_ns'])} against "
                 f"{fmt_time(st['flop_bound_ns'])}: **{st['ratio']:.1f} ×** (against the 256-bit peak: "
