@@ -18,6 +18,7 @@
 #include "entities/touches.hpp"
 #include "jastrow.h"
 #include "jastrow/jastrow.hpp"
+#include "system/positions.hpp"
 
 namespace bench {
 namespace {
@@ -44,8 +45,7 @@ void internal_path(benchmark::State& state) {
   tavo::request(g, tavo::Provider::elec_coord);
   for (auto _ : state) {
     const std::vector<double>& positions = walk.next();
-    for (std::int32_t i = 1; i <= g.nelec; ++i)
-      for (std::int32_t k = 1; k <= 3; ++k) g.elec_coord(i, k) = positions[3 * (i - 1) + (k - 1)];
+    tavo::write_positions(g.elec_coord, positions);
     tavo::touch_elec_coord(g);
     tavo::request(g, tavo::Provider::jastrow_full);
     tavo::request(g, tavo::Provider::factor_ee_deriv_e);

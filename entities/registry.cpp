@@ -11,11 +11,6 @@ namespace tavo {
 namespace {
 
 DeclaredBounds dims(std::initializer_list<DeclaredBound> dimensions) { return declared_bounds(dimensions); }
-/// The storage of an array entity of a graph.
-template <auto entity>
-ArrayStorage& storage_of(Graph& g) {
-  return g.*entity;
-}
 /// The dimension 1:upper.
 DeclaredBound n(std::int64_t upper) { return {1, upper}; }
 

@@ -285,4 +285,12 @@ struct Graph : electrons, nuclei, orders, rescale, el_nuc_el, el_nuc_el_blas, ja
   void bld_jastrow_full();
 };
 
+/// The storage of an array member of a graph (an entity or a scratch array), as the tables
+/// that list arrays (the registry, the teardown order, the scratch lists) refer to it:
+/// storage_of<&Graph::elec_coord>.
+template <auto array>
+ArrayStorage& storage_of(Graph& g) {
+  return g.*array;
+}
+
 }  // namespace tavo

@@ -83,15 +83,6 @@ void invalidate_with_dependents(Graph& g, Provider p) {
 
 void touch_aord_vect(Graph& g) { touch(g, Provider::aord_vect); }
 
-namespace {
-
-template <auto entity>
-ArrayStorage& storage_of(Graph& g) {
-  return g.*entity;
-}
-
-}  // namespace
-
 std::span<const TornDownArray> teardown_order() {
   using P = Provider;
   static const TornDownArray order[] = {

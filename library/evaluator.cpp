@@ -15,6 +15,7 @@
 #include "library/errors.hpp"
 #include "library/system_data.hpp"
 #include "system/jastrow_coefficients.hpp"
+#include "system/positions.hpp"
 #include "terms/one_electron_move.hpp"
 #include "terms/parameter_derivatives.hpp"
 
@@ -87,19 +88,14 @@ void Evaluator::set_positions(std::span<const double> positions) {
   // Later positions are written in place and touched, which invalidates exactly their
   // dependents; nothing is allocated.
   tavo::drop_move(g);
-  for (std::int32_t i = 1; i <= g.nelec; ++i)
-    for (std::int32_t k = 1; k <= 3; ++k) g.elec_coord(i, k) = positions[3 * (i - 1) + (k - 1)];
+  tavo::write_positions(g.elec_coord, positions);
   tavo::touch_elec_coord(g);
 }
 
 std::vector<double> Evaluator::positions() const {
   const tavo::Graph& g = state_->graph;
-  std::vector<double> positions;
-  if (!tavo::is_built(g, Provider::elec_coord)) return positions;
-  positions.reserve(3 * static_cast<std::size_t>(g.nelec));
-  for (std::int32_t i = 1; i <= g.nelec; ++i)
-    for (std::int32_t k = 1; k <= 3; ++k) positions.push_back(g.elec_coord(i, k));
-  return positions;
+  if (!tavo::is_built(g, Provider::elec_coord)) return {};
+  return tavo::positions_of(g.elec_coord);
 }
 
 namespace {

@@ -12,7 +12,9 @@
 #include "library/system_data.hpp"
 #include "system/description_checks.hpp"
 #include "system/input_file.hpp"
+#include "system/jastrow_coefficients.hpp"
 #include "system/packed_triples.hpp"
+#include "system/positions.hpp"
 #include "system/storage_need.hpp"
 #include "system/system_description.hpp"
 #include "terms/parameter_derivatives.hpp"
@@ -93,18 +95,9 @@ SystemFiles read_system(const std::string& directory, const std::string& descrip
     tavo::request(g, tavo::Provider::elec_coord);
     tavo::request(g, tavo::Provider::nuc_coord);
     tavo::request(g, tavo::Provider::aord_vect);
-    std::vector<double> positions;
-    for (std::int32_t i = 1; i <= g.nelec; ++i)
-      for (std::int32_t k = 1; k <= 3; ++k) positions.push_back(g.elec_coord(i, k));
-    std::vector<double> nuclear;
-    for (std::int32_t a = 1; a <= g.nnuc; ++a)
-      for (std::int32_t k = 1; k <= 3; ++k) nuclear.push_back(g.nuc_coord(a, k));
-    std::vector<double> coefficients;
-    coefficients.insert(coefficients.end(), g.aord_vect.data(), g.aord_vect.data() + g.aord_vect.size());
-    coefficients.insert(coefficients.end(), g.bord_vect.data(), g.bord_vect.data() + g.bord_vect.size());
-    coefficients.insert(coefficients.end(), g.cord_vect.data(), g.cord_vect.data() + g.cord_vect.size());
-    return SystemFiles{System(detail::face_description(g.system), std::move(nuclear), std::move(coefficients)),
-                       std::move(positions)};
+    return SystemFiles{System(detail::face_description(g.system), tavo::positions_of(g.nuc_coord),
+                              tavo::coefficients_of(g)),
+                       tavo::positions_of(g.elec_coord)};
   });
 }
 

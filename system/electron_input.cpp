@@ -6,6 +6,7 @@
 
 #include "entities/state.hpp"
 #include "system/free_format_reader.hpp"
+#include "system/positions.hpp"
 #include "system/input_file.hpp"
 
 namespace {
@@ -15,19 +16,9 @@ constexpr const char* kElectronFile = "elec_coord.txt";
 // One read of x, y, z per electron, in electron order: one electron per line; or the
 // positions given in memory.
 void tavo::Graph::bld_elec_coord() {
-  if (supplied.electron_positions) {
-    const std::vector<double>& xyz = *supplied.electron_positions;
-    for (std::int32_t i = 1; i <= nelec; ++i)
-      for (std::int32_t k = 1; k <= 3; ++k) elec_coord(i, k) = xyz[3 * (i - 1) + (k - 1)];
-    return;
-  }
+  if (supplied.electron_positions) return tavo::write_positions(elec_coord, *supplied.electron_positions);
   tavo::FreeFormatReader file(tavo::input_path(input_directory, kElectronFile), trace);
-  for (std::int32_t i = 1; i <= nelec; ++i) {
-    const std::array<double, 3> xyz = tavo::read_position(file, "electron", i);
-    elec_coord(i, 1) = xyz[0];
-    elec_coord(i, 2) = xyz[1];
-    elec_coord(i, 3) = xyz[2];
-  }
+  tavo::read_positions(file, "electron", elec_coord);
 }
 
 // Every element is computed, the diagonal included; the difference of a pair taken in

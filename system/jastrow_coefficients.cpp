@@ -1,10 +1,12 @@
 // The Jastrow coefficients read from "jast_coeffs.txt" and the three-body coefficient table.
 
+#include "system/jastrow_coefficients.hpp"
+
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
-
-#include "system/jastrow_coefficients.hpp"
+#include <vector>
 
 #include "entities/protocol.hpp"
 #include "entities/state.hpp"
@@ -36,15 +38,22 @@ std::span<double> elements_of(A& array) {
   return {array.data(), array.size()};
 }
 
+/// The three coefficient groups in file order: aord_vect, bord_vect, cord_vect.
+std::array<std::span<double>, 3> coefficient_groups(tavo::Graph& g) {
+  return {elements_of(g.aord_vect), elements_of(g.bord_vect), elements_of(g.cord_vect)};
+}
+
 /// Copies coefficients in file order into aord_vect, bord_vect and cord_vect.
 void copy_coefficients(tavo::Graph& g, const double* next) {
-  for (std::span<double> group : {elements_of(g.aord_vect), elements_of(g.bord_vect), elements_of(g.cord_vect)})
+  for (std::span<double> group : coefficient_groups(g))
     for (double& value : group) value = *next++;
 }
 
 }  // namespace
 
-void tavo::Graph::bld_dim_cord_vect() { dim_cord_vect = static_cast<std::int32_t>(tavo::count_three_body_coefficients(ncord)); }
+void tavo::Graph::bld_dim_cord_vect() {
+  dim_cord_vect = static_cast<std::int32_t>(tavo::count_three_body_coefficients(ncord));
+}
 
 // Three reads, one per coefficient group, each starting on a new line: the electron-nucleus
 // coefficients of every type, the electron-electron coefficients, the three-body
@@ -62,6 +71,13 @@ void tavo::Graph::bld_aord_vect() {
   file.read(elements_of(aord_vect), coefficient_namer("electron-nucleus", naord + 1, true, typenuc));
   file.read(elements_of(bord_vect), coefficient_namer("electron-electron", nbord + 1, false, typenuc));
   file.read(elements_of(cord_vect), coefficient_namer("three-body", dim_cord_vect, true, typenuc));
+}
+
+std::vector<double> tavo::coefficients_of(Graph& g) {
+  std::vector<double> coefficients;
+  for (std::span<const double> group : coefficient_groups(g))
+    coefficients.insert(coefficients.end(), group.begin(), group.end());
+  return coefficients;
 }
 
 void tavo::set_coefficients(Graph& g, std::span<const double> coefficients) {

@@ -2,6 +2,7 @@
 // Coefficients that change between evaluations.
 
 #include <span>
+#include <vector>
 
 #include "entities/state.hpp"
 
@@ -13,5 +14,8 @@ namespace tavo {
 /// bord_vect and cord_vect and touched, which invalidates exactly what depends on the
 /// coefficients. Nothing is allocated once the supplied coefficients exist.
 void set_coefficients(Graph& g, std::span<const double> coefficients);
+
+/// The coefficients of graph g (aord_vect built), in the order of "jast_coeffs.txt".
+std::vector<double> coefficients_of(Graph& g);
 
 }  // namespace tavo

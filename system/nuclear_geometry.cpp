@@ -7,6 +7,7 @@
 #include "entities/state.hpp"
 #include "system/constants.hpp"
 #include "system/free_format_reader.hpp"
+#include "system/positions.hpp"
 #include "system/input_file.hpp"
 
 namespace {
@@ -23,19 +24,9 @@ void tavo::Graph::bld_typenuc() {
 // One read of x, y, z per nucleus, in nucleus order: one nucleus per line; or the
 // positions given in memory.
 void tavo::Graph::bld_nuc_coord() {
-  if (supplied.nuclear_positions) {
-    const std::vector<double>& xyz = *supplied.nuclear_positions;
-    for (std::int32_t a = 1; a <= nnuc; ++a)
-      for (std::int32_t k = 1; k <= 3; ++k) nuc_coord(a, k) = xyz[3 * (a - 1) + (k - 1)];
-    return;
-  }
+  if (supplied.nuclear_positions) return tavo::write_positions(nuc_coord, *supplied.nuclear_positions);
   tavo::FreeFormatReader file(tavo::input_path(input_directory, kGeometryFile), trace);
-  for (std::int32_t a = 1; a <= nnuc; ++a) {
-    const std::array<double, 3> xyz = tavo::read_position(file, "nucleus", a);
-    nuc_coord(a, 1) = xyz[0];
-    nuc_coord(a, 2) = xyz[1];
-    nuc_coord(a, 3) = xyz[2];
-  }
+  tavo::read_positions(file, "nucleus", nuc_coord);
 }
 
 // One column per nucleus, the contiguous electron index innermost.

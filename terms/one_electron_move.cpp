@@ -78,11 +78,6 @@ const Partition& the_partition() {
   return split;
 }
 
-template <auto scratch>
-ArrayStorage& storage_of(Graph& g) {
-  return g.*scratch;
-}
-
 const ScratchArray kScratch[] = {
     {storage_of<&Graph::mv_elec_dist>, [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}}); }},
     {storage_of<&Graph::mv_elec_dist_deriv_e>,

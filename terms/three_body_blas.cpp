@@ -34,23 +34,18 @@ namespace {
 
 using tavo::declared_bounds;
 
-template <auto scratch>
-tavo::ArrayStorage& storage_of(tavo::Graph& g) {
-  return g.*scratch;
-}
-
 // No value of the scratch survives into a later build: the products overwrite every
 // element of tmp_c and dtmp_c and each triple sets cn for every nucleus before reading it.
 const tavo::ScratchArray kScratch[] = {
-    {storage_of<&tavo::Graph::tmp_c>,
+    {tavo::storage_of<&tavo::Graph::tmp_c>,
      [](const tavo::ShapeSizes& s) {
        return declared_bounds({{1, s.nelec}, {1, s.nnuc}, {0, s.ncord}, {0, s.ncord - 1}});
      }},
-    {storage_of<&tavo::Graph::dtmp_c>,
+    {tavo::storage_of<&tavo::Graph::dtmp_c>,
      [](const tavo::ShapeSizes& s) {
        return declared_bounds({{1, 4}, {1, s.nelec}, {1, s.nnuc}, {0, s.ncord}, {0, s.ncord - 1}});
      }},
-    {storage_of<&tavo::Graph::cn>,
+    {tavo::storage_of<&tavo::Graph::cn>,
      [](const tavo::ShapeSizes& s) {
        return declared_bounds({{1, s.nnuc}});
      }},
