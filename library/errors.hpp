@@ -3,8 +3,12 @@
 // tavo::StorageFailure or a standard exception; the face hands them to its caller as
 // jastrow::InputError, jastrow::StorageError or jastrow::Error with the same message.
 
+#include <cmath>
+#include <cstddef>
 #include <exception>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "entities/run_errors.hpp"
@@ -29,6 +33,14 @@ decltype(auto) translating_errors(Work&& work) {
   } catch (const std::exception& error) {
     throw jastrow::Error(std::string("internal error: ") + error.what());
   }
+}
+
+/// The index of the first value that is not finite, if there is one: what every check of
+/// values given to the face looks for before it names the value in its message.
+inline std::optional<std::size_t> first_non_finite(std::span<const double> values) {
+  for (std::size_t n = 0; n < values.size(); ++n)
+    if (!std::isfinite(values[n])) return n;
+  return std::nullopt;
 }
 
 /// An InputError "WHAT: expected EXPECTED, found FOUND", the form of the core's messages.

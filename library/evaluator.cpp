@@ -42,19 +42,17 @@ void check_length(const char* what, std::span<const double> values, std::size_t 
 
 void check_positions(std::span<const double> positions, std::int32_t electrons) {
   check_length("positions", positions, 3 * static_cast<std::size_t>(electrons));
-  for (std::size_t n = 0; n < positions.size(); ++n)
-    if (!std::isfinite(positions[n]))
-      throw detail::input_error("positions", "finite coordinates",
-                                "coordinate " + std::string(1, "xyz"[n % 3]) + " of electron " +
-                                    std::to_string(n / 3) + " = " + std::to_string(positions[n]));
+  if (const auto n = detail::first_non_finite(positions))
+    throw detail::input_error("positions", "finite coordinates",
+                              "coordinate " + std::string(1, "xyz"[*n % 3]) + " of electron " +
+                                  std::to_string(*n / 3) + " = " + std::to_string(positions[*n]));
 }
 
 void check_parameters(std::span<const double> parameters, std::size_t count) {
   check_length("parameters", parameters, count);
-  for (std::size_t n = 0; n < parameters.size(); ++n)
-    if (!std::isfinite(parameters[n]))
-      throw detail::input_error("parameters", "finite values",
-                                "parameters[" + std::to_string(n) + "] = " + std::to_string(parameters[n]));
+  if (const auto n = detail::first_non_finite(parameters))
+    throw detail::input_error("parameters", "finite values",
+                              "parameters[" + std::to_string(*n) + "] = " + std::to_string(parameters[*n]));
 }
 
 /// Copies a (4,nelec) derivative entity into the caller's storage.
@@ -232,10 +230,9 @@ void check_proposal(std::int32_t i, std::span<const double, 3> r, std::int32_t e
   if (i < 0 || i >= electrons)
     throw detail::input_error("proposal", "an electron 0.." + std::to_string(electrons - 1),
                               "electron " + std::to_string(i));
-  for (std::size_t x = 0; x < 3; ++x)
-    if (!std::isfinite(r[x]))
-      throw detail::input_error("proposal", "finite coordinates",
-                                "coordinate " + std::string(1, "xyz"[x]) + " = " + std::to_string(r[x]));
+  if (const auto x = detail::first_non_finite(r))
+    throw detail::input_error("proposal", "finite coordinates",
+                              "coordinate " + std::string(1, "xyz"[*x]) + " = " + std::to_string(r[*x]));
 }
 
 /// Proposes electron i (0-based) at r on the evaluator's graph.

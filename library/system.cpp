@@ -29,10 +29,9 @@ std::string count_text(std::size_t count) { return std::to_string(count) + " val
 void check_values(const char* what, const char* argument, const std::vector<double>& values, std::size_t wanted) {
   if (values.size() != wanted)
     throw detail::input_error("System", std::string(what) + " of " + count_text(wanted), count_text(values.size()));
-  for (std::size_t n = 0; n < values.size(); ++n)
-    if (!std::isfinite(values[n]))
-      throw detail::input_error("System", std::string(what) + " of finite values",
-                                std::string(argument) + "[" + std::to_string(n) + "] = " + std::to_string(values[n]));
+  if (const auto n = detail::first_non_finite(values))
+    throw detail::input_error("System", std::string(what) + " of finite values",
+                              std::string(argument) + "[" + std::to_string(*n) + "] = " + std::to_string(values[*n]));
 }
 
 }  // namespace
