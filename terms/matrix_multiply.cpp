@@ -1,6 +1,7 @@
 #include "terms/matrix_multiply.hpp"
 
 #include <cstddef>
+#include <cstdlib>
 
 #if JASTROW_SMALL_PRODUCTS
 #include <libxsmm.h>
@@ -13,6 +14,13 @@ extern "C" void dgemm_(const char* transa, const char* transb, const std::int32_
                        const std::int32_t* k, const double* alpha, const double* a, const std::int32_t* lda,
                        const double* b, const std::int32_t* ldb, const double* beta, double* c,
                        const std::int32_t* ldc, std::size_t transa_length, std::size_t transb_length);
+
+#if JASTROW_BLAS_SET_UP_ON_FIRST_USE
+// The set-up and tear-down of the linked OpenBLAS, which its archive would otherwise run
+// before main and at exit (cmake/blas_set_up_on_first_use.cmake).
+extern "C" void gotoblas_init(void);
+extern "C" void gotoblas_quit(void);
+#endif
 
 namespace tavo {
 namespace {
@@ -82,6 +90,19 @@ bool small_product(char transa, char transb, std::int32_t m, std::int32_t n, std
 }
 #endif
 
+/// Sets the BLAS up once in the process, on the first product of any thread: a run that
+/// multiplies no matrices (--help, an input error) never pays for it.
+void set_up_blas() {
+#if JASTROW_BLAS_SET_UP_ON_FIRST_USE
+  static const bool set_up = [] {
+    gotoblas_init();
+    std::atexit(gotoblas_quit);
+    return true;
+  }();
+  (void)set_up;
+#endif
+}
+
 }  // namespace
 
 void set_matrix_product_recorder(std::vector<MatrixProductCall>* installed) { recorder = installed; }
@@ -90,6 +111,7 @@ void matrix_multiply(char transa, char transb, std::int32_t m, std::int32_t n, s
                      const double* a, std::int32_t lda, const double* b, std::int32_t ldb, double beta, double* c,
                      std::int32_t ldc) {
   if (recorder != nullptr) recorder->push_back({transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc});
+  set_up_blas();  // before the small-matrix kernels too, whose fall-backs call the BLAS
 #if JASTROW_SMALL_PRODUCTS
   if (small_product(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc)) return;
 #endif
