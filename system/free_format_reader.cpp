@@ -114,7 +114,9 @@ Conversion convert(std::string_view text, double& value) {
 
 FreeFormatReader::FreeFormatReader(std::string file_name, Trace* trace) : file_name_(std::move(file_name)) {
   descriptor_ = open_input_file(file_name_, trace);
-  buffer_ = std::make_unique<char[]>(kChunkSize);
+  // Not zeroed: only the bytes a read has filled are ever looked at, and zeroing the whole
+  // chunk would touch all its pages for a file of a few hundred bytes.
+  buffer_ = std::make_unique_for_overwrite<char[]>(kChunkSize);
 }
 
 FreeFormatReader::~FreeFormatReader() {
