@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "bench/child_process.hpp"
+#include "entities/ostream_record_sink.hpp"
 #include "programs/lib/bodies.hpp"
 
 namespace bench {
@@ -29,8 +30,9 @@ std::string line_of(const std::string& text, std::size_t number) {
 std::string check_program_reads(const SystemFiles& files, const char* program_path) {
   GeneratedSystem system(files);
   std::ostringstream in_process;
-  system.graph().records = &in_process;
-  evaluation::jastrow(system.graph(), in_process);
+  tavo::OstreamRecordSink in_process_records(in_process);
+  system.graph().records = &in_process_records;
+  evaluation::jastrow(system.graph(), in_process_records);
   const std::string expected = in_process.str();
 
   constexpr const char* output_file = "program-output.txt";

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdio>
 #include <exception>
-#include <iostream>
 #include <span>
 #include <vector>
 
@@ -22,7 +21,6 @@ std::string nth(const char* what, std::size_t index) { return std::string(what) 
 }  // namespace
 
 int main() {
-  std::ios::sync_with_stdio(false);
   tavo::set_flush_to_zero_mode();
   try {
     const tavo::SystemDescription sizes;
@@ -49,22 +47,22 @@ int main() {
     }
     // The records of a jastrow run: four labelled values, the factor, three arrays of
     // 4 nelec values under their labels.
-    tavo::write_labelled(std::cout, "J_ee = ", values[0]);
-    tavo::write_labelled(std::cout, "J_en = ", values[1]);
-    tavo::write_labelled(std::cout, "J_een = ", values[2]);
-    tavo::write_labelled(std::cout, "J = J_ee + J_en + J_een = ", values[3]);
-    tavo::write_text(std::cout, "The total Jastrow factor");
-    tavo::write_real(std::cout, values[4]);
+    tavo::FileRecordSink out(stdout);
+    tavo::write_labelled(out, "J_ee = ", values[0]);
+    tavo::write_labelled(out, "J_en = ", values[1]);
+    tavo::write_labelled(out, "J_een = ", values[2]);
+    tavo::write_labelled(out, "J = J_ee + J_en + J_een = ", values[3]);
+    tavo::write_text(out, "The total Jastrow factor");
+    tavo::write_real(out, values[4]);
     std::vector<double> array(static_cast<std::size_t>(4 * sizes.nelec));
     for (std::size_t n = 0; n < array.size(); ++n) array[n] = values[n % values.size()];
     for (const char* label : {"REF", "X", "BLAS"}) {
-      tavo::write_text(std::cout, label);
-      tavo::write_array(std::cout, array);
+      tavo::write_text(out, label);
+      tavo::write_array(out, array);
     }
-    std::cout.flush();
-    return std::cout ? 0 : 1;
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   } catch (const std::exception& error) {
-    std::cerr << "read_floor: " << error.what() << '\n';
+    std::fprintf(stderr, "read_floor: %s\n", error.what());
     return 1;
   }
 }

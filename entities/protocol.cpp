@@ -1,6 +1,5 @@
 #include "entities/protocol.hpp"
 
-#include <ostream>
 #include <string>
 
 #include "entities/records.hpp"

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <ostream>
 
 namespace tavo {
 namespace {
@@ -13,10 +12,10 @@ constexpr int kValuesPerLine = 4;
 constexpr int kSignificantDigits = 17;
 
 /// A line under construction, in fixed storage: records are written without allocating,
-/// each with one write to the stream (a line too long for the storage goes out in parts).
+/// each with one write to the sink (a line too long for the storage goes out in parts).
 class Line {
  public:
-  explicit Line(std::ostream& out) : out_(out) {}
+  explicit Line(RecordSink& out) : out_(out) {}
   void append(std::string_view text) {
     while (!text.empty()) {
       if (size_ == sizeof text_) flush();
@@ -33,7 +32,7 @@ class Line {
     append(std::string_view(digits, real_text(value, digits)));
   }
   void flush() {
-    out_.write(text_, static_cast<std::streamsize>(size_));
+    out_.write(std::string_view(text_, size_));
     size_ = 0;
   }
 
@@ -62,19 +61,23 @@ class Line {
     return text.size();
   }
 
-  std::ostream& out_;
+  RecordSink& out_;
   char text_[256];
   std::size_t size_ = 0;
 };
 
 }  // namespace
 
+void FileRecordSink::write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), file_); }
+
+void FileRecordSink::flush() { std::fflush(file_); }
+
 std::string format_real(double value) {
   char digits[40];
   return std::string(digits, Line::real_text(value, digits));
 }
 
-void write_text(std::ostream& out, std::string_view text) {
+void write_text(RecordSink& out, std::string_view text) {
   Line line(out);
   line.append(' ');
   line.append(text);
@@ -82,7 +85,7 @@ void write_text(std::ostream& out, std::string_view text) {
   line.flush();
 }
 
-void write_real(std::ostream& out, double value) {
+void write_real(RecordSink& out, double value) {
   Line line(out);
   line.append(' ');
   line.append_real(value);
@@ -90,7 +93,7 @@ void write_real(std::ostream& out, double value) {
   line.flush();
 }
 
-void write_labelled(std::ostream& out, std::string_view label, double value) {
+void write_labelled(RecordSink& out, std::string_view label, double value) {
   Line line(out);
   line.append(' ');
   line.append(label);
@@ -100,7 +103,7 @@ void write_labelled(std::ostream& out, std::string_view label, double value) {
   line.flush();
 }
 
-void write_array(std::ostream& out, std::span<const double> values) {
+void write_array(RecordSink& out, std::span<const double> values) {
   Line line(out);
   for (std::size_t n = 0; n < values.size(); ++n) {
     line.append(' ');

@@ -10,7 +10,6 @@
 // lower bound 1 unless written lower:upper.
 
 #include <cstdint>
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +20,8 @@
 #include "system/constants.hpp"
 
 namespace tavo {
+
+class RecordSink;
 
 struct electrons {
   /// Number of electrons.
@@ -232,7 +233,7 @@ struct Graph : electrons, nuclei, orders, rescale, el_nuc_el, el_nuc_el_blas, ja
   SystemDescription system;
   /// Where the records of the builds (the terms that bld_jastrow_full reports) and the
   /// storage failure lines go; nullptr = nowhere.
-  std::ostream* records = nullptr;
+  RecordSink* records = nullptr;
   /// What the graph did, for tests; nullptr = nothing is recorded.
   Trace* trace = nullptr;
   StorageFaults storage_faults;

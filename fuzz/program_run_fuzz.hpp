@@ -5,8 +5,8 @@
 // contents of "elec_coord.txt", "geometry.txt" and "jast_coeffs.txt", in that order; a file
 // whose part is missing (fewer separators) is absent from the working directory. The run
 // goes through the shared main routine, tavo_program, exactly as the program runs it, so
-// it catches what a real run catches and nothing more. Its records go to a stream that
-// counts their lines and keeps nothing; its standard error is captured for the checks.
+// it catches what a real run catches and nothing more. Its records go to a sink that
+// counts their lines and keeps nothing; its messages go to a memory stream for the checks.
 //
 // What every run must show, else the fuzzer stops with a finding:
 //   - exit status 0 with no message and the full output (as many lines as a run on a
@@ -19,10 +19,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
-#include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,26 +36,14 @@ inline constexpr const char* kInputFiles[3] = {"elec_coord.txt", "geometry.txt",
 inline constexpr char kFileSeparator = '\x1e';
 
 /// The records of a run: counted, not kept.
-class CountingBuffer : public std::streambuf {
+class CountingRecordSink final : public tavo::RecordSink {
  public:
   long long lines = 0;
-  long long bytes = 0;
 
- protected:
-  int_type overflow(int_type c) override {
-    if (c != traits_type::eof()) count(static_cast<char>(c));
-    return traits_type::not_eof(c);
+  void write(std::string_view text) override {
+    for (const char c : text) lines += c == '\n';
   }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; ++i) count(s[i]);
-    return n;
-  }
-
- private:
-  void count(char c) {
-    ++bytes;
-    if (c == '\n') ++lines;
-  }
+  void flush() override {}
 };
 
 /// The three file contents of one fuzzer input (absent = no such file).
@@ -92,21 +79,24 @@ struct RunOutcome {
 inline RunOutcome run_in_process(const tavo::ProgramInfo& program, const InputFiles& files) {
   const InWorkspace in_workspace;
   for (int f = 0; f < 3; ++f) place_file(kInputFiles[f], files.content[f]);
-  CountingBuffer records_buffer;
-  std::ostream records(&records_buffer);
-  std::ostringstream message;
-  std::streambuf* const standard_error = std::cerr.rdbuf(message.rdbuf());
+  CountingRecordSink records;
+  char* message = nullptr;
+  std::size_t message_size = 0;
+  std::FILE* const messages = open_memstream(&message, &message_size);
+  if (messages == nullptr) finding("no memory stream for the messages");
 
   char name[] = "fuzzed";
   char* argv[] = {name, nullptr};
   tavo::RunSettings settings;
   settings.records = &records;
+  settings.messages = messages;
   RunOutcome outcome;
   outcome.status = tavo::tavo_program(program, 1, argv, settings);
 
-  std::cerr.rdbuf(standard_error);
-  outcome.record_lines = records_buffer.lines;
-  outcome.message = message.str();
+  std::fclose(messages);
+  outcome.record_lines = records.lines;
+  outcome.message.assign(message, message_size);
+  std::free(message);
   return outcome;
 }
 

@@ -1,6 +1,6 @@
 // The total Jastrow factor: the exponential of the sum of the electron-electron, the
 // electron-nucleus and the three-body term (its loop form). Its build reports the three
-// terms and their sum, the logarithm of the factor, on the graph's record stream every
+// terms and their sum, the logarithm of the factor, to the graph's record sink every
 // time it runs.
 
 #include <cmath>

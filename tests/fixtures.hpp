@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "entities/ostream_record_sink.hpp"
 #include "entities/reset.hpp"
 #include "entities/state.hpp"
 #include "entities/trace.hpp"
@@ -39,24 +40,25 @@ class InputDirectory {
   std::filesystem::path previous_;
 };
 
-/// A fresh entity graph for every test: records captured in `out`, every build and every
-/// opened file in `trace`.
+/// A fresh entity graph for every test: records captured in `out` (through `record_sink`),
+/// every build and every opened file in `trace`.
 class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g.records = &out;
+    g.records = &record_sink;
     g.trace = &trace;
   }
   /// A fresh graph within one test, for a table of cases: the reset, with the records and
   /// the trace captured again (both emptied).
   void restart() {
     tavo::reset_core(g);
-    g.records = &out;
+    g.records = &record_sink;
     g.trace = &trace;
     out.str("");
     trace = {};
   }
   std::ostringstream out;
+  tavo::OstreamRecordSink record_sink{out};
   tavo::Trace trace;
   tavo::Graph g;
 };

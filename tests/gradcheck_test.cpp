@@ -147,7 +147,7 @@ class GradcheckBodyTest : public testing_support::CoreTest {
 // change nine times; every change rebuilds the distances and the term, never the
 // coefficients or the asymptotic values; the geometry is never read.
 TEST_F(GradcheckBodyTest, ReadsEachFileOnceAndRebuildsAfterEveryDisplacement) {
-  gradcheck::jastrow(g, out);
+  gradcheck::jastrow(g, record_sink);
   EXPECT_THAT(trace.opened_files, ElementsAre("jast_coeffs.txt", "elec_coord.txt"));
   EXPECT_EQ(builds_of("elec_coord"), 1);
   EXPECT_EQ(builds_of("aord_vect"), 1);
@@ -167,7 +167,7 @@ TEST_F(GradcheckBodyTest, OnlyElectronOneMovesAndComesBack) {
   std::vector<double> read;
   for (std::int32_t k = 1; k <= 3; ++k)
     for (std::int32_t i = 1; i <= 10; ++i) read.push_back(g.elec_coord(i, k));
-  gradcheck::jastrow(g, out);
+  gradcheck::jastrow(g, record_sink);
   std::size_t n = 0;
   for (std::int32_t k = 1; k <= 3; ++k)
     for (std::int32_t i = 1; i <= 10; ++i, ++n) {
@@ -200,7 +200,7 @@ TEST_F(GradcheckBodyTest, AnalyticGradientIsTakenAtThePlusShift) {
   }
 
   restart_for_body();
-  gradcheck::jastrow(g, out);
+  gradcheck::jastrow(g, record_sink);
   const std::vector<std::string> records = lines_of(out.str());
   ASSERT_EQ(records.size(), 17u);
   for (std::int32_t k = 1; k <= 3; ++k) {

@@ -40,7 +40,7 @@ class JastrowBodyTest : public testing_support::CoreTest {
 };
 
 TEST_F(JastrowBodyTest, BuildsEveryEntityOnceInDependencyOrder) {
-  evaluation::jastrow(g, out);
+  evaluation::jastrow(g, record_sink);
   EXPECT_THAT(trace.builds,
               ElementsAre("nelec", "nnuc", "ncord", "elec_coord", "nuc_coord", "elnuc_dist", "kappa", "rescale_een_n",
                           "elnuc_dist_deriv_e", "rescale_een_n_deriv_e", "typenuc", "nbord", "naord", "dim_cord_vect",
@@ -51,7 +51,7 @@ TEST_F(JastrowBodyTest, BuildsEveryEntityOnceInDependencyOrder) {
 }
 
 TEST_F(JastrowBodyTest, OpensEachInputFileOnceInOrder) {
-  evaluation::jastrow(g, out);
+  evaluation::jastrow(g, record_sink);
   EXPECT_THAT(trace.opened_files, ElementsAre("elec_coord.txt", "geometry.txt", "jast_coeffs.txt"));
 }
 

@@ -106,7 +106,7 @@ TEST_F(DecimalCommaLocale, GradcheckBodyWritesTheSameRecords) {
   const auto program_run =
       testing_support::run_program(testing_support::gradcheck_path(), testing_support::example_inputs());
   testing_support::InputDirectory inputs(testing_support::example_inputs());
-  gradcheck::jastrow(g, out);
+  gradcheck::jastrow(g, record_sink);
   EXPECT_TRUE(out.str() == program_run.standard_output) << out.str();
 }
 

@@ -69,7 +69,7 @@ class PairTermsTest : public testing_support::CoreTest {
   /// the trace captured again.
   void restart() {
     tavo::reset_core(g);
-    g.records = &out;
+    g.records = &record_sink;
     g.trace = &trace;
     trace = {};
   }

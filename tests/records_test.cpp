@@ -1,5 +1,7 @@
-// The record writer: the written form of reals and the layout of records and arrays.
+// The record writer: the written form of reals, the layout of records and arrays, and the
+// pieces a record sink is handed.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -10,8 +12,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "entities/ostream_record_sink.hpp"
 #include "entities/records.hpp"
 
 namespace {
@@ -19,6 +23,7 @@ namespace {
 class RecordsTest : public ::testing::Test {
  protected:
   std::ostringstream out;
+  tavo::OstreamRecordSink record_sink{out};
 };
 
 TEST(FormatReal, WritesSeventeenSignificantDigitsInExponentForm) {
@@ -59,11 +64,11 @@ TEST(FormatReal, ReadsBackAsTheSameDouble) {
 }
 
 TEST_F(RecordsTest, EveryRecordBeginsWithOneBlank) {
-  tavo::write_text(out, "Derivatives test");
-  tavo::write_text(out, "Deriv factor_ee ");
-  tavo::write_text(out, "");
-  tavo::write_real(out, -0.25);
-  tavo::write_labelled(out, "J_ee = ", 0.5);
+  tavo::write_text(record_sink, "Derivatives test");
+  tavo::write_text(record_sink, "Deriv factor_ee ");
+  tavo::write_text(record_sink, "");
+  tavo::write_real(record_sink, -0.25);
+  tavo::write_labelled(record_sink, "J_ee = ", 0.5);
   EXPECT_EQ(out.str(),
             " Derivatives test\n"
             " Deriv factor_ee \n"
@@ -75,7 +80,7 @@ TEST_F(RecordsTest, EveryRecordBeginsWithOneBlank) {
 TEST_F(RecordsTest, AnArrayIsOneStatementOfFourValuesPerLine) {
   std::vector<double> values(40);
   for (int n = 0; n < 40; ++n) values[n] = n % 2 == 0 ? n : -n;
-  tavo::write_array(out, values);
+  tavo::write_array(record_sink, values);
   std::istringstream lines(out.str());
   std::string line;
   int count = 0;
@@ -94,10 +99,45 @@ TEST_F(RecordsTest, AnArrayIsOneStatementOfFourValuesPerLine) {
 
 TEST_F(RecordsTest, AShortLastLineEndsTheArray) {
   const std::vector<double> values{1, 2, 3, 4, 5, 6};
-  tavo::write_array(out, values);
+  tavo::write_array(record_sink, values);
   EXPECT_EQ(out.str(),
             "  1.0000000000000000E+00  2.0000000000000000E+00  3.0000000000000000E+00  4.0000000000000000E+00\n"
             "  5.0000000000000000E+00  6.0000000000000000E+00\n");
+}
+
+/// Keeps every piece of text it is handed apart.
+class PieceSink final : public tavo::RecordSink {
+ public:
+  void write(std::string_view text) override { pieces.emplace_back(text); }
+  void flush() override {}
+  std::vector<std::string> pieces;
+};
+
+// A sink is handed each finished line in one piece, so that a record never reaches the
+// output half written; a line longer than the writer's line storage comes in parts that
+// add up to it.
+TEST(RecordSinkPieces, EveryLineInOnePieceAnOverlongLineInParts) {
+  PieceSink sink;
+  tavo::write_labelled(sink, "J_ee = ", 0.5);
+  tavo::write_array(sink, std::vector<double>{1, 2, 3, 4, 5});
+  tavo::write_array(sink, std::vector<double>{});
+  EXPECT_THAT(sink.pieces,
+              ::testing::ElementsAre(
+                  " J_ee =   5.0000000000000000E-01\n",
+                  "  1.0000000000000000E+00  2.0000000000000000E+00  3.0000000000000000E+00  4.0000000000000000E+00\n",
+                  "  5.0000000000000000E+00\n", " \n"));
+
+  sink.pieces.clear();
+  std::string text;
+  for (int n = 0; n < 1000; ++n) text += static_cast<char>('a' + n % 26);
+  tavo::write_text(sink, text);
+  ASSERT_GT(sink.pieces.size(), 1u);
+  std::string joined;
+  for (const std::string& piece : sink.pieces) {
+    EXPECT_FALSE(piece.empty());
+    joined += piece;
+  }
+  EXPECT_EQ(joined, " " + text + "\n");
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(ThreeBodyTest, ASingleTripleGivesItsPairForm) {
   for (const tavo::ExponentTriple triple :
        {tavo::ExponentTriple{0, 0, 2, 1}, {1, 1, 2, 0}, {2, 2, 4, 0}, {3, 0, 5, 1}, {1, 4, 5, 0}, {0, 3, 5, 1}}) {
     tavo::reset_core(g);
-    g.records = &out;
+    g.records = &record_sink;
     rewrite_coefficients([&](tavo::Array<double, 4>& table) {
       table.fill(0.0);
       table(triple.l, triple.k, triple.p, 1) = 1.0;
@@ -184,7 +184,7 @@ TEST_F(ThreeBodyTest, CellsOutsideTheAcceptedTriplesChangeNothing) {
   // k = 0 with l > p - 2; p - k - l odd; l > p - k; k >= p.
   for (const Cell cell : {Cell{2, 0, 2}, Cell{4, 0, 4}, Cell{0, 1, 2}, Cell{3, 1, 2}, Cell{0, 2, 2}, Cell{0, 4, 4}}) {
     tavo::reset_core(g);
-    g.records = &out;
+    g.records = &record_sink;
     rewrite_coefficients([&](tavo::Array<double, 4>& table) { table(cell.l, cell.k, cell.p, 1) = 123.5; });
     request_all_forms();
     EXPECT_EQ(g.factor_een, value) << "cell " << cell.l << "," << cell.k << "," << cell.p;

@@ -44,7 +44,7 @@ void displace_electron_one(tavo::Graph& g, std::int32_t k, double step) {
 
 }  // namespace
 
-void gradcheck::jastrow(tavo::Graph& g, std::ostream& out) {
+void gradcheck::jastrow(tavo::Graph& g, tavo::RecordSink& out) {
   const double& factor_ee = g.factor_ee;
   const tavo::Array<double, 2>& factor_ee_deriv_e = g.factor_ee_deriv_e;
 

@@ -24,13 +24,13 @@ constinit const tavo::ProgramInfo evaluation::kProgram{
 namespace {
 
 /// A whole derivative array, in column-major order, as one statement.
-void write_whole(std::ostream& out, const tavo::Array<double, 2>& array) {
+void write_whole(tavo::RecordSink& out, const tavo::Array<double, 2>& array) {
   tavo::write_array(out, {array.data(), array.size()});
 }
 
 }  // namespace
 
-void evaluation::jastrow(tavo::Graph& g, std::ostream& out) {
+void evaluation::jastrow(tavo::Graph& g, tavo::RecordSink& out) {
   using tavo::Provider;
   tavo::request(g, Provider::factor_een_blas);
   tavo::request(g, Provider::factor_een_deriv_e);
