@@ -290,9 +290,9 @@ def targets_table(s):
                         f"{e['c_floor_us']:.0f} µs: **{e['c_ratio']:.2f} ×** (`--version`: {e['version_us']:.0f} µs) "
                         f"| {verdict(e['c_ratio'] <= 1.2)} |")
     st = s["sampling_step"]
-    rows.append(f"| sampling step (10 electrons) ≤ 5 × its operation-count bound | {fmt_time(st['time_ns'])} against "
+    rows.append(f"| sampling step (10 electrons) ≤ 3 × its operation-count bound | {fmt_time(st['time_ns'])} against "
                 f"{fmt_time(st['flop_bound_ns'])}: **{st['ratio']:.1f} ×** (against the 256-bit peak: "
-                f"{fmt_time(st['flop_bound_256_bits_ns'])}, {st['ratio_256_bits']:.1f} ×) | {verdict(st['ratio'] <= 5)} |")
+                f"{fmt_time(st['flop_bound_256_bits_ns'])}, {st['ratio_256_bits']:.1f} ×) | {verdict(st['ratio'] <= 3)} |")
     blas_1000 = s["scaling"]["factor_een_blas"].get(1000)
     if blas_1000:
         r = blas_1000["time_ns"] / blas_1000["roofline_bound_ns"]
