@@ -156,6 +156,8 @@ def summarise(results_dir, before=None, before_label=""):
         if "c_floor_us" in e2e:
             s["end_to_end"].update({"version_us": e2e["version_us"], "c_floor_us": e2e["c_floor_us"],
                                     "c_ratio": e2e["c_ratio"]})
+        if "input_error_us" in e2e:
+            s["end_to_end"]["input_error_us"] = e2e["input_error_us"]
 
     s["library"] = library_summary(main, load(results_dir / "benchmarks.json")["benchmarks"])
 
@@ -287,8 +289,9 @@ def targets_table(s):
                     f"**{e['ratio']:.2f} ×** | {verdict(e['ratio'] <= 1.2)} |")
         if "c_ratio" in e:
             rows.append(f"| `jastrow` end to end ≤ 1.2 × the C floor | {e['jastrow_us']:.0f} µs against "
-                        f"{e['c_floor_us']:.0f} µs: **{e['c_ratio']:.2f} ×** (`--version`: {e['version_us']:.0f} µs) "
-                        f"| {verdict(e['c_ratio'] <= 1.2)} |")
+                        f"{e['c_floor_us']:.0f} µs: **{e['c_ratio']:.2f} ×** (`--version`: {e['version_us']:.0f} µs"
+                        + (f"; a run without its input files: {e['input_error_us']:.0f} µs" if "input_error_us" in e else "")
+                        + f") | {verdict(e['c_ratio'] <= 1.2)} |")
     st = s["sampling_step"]
     rows.append(f"| sampling step (10 electrons) ≤ 3 × its operation-count bound | {fmt_time(st['time_ns'])} against "
                 f"{fmt_time(st['flop_bound_ns'])}: **{st['ratio']:.1f} ×** (against the 256-bit peak: "
