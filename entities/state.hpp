@@ -241,6 +241,8 @@ struct Graph : electrons, nuclei, orders, rescale, el_nuc_el, el_nuc_el_blas, ja
   /// The directory the data files are read from ("" = the current directory); messages
   /// name a file by the path it was opened under.
   std::string input_directory;
+  /// The name of the coefficient file in input_directory.
+  std::string coefficient_file = "jast_coeffs.txt";
 
   // The 38 build routines, one per provider (defined in the files of their modules). A
   // build reads its dependencies in place (they are valid when it runs) and writes its own

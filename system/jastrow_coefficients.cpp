@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kCoefficientFile = "jast_coeffs.txt";
-
 /// Names coefficient `index` of a read of one group: "<group> coefficient c of n". A group
 /// read for every nucleus type holds `per_type` coefficients per type, and the type is
 /// named too when there is more than one.
@@ -67,7 +65,7 @@ void tavo::Graph::bld_aord_vect() {
     copy_coefficients(*this, supplied.coefficients->data());
     return;
   }
-  tavo::FreeFormatReader file(tavo::input_path(input_directory, kCoefficientFile), trace);
+  tavo::FreeFormatReader file(tavo::input_path(input_directory, coefficient_file.c_str()), trace);
   file.read(elements_of(aord_vect), coefficient_namer("electron-nucleus", naord + 1, true, typenuc));
   file.read(elements_of(bord_vect), coefficient_namer("electron-electron", nbord + 1, false, typenuc));
   file.read(elements_of(cord_vect), coefficient_namer("three-body", dim_cord_vect, true, typenuc));
