@@ -11,6 +11,7 @@ packages=(
   libbenchmark-dev                     # the benchmarks (bench/)
   libopenblas-serial-dev               # the BLAS library (sequential) of the matrix products
   libtomlplusplus-dev                  # the reader of system descriptions (TOML)
+  librandom123-dev                     # the random streams of the Monte Carlo walkers (Philox)
   valgrind                             # memory checking of both programs
   clang libclang-rt-14-dev             # the fuzz targets (libFuzzer, ASan, UBSan runtimes)
   locales-all                          # the output-is-locale-independent test (de_DE.UTF-8)
