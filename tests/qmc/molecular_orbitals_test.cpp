@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <random>
-#include <sstream>
 
 #include "molecule_files.hpp"
 #include "qmc/molden/read_molden.hpp"
@@ -25,57 +23,15 @@ const qmc::Molecule& molecule(const std::string& name) {
   return found->second;
 }
 
-/// Sums over the occupied orbitals that do not depend on their order, sign or mixing:
-/// density, its gradient, sum phi lap phi, sum |grad phi|^2.
-std::array<double, 6> orbital_sums(const qmc::OrbitalSet& orbitals, const std::array<double, 3>& r) {
-  const auto v = evaluate(orbitals, r);
-  std::array<double, 6> sums{};
-  for (std::size_t k = 0; k < v.value.size(); ++k) {
-    sums[0] += v.value[k] * v.value[k];
-    for (int x = 0; x < 3; ++x) {
-      sums[1 + x] += 2 * v.value[k] * v.gradient[3 * k + x];
-      sums[5] += v.gradient[3 * k + x] * v.gradient[3 * k + x];
-    }
-    sums[4] += v.value[k] * v.laplacian[k];
-  }
-  return sums;
-}
-
 // psi4's basis functions (values and second derivatives) and orbital coefficients, at
 // points from a nucleus out to 6 bohr: this holds the reader's orders of the cartesian and
 // spherical functions, their signs and normalisations, and the skipped primitives, to
 // psi4's, for cartesian and spherical d, f and g shells.
 TEST(MolecularOrbitals, AgreeWithPsi4sValues) {
-  std::ifstream in(std::string(QMC_MOLECULES_DIR) + "/psi4-orbital-values.txt");
-  ASSERT_TRUE(in);
-  std::string line;
-  int compared = 0;
-  std::map<std::string, int> per_molecule;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string name, spin;
-    std::array<double, 3> r;
-    std::array<double, 6> expected;
-    fields >> name >> spin >> r[0] >> r[1] >> r[2];
-    for (double& e : expected) fields >> e;
-    ASSERT_TRUE(fields) << line;
-    const qmc::Molecule& m = molecule(name);
-    const auto sums = orbital_sums(spin == "up" ? *m.up : *m.down, r);
-    const double scale = std::max({1.0, std::abs(expected[0]), std::abs(expected[5])});
-    const char* labels[] = {"density", "density_x", "density_y", "density_z", "phi_laplacian", "gradient_squared"};
-    for (int q = 0; q < 6; ++q) {
-      // The file's coefficients have ten decimals; at a nucleus the density's gradient is
-      // a sum of terms of the size of the density and of the squared gradient that cancel.
-      const double tolerance = 1e-8 * std::max(scale, std::abs(expected[q]));
-      EXPECT_NEAR(sums[q], expected[q], tolerance) << name << " " << spin << " " << labels[q] << " at " << r[0] << " "
-                                                    << r[1] << " " << r[2];
-    }
-    ++compared;
-    ++per_molecule[name];
-  }
-  EXPECT_EQ(per_molecule.size(), molecule_names().size());
-  EXPECT_GE(compared, 60);
+  const auto compared = qmc_testing::expect_psi4_values(std::string(QMC_MOLECULES_DIR) + "/psi4-orbital-values.txt",
+                                                        [](const std::string& name) -> const qmc::Molecule& { return molecule(name); });
+  EXPECT_EQ(compared.size(), molecule_names().size());
+  for (const auto& [name, points] : compared) EXPECT_GE(points, 8) << name;
 }
 
 // The gradient against central differences of the values, the Laplacian against second

@@ -7,6 +7,9 @@ Run with the system's python3 (Debian's psi4 module); it rewrites every file:
 
     python3 tests/qmc/molecules/make-molden-files.py
 
+With --into DIR and names, it writes only those molecules' files, and the two tables of
+them, into DIR instead (the test that reads psi4's fresh output runs it so).
+
 The orbital values are sums over the occupied orbitals of one spin, which do not depend
 on how the orbitals are ordered, signed or mixed among themselves: at each point
     density = sum phi^2,  density_gradient = 2 sum phi grad phi,
@@ -15,6 +18,7 @@ from psi4's basis functions (BasisFunctions, second derivatives) and its orbital
 coefficients in the AO basis. Water is the example of examples/vmc/water (its own psi4
 input, h2o.py), whose Molden file this script writes too.
 """
+import argparse
 import json
 import os
 import runpy
@@ -90,13 +94,20 @@ def orbital_sums(wfn, points):
 
 
 def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--into", help="the folder of the files (default: the committed places)")
+    parser.add_argument("names", nargs="*", help="only these molecules")
+    arguments = parser.parse_args()
+    into = os.path.abspath(arguments.into) if arguments.into else HERE
     os.chdir(tempfile.mkdtemp())  # psi4's scratch and timer files
     psi4.core.set_output_file("psi4.out", False)
     psi4.set_memory("1 GB")
     energies, lines = {}, []
-    runs = [("h2o-cc-pvtz", os.path.join(WATER, "h2o.molden"), runpy.run_path(os.path.join(WATER, "h2o.py"))["scf"], True)]
-    runs += [(name, os.path.join(HERE, name + ".molden"), (lambda g=g, o=o: scf(g, o)), virtual)
+    water = os.path.join(into, "h2o-cc-pvtz.molden") if arguments.into else os.path.join(WATER, "h2o.molden")
+    runs = [("h2o-cc-pvtz", water, runpy.run_path(os.path.join(WATER, "h2o.py"))["scf"], True)]
+    runs += [(name, os.path.join(into, name + ".molden"), (lambda g=g, o=o: scf(g, o)), virtual)
              for name, (g, o, virtual) in MOLECULES.items()]
+    runs = [run for run in runs if not arguments.names or run[0] in arguments.names]
     for name, path, run, virtual in runs:
         energy, wfn = run()
         psi4.molden(wfn, path, dovirtual=virtual)
@@ -107,10 +118,10 @@ def main():
             for point, row in zip(points, sums):
                 lines.append(" ".join([name, spin] + [f"{v:.17g}" for v in (*point, *row)]))
         print(f"{name}: {energy:.10f}")
-    with open(os.path.join(HERE, "scf-energies.json"), "w") as out:
+    with open(os.path.join(into, "scf-energies.json"), "w") as out:
         json.dump(energies, out, indent=2)
         out.write("\n")
-    with open(os.path.join(HERE, "psi4-orbital-values.txt"), "w") as out:
+    with open(os.path.join(into, "psi4-orbital-values.txt"), "w") as out:
         out.write("# molecule spin x y z (bohr) density density_x density_y density_z phi_laplacian gradient_squared\n")
         out.write("\n".join(lines) + "\n")
 
