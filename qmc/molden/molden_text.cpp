@@ -65,7 +65,7 @@ bool parse_integer(std::string_view word, std::int32_t& value) {
 }
 
 std::string quoted_text(std::string_view text) {
-  constexpr std::size_t kShown = 60;
+  constexpr std::size_t kShown = 40;
   std::string result = "'";
   for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);

@@ -22,7 +22,7 @@ bool parse_number(std::string_view word, double& value);
 /// A decimal integer that fits 32 bits, or false.
 bool parse_integer(std::string_view word, std::int32_t& value);
 /// The text as a message shows it: in single quotes, bytes outside printable ASCII as \xNN,
-/// cut after 60 characters with "...".
+/// cut after 40 characters with "...".
 std::string quoted_text(std::string_view text);
 
 }  // namespace qmc::molden_text
