@@ -65,7 +65,7 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
     const double acceptance = static_cast<double>(total) / static_cast<double>(walkers * steps * electrons);
     step *= std::clamp(acceptance / settings.acceptance, 0.5, 2.0);
   }
-  if (progress) progress(0, settings.blocks, {});
+  if (progress) progress(0, settings.blocks, {}, step);
 
   VmcResult result;
   result.step = step;
@@ -101,7 +101,7 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
     result.samples += b.samples;
     accepted_total += b.accepted;
     proposed_total += b.proposed;
-    if (progress) progress(block + 1, settings.blocks, result.block_energies);
+    if (progress) progress(block + 1, settings.blocks, result.block_energies, step);
   }
   const MeanEstimate estimate = estimate_mean(result.block_energies);
   result.energy = estimate.mean;

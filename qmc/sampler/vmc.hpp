@@ -51,8 +51,9 @@ struct VmcResult {
   std::vector<double> block_energies;  ///< the mean of each block
 };
 
-/// Called after the warm-up (block 0) and after each block.
-using Progress = std::function<void(std::int32_t done, std::int32_t blocks, const std::vector<double>& block_energies)>;
+/// Called after the warm-up (done = 0) and after each block, with the step of the sampling.
+using Progress = std::function<void(std::int32_t done, std::int32_t blocks, const std::vector<double>& block_energies,
+                                    double step)>;
 
 /// Runs VMC of the molecule; `jastrow` null: the determinants alone.
 VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, const SamplingSettings& settings,
