@@ -72,8 +72,12 @@ TEST_P(StorageFaultRun, TheTwoLinesThenExitThreeOrAnUnaffectedRun) {
                                                   {program, c.entity});
     if (program == "gradcheck" ? c.built_by_gradcheck : c.built_by_jastrow) {
       EXPECT_EQ(run.exit_status, tavo::kExitStorageFailure);
-      EXPECT_EQ(run.standard_output,
-                " " + std::string(c.provider) + ": Allocation failed: " + c.entity + "\n size: " + c.size + "\n");
+      // Appended piece by piece: GCC 12 warns falsely of overlapping copies in a chain of
+      // operator+ that starts from a literal (-Wrestrict).
+      std::string failure_lines = " ";
+      failure_lines.append(c.provider).append(": Allocation failed: ").append(c.entity);
+      failure_lines.append("\n size: ").append(c.size).append("\n");
+      EXPECT_EQ(run.standard_output, failure_lines);
       EXPECT_THAT(run.standard_error, StartsWith(program + ": " + c.provider + ": "));
       EXPECT_EQ(run.standard_error.find('\n'), run.standard_error.size() - 1) << run.standard_error;
     } else {
