@@ -63,7 +63,7 @@ std::string program_path(const std::string& program) {
 
 class StorageFaultRun : public ::testing::TestWithParam<ArrayCase> {};
 
-TEST_P(StorageFaultRun, TheTwoLinesThenExitThreeOrAnUnaffectedRun) {
+TEST_P(StorageFaultRun, TwoLinesAndExit3OrAnUnaffectedRun) {
   const ArrayCase& c = GetParam();
   for (const std::string program : {"gradcheck", "jastrow"}) {
     SCOPED_TRACE(program);
@@ -91,6 +91,6 @@ TEST_P(StorageFaultRun, TheTwoLinesThenExitThreeOrAnUnaffectedRun) {
 
 std::string case_name(const ::testing::TestParamInfo<ArrayCase>& c) { return c.param.entity; }
 
-INSTANTIATE_TEST_SUITE_P(EveryArray, StorageFaultRun, ::testing::ValuesIn(kArrays), case_name);
+INSTANTIATE_TEST_SUITE_P(, StorageFaultRun, ::testing::ValuesIn(kArrays), case_name);
 
 }  // namespace
