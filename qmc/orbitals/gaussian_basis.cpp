@@ -83,6 +83,13 @@ GaussianBasis::GaussianBasis(const std::vector<ShellDescription>& shells) {
 
 double GaussianBasis::shell_radius(std::int32_t s) const { return std::sqrt(shells_[s].radius_squared); }
 
+bool GaussianBasis::reaches(std::int32_t s, const std::array<double, 3>& r) const {
+  const Shell& shell = shells_[s];
+  double r2 = 0;
+  for (int x = 0; x < 3; ++x) r2 += (r[x] - shell.centre[x]) * (r[x] - shell.centre[x]);
+  return r2 <= shell.radius_squared;
+}
+
 bool GaussianBasis::evaluate_shell(std::int32_t s, const std::array<double, 3>& r, std::span<double> out) const {
   const Shell& shell = shells_[s];
   const double d[3] = {r[0] - shell.centre[0], r[1] - shell.centre[1], r[2] - shell.centre[2]};

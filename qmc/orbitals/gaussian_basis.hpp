@@ -60,8 +60,12 @@ class GaussianBasis {
   /// The first function of shell s and its number of functions.
   std::int32_t first_function(std::int32_t s) const { return shells_[s].first_function; }
   std::int32_t function_count(std::int32_t s) const { return shells_[s].function_count; }
+  /// The number of primitives of shell s.
+  std::int32_t primitive_count(std::int32_t s) const { return shells_[s].primitive_count; }
   /// The radius (bohr) beyond which shell s is skipped.
   double shell_radius(std::int32_t s) const;
+  /// Whether shell s is evaluated at r: r is within its radius of its centre.
+  bool reaches(std::int32_t s, const std::array<double, 3>& r) const;
 
   /// At r (bohr), the functions of shell s: out[q * n + f] for the function_count(s) = n
   /// functions f, q = 0 the value, 1..3 the gradient, 4 the Laplacian; out holds at least
