@@ -1,12 +1,15 @@
 // One evaluation of a molecule's occupied orbitals of one spin (value, gradient and
-// Laplacian at an electron's position), for water in cc-pVTZ (examples/vmc/water), at
-// points drawn about the nuclei as electrons stand. Beside it its operation-count bound:
+// Laplacian at an electron's position), for water in cc-pVTZ (examples/vmc/water) and,
+// where bench/molecules/make-bench-molden-files.py has written them into the build's
+// bench/molecules/, benzene and anthracene in cc-pVDZ, at points drawn about the nuclei as
+// electrons stand. Beside it its operation-count bound:
 // per shell within reach, per primitive an exponential (20) and 6 for the radial sums; per
 // function of such a shell 5 multiply-adds (10) per orbital. Bytes: the coefficients of
 // the functions within reach, 8 per orbital.
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,8 +57,17 @@ void orbital_evaluation(benchmark::State& state, const std::string& path) {
   state.counters["basis_functions"] = basis.size();
 }
 
-BENCHMARK_CAPTURE(orbital_evaluation, water_cc_pvtz, std::string(JASTROW_EXAMPLES_DIR) + "/vmc/water/h2o.molden");
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("orbital_evaluation/water_cc_pvtz", orbital_evaluation,
+                               std::string(JASTROW_EXAMPLES_DIR) + "/vmc/water/h2o.molden");
+  for (const char* name : {"benzene-cc-pvdz", "anthracene-cc-pvdz"}) {
+    const std::string path = std::string(QMC_BENCH_MOLECULES_DIR) + "/" + name + ".molden";
+    if (std::filesystem::exists(path))
+      benchmark::RegisterBenchmark((std::string("orbital_evaluation/") + name).c_str(), orbital_evaluation, path);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}

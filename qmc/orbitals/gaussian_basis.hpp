@@ -30,6 +30,8 @@
 
 namespace qmc {
 
+struct AngularFunctions;
+
 /// A contracted shell as a quantum-chemistry program gives it: the coefficients are those
 /// of normalised primitives (the Molden format's convention); the basis normalises the
 /// contraction.
@@ -82,12 +84,17 @@ class GaussianBasis {
     std::array<double, 3> centre;
     std::int32_t l;
     bool spherical;
+    const AngularFunctions* angular;
     std::int32_t first_function;
     std::int32_t function_count;
     std::int32_t first_primitive;
     std::int32_t primitive_count;
     double radius_squared;  ///< the largest of its primitives'
   };
+  template <std::int32_t L>
+  static void angular_parts(const Shell& shell, const double d[3], double r0, double r1, double r2_sum, double r2,
+                            double* out);
+
   std::vector<Shell> shells_;
   std::vector<Primitive> primitives_;
   std::int32_t size_ = 0;
