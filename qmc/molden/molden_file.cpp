@@ -188,7 +188,9 @@ class Parser {
     if (w.size() < 2 || !parse_integer(w[1], count) || count < 1)
       fail(line_number(), "the number of primitives of the shell as a positive integer",
            w.size() < 2 ? "nothing" : quoted_text(w[1]));
-    const double scale = w.size() >= 3 ? number(w[2], "the scale factor of the shell") : 1.0;
+    // A scale factor of 0 (NWChem's) means unscaled, as no scale at all does.
+    double scale = w.size() >= 3 ? number(w[2], "the scale factor of the shell") : 1.0;
+    if (scale == 0) scale = 1.0;
     const bool sp = label->second < 0;
     MoldenShell s_part{0, sp ? 0 : label->second, {}, {}};
     MoldenShell p_part{0, 1, {}, {}};
