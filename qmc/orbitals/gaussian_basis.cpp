@@ -145,15 +145,16 @@ void GaussianBasis::angular_parts(const Shell& shell, const double d[3], double 
       if (a[x] > 1) lp[m] += a[x] * (a[x] - 1) * power[x][a[x] > 1 ? a[x] - 2 : 0] * others;
     }
   }
-  const auto put = [&](std::int32_t n, std::int32_t f, double pf, const double gf[3], double lf) {
-    out[f] = pf * r0;
-    for (int x = 0; x < 3; ++x) out[(1 + x) * n + f] = gf[x] * r0 - 2.0 * d[x] * pf * r1;
-    out[4 * n + f] = lf * r0 + pf * (laplacian_r1 * r1 + laplacian_r2 * r2_sum);
+  const auto put = [&](std::int32_t f, double pf, const double gf[3], double lf) {
+    double* function = out + 5 * f;
+    function[0] = pf * r0;
+    for (int x = 0; x < 3; ++x) function[1 + x] = gf[x] * r0 - 2.0 * d[x] * pf * r1;
+    function[4] = lf * r0 + pf * (laplacian_r1 * r1 + laplacian_r2 * r2_sum);
   };
   if (!shell.spherical) {
     for (std::size_t f = 0; f < count; ++f) {
       const double gf[3] = {gp[0][f], gp[1][f], gp[2][f]};
-      put(static_cast<std::int32_t>(count), static_cast<std::int32_t>(f), p[f], gf, lp[f]);
+      put(static_cast<std::int32_t>(f), p[f], gf, lp[f]);
     }
     return;
   }
@@ -166,7 +167,7 @@ void GaussianBasis::angular_parts(const Shell& shell, const double d[3], double 
       pf += term.coefficient * p[term.monomial];
       for (int x = 0; x < 3; ++x) gf[x] += term.coefficient * gp[x][term.monomial];
     }
-    put(n, f, pf, gf, 0.0);
+    put(f, pf, gf, 0.0);
   }
 }
 

@@ -69,7 +69,7 @@ class GaussianBasis {
   /// Whether shell s is evaluated at r: r is within its radius of its centre.
   bool reaches(std::int32_t s, const std::array<double, 3>& r) const;
 
-  /// At r (bohr), the functions of shell s: out[q * n + f] for the function_count(s) = n
+  /// At r (bohr), the functions of shell s: out[5 f + q] for the function_count(s) = n
   /// functions f, q = 0 the value, 1..3 the gradient, 4 the Laplacian; out holds at least
   /// 5 n doubles. Returns false, writing nothing, where the whole shell is skipped.
   bool evaluate_shell(std::int32_t s, const std::array<double, 3>& r, std::span<double> out) const;

@@ -17,8 +17,7 @@ MolecularOrbitals::MolecularOrbitals(std::shared_ptr<const GaussianBasis> basis,
 }
 
 std::size_t MolecularOrbitals::workspace_size() const {
-  return 5 * static_cast<std::size_t>(basis_->size()) + 5 * kLargestShellSize +
-         2 * static_cast<std::size_t>(basis_->shell_count());
+  return 5 * static_cast<std::size_t>(basis_->size()) + 2 * static_cast<std::size_t>(basis_->shell_count());
 }
 
 void MolecularOrbitals::evaluate(const std::array<double, 3>& r, std::span<double> value, std::span<double> gradient,
@@ -27,14 +26,12 @@ void MolecularOrbitals::evaluate(const std::array<double, 3>& r, std::span<doubl
   // them: value, d/dx, d/dy, d/dz, Laplacian), and the ranges of functions they are
   // (first function, number of functions), as doubles.
   double* const values = workspace.data();
-  double* const shell_values = values + 5 * static_cast<std::size_t>(basis_->size());
-  double* const ranges = shell_values + 5 * kLargestShellSize;
+  double* const ranges = values + 5 * static_cast<std::size_t>(basis_->size());
   std::size_t active = 0, range_count = 0;
   for (std::int32_t s = 0; s < basis_->shell_count(); ++s) {
-    if (!basis_->evaluate_shell(s, r, {shell_values, 5 * kLargestShellSize})) continue;
     const std::int32_t n = basis_->function_count(s);
-    for (std::int32_t f = 0; f < n; ++f, ++active)
-      for (std::int32_t q = 0; q < 5; ++q) values[5 * active + q] = shell_values[q * n + f];
+    if (!basis_->evaluate_shell(s, r, {values + 5 * active, 5 * static_cast<std::size_t>(n)})) continue;
+    active += static_cast<std::size_t>(n);
     ranges[2 * range_count] = basis_->first_function(s);
     ranges[2 * range_count + 1] = n;
     ++range_count;
