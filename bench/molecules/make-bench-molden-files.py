@@ -61,7 +61,11 @@ def main():
         psi4.core.clean()
         psi4.geometry("0 1\n" + geometry() + "\nunits angstrom\nsymmetry c1\n")
         psi4.set_options({"basis": "cc-pvdz", "reference": "rhf", "scf_type": "df", "guess": "core"})
-        energy, wfn = psi4.energy("scf", return_wfn=True)
+        try:
+            energy, wfn = psi4.energy("scf", return_wfn=True)
+        except psi4.ConvergenceError as error:
+            print(f"{name}: psi4's SCF did not converge ({error}); no file", file=sys.stderr)
+            continue
         psi4.molden(wfn, os.path.join(folder, name + ".molden"), dovirtual=False)
         print(f"{name}: {energy:.8f} ({wfn.nalpha() * 2} electrons, {wfn.basisset().nbf()} basis functions)")
 
