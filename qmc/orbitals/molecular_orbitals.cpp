@@ -41,23 +41,31 @@ void MolecularOrbitals::evaluate(const std::array<double, 3>& r, std::span<doubl
   const std::size_t padded = static_cast<std::size_t>(padded_count_);
   const std::size_t count = static_cast<std::size_t>(count_);
   for (std::size_t block = 0; block < padded; block += kOrbitalLanes) {
-    double sums[5][kOrbitalLanes] = {};
+    double v[kOrbitalLanes] = {}, gx[kOrbitalLanes] = {}, gy[kOrbitalLanes] = {}, gz[kOrbitalLanes] = {},
+           lap[kOrbitalLanes] = {};
     const double* chi = values;
     for (std::size_t range = 0; range < range_count; ++range) {
       const auto first = static_cast<std::size_t>(ranges[2 * range]);
       const auto n = static_cast<std::size_t>(ranges[2 * range + 1]);
       const double* row = coefficients_.data() + first * padded + block;
-      for (std::size_t f = 0; f < n; ++f, row += padded, chi += 5)
-        for (std::size_t q = 0; q < 5; ++q)
-          for (std::size_t k = 0; k < kOrbitalLanes; ++k) sums[q][k] += row[k] * chi[q];
+      for (std::size_t f = 0; f < n; ++f, row += padded, chi += 5) {
+        const double c0 = chi[0], c1 = chi[1], c2 = chi[2], c3 = chi[3], c4 = chi[4];
+        for (std::size_t k = 0; k < kOrbitalLanes; ++k) {
+          v[k] += row[k] * c0;
+          gx[k] += row[k] * c1;
+          gy[k] += row[k] * c2;
+          gz[k] += row[k] * c3;
+          lap[k] += row[k] * c4;
+        }
+      }
     }
     for (std::size_t k = 0; k < kOrbitalLanes && block + k < count; ++k) {
       const std::size_t orbital = block + k;
-      value[orbital] = sums[0][k];
-      gradient[3 * orbital] = sums[1][k];
-      gradient[3 * orbital + 1] = sums[2][k];
-      gradient[3 * orbital + 2] = sums[3][k];
-      laplacian[orbital] = sums[4][k];
+      value[orbital] = v[k];
+      gradient[3 * orbital] = gx[k];
+      gradient[3 * orbital + 1] = gy[k];
+      gradient[3 * orbital + 2] = gz[k];
+      laplacian[orbital] = lap[k];
     }
   }
 }
