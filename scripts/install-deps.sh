@@ -20,8 +20,8 @@ group_packages() {
     tests)
       # The test suite builds everything (the benchmarks too, in its release build), runs
       # the Python module's tests and holds the output's independence of the locale against
-      # de_DE.UTF-8 (locales-all).
-      echo "$(group_packages benchmarks) $(group_packages python) libgtest-dev libgmock-dev locales-all" ;;
+      # de_DE.UTF-8 (locales-all); one test of the Monte Carlo client runs psi4 itself.
+      echo "$(group_packages benchmarks) $(group_packages python) libgtest-dev libgmock-dev locales-all psi4" ;;
     python) echo "$(group_packages build) python3-dev python3-pybind11 python3-numpy python3-pytest" ;;
     benchmarks) echo "$(group_packages build) libbenchmark-dev" ;;
     comparisons) echo libblas-dev libblis-serial-dev python3-matplotlib ;;
