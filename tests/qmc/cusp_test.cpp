@@ -55,6 +55,6 @@ INSTANTIATE_TEST_SUITE_P(ElectronNucleusAndElectronElectron, Cusps,
                          ::testing::Values(Path{"spin-up electron onto the nucleus", 0, -1},
                                            Path{"spin-down electron onto the nucleus", 3, -1},
                                            Path{"opposite spins", 1, 2}, Path{"equal spins", 2, 3}),
-                         [](const auto& info) { return std::to_string(info.index); });
+                         [](const ::testing::TestParamInfo<Path>& path_info) { return std::to_string(path_info.index); });
 
 }  // namespace

@@ -54,8 +54,8 @@ TEST_P(ScfEnergy, IsTheVmcEnergyOfTheDeterminantsWithinThreeErrorBars) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Psi4Molecules, ScfEnergy, ::testing::ValuesIn(qmc_testing::molecule_names()),
-                         [](const auto& info) {
-                           std::string n = info.param;
+                         [](const ::testing::TestParamInfo<std::string>& name_info) {
+                           std::string n = name_info.param;
                            for (char& c : n)
                              if (c == '-') c = '_';
                            return n;
