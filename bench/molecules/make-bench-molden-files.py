@@ -60,7 +60,10 @@ def main():
     for name, geometry in MOLECULES.items():
         psi4.core.clean()
         psi4.geometry("0 1\n" + geometry() + "\nunits angstrom\nsymmetry c1\n")
-        psi4.set_options({"basis": "cc-pvdz", "reference": "rhf", "scf_type": "df", "guess": "core"})
+        # psi4 1.3's DIIS alone does not converge these from any guess within 300
+        # iterations; second-order steps from a loose convergence on do.
+        psi4.set_options({"basis": "cc-pvdz", "reference": "rhf", "scf_type": "df", "guess": "sad", "soscf": True,
+                          "soscf_start_convergence": 1e-3, "maxiter": 200})
         try:
             energy, wfn = psi4.energy("scf", return_wfn=True)
         except psi4.ConvergenceError as error:
