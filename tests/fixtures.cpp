@@ -22,6 +22,7 @@ fs::path make_temporary_directory() {
 
 void write_files(const fs::path& directory, const std::map<std::string, std::string>& files) {
   for (const auto& [name, content] : files) {
+    fs::create_directories((directory / name).parent_path());
     std::ofstream file(directory / name, std::ios::binary);
     file << content;
   }

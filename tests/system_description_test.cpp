@@ -173,7 +173,8 @@ struct BadCase {
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kKeys =
-    "expected a key of the system description (electrons, spin_up, nucleus_types, kappa, [orders])";
+    "expected a key of the system description (electrons, spin_up, nucleus_types, kappa, [orders], [[nucleus]], "
+    "[coefficients])";
 const std::string kOrderKeys = "expected a key of [orders] (electron_nucleus, electron_electron, three_body)";
 const std::string kKappa = "expected kappa as a finite number > 0";
 const std::string kArraysOf32Bits = "expected a system whose arrays each have at most 2147483647 elements";

@@ -42,9 +42,8 @@ jastrow::System make_system(py::handle electrons, py::handle nucleus_types, py::
                             py::handle coefficients, py::handle spin_up, py::handle kappa, py::handle orders) {
   jastrow::Description description;
   description.electrons = integer(electrons, "electrons");
-  // Electrons 0..spin_up-1 are spin-up: half of them, the odd one spin-up, by default.
-  description.spin_up = spin_up.is_none() ? static_cast<std::int32_t>((static_cast<std::int64_t>(description.electrons) + 1) / 2)
-                                          : integer(spin_up, "spin_up");
+  // Electrons 0..spin_up-1 are spin-up; None leaves the library's default, (electrons + 1) // 2.
+  if (!spin_up.is_none()) description.spin_up = integer(spin_up, "spin_up");
   description.nucleus_types = integer_list(nucleus_types, "nucleus_types");
   description.kappa = real(kappa, "kappa");
   take_orders(orders, description);
@@ -120,7 +119,7 @@ void add_system(py::module_& module) {
            py::arg("kappa") = 0.6, py::arg("orders") = py::none())
       .def_property_readonly("electrons", &jastrow::System::electrons, "The number of electrons.")
       .def_property_readonly(
-          "spin_up", [](const jastrow::System& s) { return s.description().spin_up; },
+          "spin_up", [](const jastrow::System& s) { return s.spin_up(); },
           "The number of spin-up electrons: electrons 0 .. spin_up-1.")
       .def_property_readonly("nuclei", &jastrow::System::nuclei, "The number of nuclei.")
       .def_property_readonly(
@@ -142,7 +141,7 @@ void add_system(py::module_& module) {
       .def_property_readonly("parameter_count", &jastrow::System::parameter_count, "The number of coefficients.")
       .def("__repr__", [](const jastrow::System& s) {
         return "jastrow.System(electrons=" + std::to_string(s.electrons()) +
-               ", spin_up=" + std::to_string(s.description().spin_up) +
+               ", spin_up=" + std::to_string(s.spin_up()) +
                ", nucleus_types=" + std::string(py::repr(py::tuple(py::cast(s.description().nucleus_types)))) +
                ", kappa=" + std::string(py::repr(py::float_(s.description().kappa))) +
                ", orders=" + std::string(py::repr(orders_of(s.description()))) + ", ...)";
