@@ -102,9 +102,13 @@ parameter_count, or the system's arrays would not fit the machine.)";
 
 constexpr const char* read_system_doc = R"(read_system(directory=".", system=None) -> (System, positions)
 
-Reads geometry.txt, jast_coeffs.txt and elec_coord.txt from `directory` exactly as
-the programs read them, for the system of the description file `system` (a TOML file,
-relative to `directory`; None: the fixed system of ten electrons around two nuclei).
+Reads the system of the description file `system` (a TOML file, relative to
+`directory`; None: the fixed system of ten electrons around two nuclei) and
+elec_coord.txt, geometry.txt and jast_coeffs.txt from the description's folder (from
+`directory` without one), as the programs read them with --system: geometry.txt and
+jast_coeffs.txt only when the description does not hold the nuclei and the
+coefficients, and every file held to the system's counts (a value more on a read's last
+line, or after the file's last read, is refused).
 positions is a new float64 array of shape (electrons, 3). A file that is missing or
 cannot be read, and anything in it the programs refuse, raises jastrow.Error (a
 ValueError) with the programs' message, e.g.
@@ -139,6 +143,10 @@ void add_system(py::module_& module) {
           [](const jastrow::System& s) { return new_array({s.parameter_count()}, s.coefficients()); },
           "The coefficients, a new array of shape (parameter_count,).")
       .def_property_readonly("parameter_count", &jastrow::System::parameter_count, "The number of coefficients.")
+      .def("to_toml", &jastrow::to_toml,
+           "The whole system as a description file holds it (a str of TOML): sizes, kappa,\n"
+           "orders, every nucleus with its type and position, and the coefficients by term and\n"
+           "nucleus type, each real in the shortest form that reads back as the same double.")
       .def("__repr__", [](const jastrow::System& s) {
         return "jastrow.System(electrons=" + std::to_string(s.electrons()) +
                ", spin_up=" + std::to_string(s.spin_up()) +
