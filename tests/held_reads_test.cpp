@@ -160,17 +160,24 @@ TEST(HeldToTheDescription, BlankLinesTrailingBlanksAndCommasAreNoValues) {
 }
 
 // From the repository's root, the example's description names the folder of its files.
-TEST(SystemFolder, TheFilesAreReadFromTheDescriptionsFolder) {
-  std::map<std::string, std::string> tree;
-  for (const auto& [name, contents] : water_files(kWater)) tree["examples/water/" + name] = contents;
+TEST(SystemFolder, TheExampleRunFromTheRepositorysRootPrintsWhatItPrintsInItsFolder) {
+  const std::string examples = JASTROW_EXAMPLES_DIR;
   for (const std::string program : {"jastrow", "gradcheck"}) {
     SCOPED_TRACE(program);
     const std::string path = program == "jastrow" ? testing_support::jastrow_path() : testing_support::gradcheck_path();
-    const RunResult from_root = testing_support::run_program(path, tree, {"--system", "examples/water/system.toml"});
-    const RunResult in_folder = testing_support::run_program(path, water_files(kWater), {"--system", "system.toml"});
-    EXPECT_EQ(from_root.exit_status, 0) << from_root.standard_error;
-    EXPECT_EQ(in_folder.exit_status, 0) << in_folder.standard_error;
-    EXPECT_EQ(from_root.standard_output, in_folder.standard_output);
+    for (const char* description : {"system.toml", "whole.toml"}) {
+      testing_support::ChildRun from_root, in_folder;
+      from_root.working_directory = examples + "/..";
+      from_root.arguments = {"--system", std::string("examples/water/") + description};
+      in_folder.working_directory = examples + "/water";
+      in_folder.arguments = {"--system", description};
+      const RunResult a = testing_support::run_child(path, from_root);
+      const RunResult b = testing_support::run_child(path, in_folder);
+      EXPECT_EQ(a.exit_status, 0) << a.standard_error;
+      EXPECT_EQ(b.exit_status, 0) << b.standard_error;
+      EXPECT_EQ(a.standard_output, b.standard_output);
+      EXPECT_NE(a.standard_output, "");
+    }
   }
 }
 

@@ -324,8 +324,9 @@ contains
                              coefficients, size(coefficients, kind=c_size_t), system%handle)
   end function
 
-  !> A system read from the data files of `directory` for the description file
-  !> `description` (relative to the directory; absent for the fixed system).
+  !> A system read from the description file `description` (relative to the directory;
+  !> absent for the fixed system) and the data files of its folder, as the programs read
+  !> them with --system (see jastrow.h).
   integer(c_int) function jastrow_system_read(system, directory, description) result(status)
     type(jastrow_system), intent(out) :: system
     character(len=*), intent(in) :: directory
