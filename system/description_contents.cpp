@@ -201,6 +201,11 @@ std::optional<std::vector<double>> read_coefficients(DescriptionReading& reading
                     found_text(node));
     return std::nullopt;
   }
+  // An order whose coefficient table cannot be held at all is refused with the system's
+  // size (check_system_fits); the coefficients, whose count grows as its square, are not
+  // counted for it.
+  const auto ncord = static_cast<double>(system.ncord);
+  if (ncord * ncord * (ncord - 1) > static_cast<double>(kLargestInteger)) return std::nullopt;
   const std::int32_t typenuc = system.typenuc();
   const auto three_body_count = static_cast<std::int32_t>(count_three_body_coefficients(system.ncord));
   const GroupReading groups[] = {

@@ -222,6 +222,12 @@ const std::vector<Refusal>& refusals() {
        "system.toml:2: expected coefficients as a table of the Jastrow coefficients (electron_nucleus, "
        "electron_electron, three_body), found an array"},
 
+      // An order whose coefficients could not be held: refused for its size, at once.
+      {"ThreeBodyOrderBeyondTheArrays", with_line(6, "three_body = 2000000000"),
+       "system.toml:1: expected a system whose arrays each have at most 2147483647 elements, found 4 electrons, 2 "
+       "nuclei of 2 types and orders 2, 2, 2000000000 (electron-nucleus, electron-electron, three-body), whose "
+       "largest array would have 1.6e+28 elements"},
+
       // Values.
       {"CoefficientAsAString", with_line(18, "electron_electron = [0.5, \"1.05\", 0.03]"),
        "system.toml:18: expected electron-electron coefficient 2 of 3 as a finite number, found the string '1.05'"},
