@@ -12,10 +12,23 @@
 //   electron_electron = 5   # nbord >= 1
 //   three_body = 5          # ncord >= 0; below 2 the three-body term is 0
 //
+// It may also hold the whole Jastrow factor, in place of nucleus_types, "geometry.txt"
+// and "jast_coeffs.txt" (system/description_contents.hpp):
+//
+//   [[nucleus]]             # one table per nucleus, in order: nnuc = their number
+//   type = 1                # >= 1
+//   position = [0.0, 0.0, 0.0]
+//
+//   [coefficients]          # typenuc = the largest type of a nucleus
+//   electron_nucleus = [[...naord + 1...], ...]   # one list per type
+//   electron_electron = [...nbord + 1...]
+//   three_body = [[...dim_cord_vect...], ...]     # one list per type; left out below order 2
+//
 // An empty file is the fixed system. Anything else is an input error of the file, at the
 // line of the first problem in it: an unknown key or table, a value of the wrong type or
-// out of its range, a syntax error of TOML, and a system whose arrays would not fit the
-// entities' 32-bit extents or the memory available (system/storage_need.hpp).
+// out of its range, a list of another length than the sizes ask for, a syntax error of
+// TOML, and a system whose arrays would not fit the entities' 32-bit extents or the
+// memory available (system/storage_need.hpp).
 
 #include <optional>
 #include <string>
