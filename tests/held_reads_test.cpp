@@ -70,41 +70,41 @@ const std::string kOrders4 =
 
 const std::vector<Mistake>& mistakes() {
   static const std::vector<Mistake> cases = {
-      {"TwoNucleusTypesForThreeNuclei", "nucleus_types = [1, 2]\n", "geometry.txt", kGeometry,
+      {"TwoTypesThreeNuclei", "nucleus_types = [1, 2]\n", "geometry.txt", kGeometry,
        "geometry.txt:3: expected the end of the file after nucleus 2 (the system has 2 nuclei), found '0.0000'", false},
-      {"EightElectronsForTenPositions", "electrons = 8\nnucleus_types = [1, 2, 2]\n", "elec_coord.txt", kElectrons,
+      {"EightElectronsTenLines", "electrons = 8\nnucleus_types = [1, 2, 2]\n", "elec_coord.txt", kElectrons,
        "elec_coord.txt:9: expected the end of the file after electron 8 (the system has 8 electrons), found '-0.1410'"},
-      {"OrdersOf4ForAFileOf5", kOrders4, "jast_coeffs.txt", kCoefficients,
+      {"Orders4FileFor5", kOrders4, "jast_coeffs.txt", kCoefficients,
        "jast_coeffs.txt:2: expected the end of the electron-nucleus coefficients (5 per type, 2 types), found an "
        "11th value"},
       // The read of both types takes line 1 and line 2: the value too many is the 13th, on line 2.
-      {"OneValueMoreOnTheFirstLine", kWater, "jast_coeffs.txt", with_appended(kCoefficients, 1, " 0.5"),
+      {"ValueMoreOnLine1", kWater, "jast_coeffs.txt", with_appended(kCoefficients, 1, " 0.5"),
        "jast_coeffs.txt:2: expected the end of the electron-nucleus coefficients (6 per type, 2 types), found a "
        "13th value"},
-      {"BothTypesAndOneValueMoreOnOneLine", kWater, "jast_coeffs.txt",
+      {"BothTypesAndOneMoreOnLine1", kWater, "jast_coeffs.txt",
        "-0.92 0.781 0.041 -0.0172 0.0046 -0.0007 -0.387 1.124 0.0263 -0.0095 0.0021 -0.0003 0.1\n" +
            without_line(without_line(kCoefficients, 1), 1),
        "jast_coeffs.txt:1: expected the end of the electron-nucleus coefficients (6 per type, 2 types), found a "
        "13th value"},
-      {"ElectronElectronLineTooLong", kWater, "jast_coeffs.txt", with_appended(kCoefficients, 3, ", 0.1"),
+      {"EeLineTooLong", kWater, "jast_coeffs.txt", with_appended(kCoefficients, 3, ", 0.1"),
        "jast_coeffs.txt:3: expected the end of the electron-electron coefficients (6), found a 7th value"},
-      {"MissingSecondLine", kWater, "jast_coeffs.txt", without_line(kCoefficients, 2),
+      {"MissingLine2", kWater, "jast_coeffs.txt", without_line(kCoefficients, 2),
        "jast_coeffs.txt:10: expected three-body coefficient 18 of 23 of nucleus type 2, found end of file (read "
        "before it: the electron-nucleus coefficients from lines 1-2, the electron-electron coefficients from line 3)"},
-      {"ValuesAfterTheLastThreeBodyLine", kWater, "jast_coeffs.txt", kCoefficients + "\n0.01 0.02\n",
+      {"ValuesAfterThreeBody", kWater, "jast_coeffs.txt", kCoefficients + "\n0.01 0.02\n",
        "jast_coeffs.txt:13: expected the end of the file after the three-body coefficients (23 per type, 2 types), "
        "found '0.01'"},
-      {"ACommentAfterTheLastElectron", kWater, "elec_coord.txt", kElectrons + "# ten electrons\n",
+      {"CommentAfterLastElectron", kWater, "elec_coord.txt", kElectrons + "# ten electrons\n",
        "elec_coord.txt:11: expected the end of the file after electron 10 (the system has 10 electrons), found '#'"},
-      {"FourCoordinatesOfAnElectron", kWater, "elec_coord.txt", with_appended(kElectrons, 3, " 1.0"),
+      {"FourElectronCoordinates", kWater, "elec_coord.txt", with_appended(kElectrons, 3, " 1.0"),
        "elec_coord.txt:3: expected the end of the coordinates of electron 3, found a 4th value"},
-      {"FourCoordinatesOfANucleus", kWater, "geometry.txt", with_appended(kGeometry, 2, " 1.0"),
+      {"FourNucleusCoordinates", kWater, "geometry.txt", with_appended(kGeometry, 2, " 1.0"),
        "geometry.txt:2: expected the end of the coordinates of nucleus 2, found a 4th value", false},
   };
   return cases;
 }
 
-class HeldToTheDescription : public ::testing::TestWithParam<Mistake> {
+class HeldReads : public ::testing::TestWithParam<Mistake> {
  protected:
   std::map<std::string, std::string> files() const {
     auto files = water_files(GetParam().description);
@@ -113,7 +113,7 @@ class HeldToTheDescription : public ::testing::TestWithParam<Mistake> {
   }
 };
 
-TEST_P(HeldToTheDescription, TheProgramsRefuseTheMistakeAtItsLine) {
+TEST_P(HeldReads, ProgramsRefuseAtTheLine) {
   for (const std::string program : {"jastrow", "gradcheck"}) {
     if (program == "gradcheck" && !GetParam().gradcheck_reads_it) continue;
     SCOPED_TRACE(program);
@@ -126,7 +126,7 @@ TEST_P(HeldToTheDescription, TheProgramsRefuseTheMistakeAtItsLine) {
   }
 }
 
-TEST_P(HeldToTheDescription, ReadSystemRefusesItWithTheSameMessage) {
+TEST_P(HeldReads, ReadSystemRefusesAlike) {
   const testing_support::InputDirectory directory(files());
   try {
     jastrow::read_system(".", "system.toml");
@@ -136,7 +136,7 @@ TEST_P(HeldToTheDescription, ReadSystemRefusesItWithTheSameMessage) {
   }
 }
 
-TEST_P(HeldToTheDescription, ADefaultRunStillReadsTheFileAsBefore) {
+TEST_P(HeldReads, DefaultRunReadsAsBefore) {
   // The fixed system's sizes differ from water's: the changed file alone is the test.
   auto files = testing_support::example_inputs();
   files[GetParam().file] = GetParam().contents;
@@ -145,10 +145,10 @@ TEST_P(HeldToTheDescription, ADefaultRunStillReadsTheFileAsBefore) {
   EXPECT_EQ(result.standard_error, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Mistakes, HeldToTheDescription, ::testing::ValuesIn(mistakes()),
+INSTANTIATE_TEST_SUITE_P(, HeldReads, ::testing::ValuesIn(mistakes()),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
-TEST(HeldToTheDescription, BlankLinesTrailingBlanksAndCommasAreNoValues) {
+TEST(HeldReadsAccept, BlankLinesTrailingBlanksAndCommas) {
   auto files = water_files(kWater);
   files["elec_coord.txt"] = with_appended(kElectrons, 4, " ,  \t") + "\n\n   \n";
   files["jast_coeffs.txt"] = with_line(kCoefficients, 11, [](const std::string& line) { return line + ",\r\n"; });
@@ -160,7 +160,7 @@ TEST(HeldToTheDescription, BlankLinesTrailingBlanksAndCommasAreNoValues) {
 }
 
 // From the repository's root, the example's description names the folder of its files.
-TEST(SystemFolder, TheExampleRunFromTheRepositorysRootPrintsWhatItPrintsInItsFolder) {
+TEST(SystemFolder, ExampleFromTheRootPrintsWhatItPrintsInItsFolder) {
   const std::string examples = JASTROW_EXAMPLES_DIR;
   for (const std::string program : {"jastrow", "gradcheck"}) {
     SCOPED_TRACE(program);

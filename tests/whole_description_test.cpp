@@ -260,7 +260,7 @@ const std::vector<Refusal>& refusals() {
 
 class WholeDescriptionRefusal : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(WholeDescriptionRefusal, NamesTheLineOfTheMistake) {
+TEST_P(WholeDescriptionRefusal, NamesTheLine) {
   try {
     tavo::parse_described_system(GetParam().description, "system.toml");
     ADD_FAILURE() << "accepted:\n" << GetParam().description;
@@ -269,10 +269,10 @@ TEST_P(WholeDescriptionRefusal, NamesTheLineOfTheMistake) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WholeDescriptionRefusal, ::testing::ValuesIn(refusals()),
+INSTANTIATE_TEST_SUITE_P(, WholeDescriptionRefusal, ::testing::ValuesIn(refusals()),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
-TEST(WholeDescriptionRefusal, TheProgramsGiveTheSameMessage) {
+TEST(WholeDescriptionPrograms, GiveTheRefusalsMessage) {
   const Refusal& refusal = refusals().front();
   for (const std::string program : {"jastrow", "gradcheck"}) {
     const RunResult result = testing_support::run_program(
