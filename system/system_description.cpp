@@ -9,72 +9,12 @@
 #include <optional>
 #include <vector>
 
-#include "external/toml.hpp"
-
-#include "system/description_checks.hpp"
-#include "system/input_error.hpp"
-#include "system/input_file.hpp"
+#include "system/description_contents.hpp"
+#include "system/description_reading.hpp"
 #include "system/storage_need.hpp"
 
 namespace tavo {
 namespace {
-
-constexpr std::int64_t kLargestInteger = INT32_MAX;
-
-int line_of(const toml::source_region& region) {
-  return static_cast<int>(std::min<std::uint64_t>(region.begin.line, INT_MAX));
-}
-
-/// What stands in the file where a value was expected, kind and value.
-std::string found_text(const toml::node& node) {
-  return toml_found_text(node, [](const std::string& text) { return quoted_prefix(text); }, real_in_message);
-}
-
-/// The reading of one description: the values found so far and every problem, of which
-/// the first in the file is reported. The tables are read in the order of their keys, not
-/// of the file, hence the problems are kept with their positions.
-class DescriptionReading {
- public:
-  explicit DescriptionReading(std::string file_name) : file_name_(std::move(file_name)) {}
-
-  void problem(const toml::source_region& where, std::string expected, std::string found) {
-    problems_.push_back({where.begin, InputError(file_name_, line_of(where), std::move(expected), std::move(found))});
-  }
-
-  /// An integer from `lowest` to `highest`, or nothing (after noting the problem). The
-  /// message gives the range as ">= lowest" while the largest integer is the only bound,
-  /// except to an integer above it; `highest_is` says what the highest is, if anything.
-  std::optional<std::int32_t> integer(const toml::node& node, const std::string& name, std::int64_t lowest,
-                                      std::int64_t highest, const std::string& highest_is = "") {
-    const auto* value = node.as_integer();
-    if (value != nullptr && value->get() >= lowest && value->get() <= highest)
-      return static_cast<std::int32_t>(value->get());
-    const bool above_largest = value != nullptr && value->get() > kLargestInteger;
-    const std::string range = highest == kLargestInteger && !above_largest
-                                  ? " >= " + std::to_string(lowest)
-                                  : " from " + std::to_string(lowest) + " to " + std::to_string(highest) + highest_is;
-    problem(node.source(), name + " as an integer" + range, found_text(node));
-    return std::nullopt;
-  }
-
-  /// Throws the first problem in the file, if there is one.
-  void report_first_problem() const {
-    if (problems_.empty()) return;
-    throw std::min_element(problems_.begin(), problems_.end(), [](const Problem& a, const Problem& b) {
-      return a.where.line != b.where.line ? a.where.line < b.where.line : a.where.column < b.where.column;
-    })->error;
-  }
-
-  const std::string& file_name() const { return file_name_; }
-
- private:
-  struct Problem {
-    toml::source_position where;
-    InputError error;
-  };
-  std::string file_name_;
-  std::vector<Problem> problems_;
-};
 
 void read_kappa(DescriptionReading& reading, const toml::node& node, SystemDescription& system) {
   std::optional<double> kappa;
@@ -87,7 +27,8 @@ void read_kappa(DescriptionReading& reading, const toml::node& node, SystemDescr
   reading.problem(node.source(), kKappaExpected, node.is_floating_point() ? refused_kappa_text(*kappa) : found_text(node));
 }
 
-void read_nucleus_types(DescriptionReading& reading, const toml::node& node, SystemDescription& system) {
+void read_nucleus_types(DescriptionReading& reading, const toml::node& node, SystemDescription& system,
+                        std::vector<DescribedType>& described) {
   const std::string expected = "nucleus_types as a non-empty array of integers >= 1";
   const auto* types = node.as_array();
   if (types == nullptr || types->empty()) {
@@ -100,7 +41,10 @@ void read_nucleus_types(DescriptionReading& reading, const toml::node& node, Sys
   for (std::size_t a = 0; a < types->size(); ++a) {
     const auto type = reading.integer(*types->get(a), "the type of nucleus " + std::to_string(a + 1), 1,
                                       kLargestInteger);
-    if (type) list.push_back(*type);
+    if (type) {
+      list.push_back(*type);
+      described.push_back({*type, types->get(a)});
+    }
     complete = complete && type.has_value();
   }
   if (types->size() > static_cast<std::size_t>(kLargestInteger)) {
@@ -134,7 +78,7 @@ void read_orders(DescriptionReading& reading, const toml::node& node, SystemDesc
 
 }  // namespace
 
-SystemDescription parse_system_description(std::string_view text, const std::string& file_name) {
+DescribedSystem parse_described_system(std::string_view text, const std::string& file_name) {
   toml::table document;
   try {
     document = toml::parse(text, file_name);
@@ -144,8 +88,13 @@ SystemDescription parse_system_description(std::string_view text, const std::str
   }
 
   DescriptionReading reading(file_name);
-  SystemDescription system;
+  DescribedSystem described;
+  SystemDescription& system = described.system;
+  std::vector<DescribedType> types;  // as written in nucleus_types or [[nucleus]]
   const toml::node* spin_up_node = nullptr;
+  const toml::node* nucleus_types_node = nullptr;
+  const toml::node* nuclei_node = nullptr;
+  const toml::node* coefficients_node = nullptr;
   bool electrons_valid = true;
   int size_line = 0;  // the line that a refusal of the sizes names: that of electrons, else of the first size key
   const auto note_size_line = [&size_line](const toml::key& key, bool first_choice) {
@@ -164,18 +113,33 @@ SystemDescription parse_system_description(std::string_view text, const std::str
     } else if (key == "spin_up") {
       spin_up_node = &value;  // read once the electrons are known
     } else if (key == "nucleus_types") {
-      read_nucleus_types(reading, value, system);
+      nucleus_types_node = &value;
+      read_nucleus_types(reading, value, system, types);
       if (!electrons_given) note_size_line(key, false);
+    } else if (key == "nucleus") {
+      nuclei_node = &value;
+      if (!electrons_given) note_size_line(key, false);
+    } else if (key == "coefficients") {
+      coefficients_node = &value;  // read once the sizes are known
     } else if (key == "kappa") {
       read_kappa(reading, value, system);
     } else if (key == "orders") {
       read_orders(reading, value, system);
       if (!electrons_given) note_size_line(key, false);
     } else {
-      reading.problem(key.source(), "a key of the system description (electrons, spin_up, nucleus_types, kappa, [orders])",
+      reading.problem(key.source(), std::string("a key of the system description (") + kDescriptionKeys + ")",
                       (value.is_table() ? "the table " : "the key ") + quoted_prefix(key.str()));
     }
   }
+
+  if (nuclei_node != nullptr && nucleus_types_node != nullptr) {
+    // One list of the nuclei: the types beside [[nucleus]], which has them, are refused.
+    reading.problem(nucleus_types_node->source(), "the nuclei either in nucleus_types or in [[nucleus]]", "both");
+  } else if (nuclei_node != nullptr) {
+    described.nuclear_positions = read_nuclei(reading, *nuclei_node, system, types);
+  }
+  if (coefficients_node != nullptr)
+    described.coefficients = read_coefficients(reading, *coefficients_node, system, types);
 
   system.nelec_up = (system.nelec + 1) / 2;
   if (spin_up_node != nullptr) {
@@ -187,11 +151,19 @@ SystemDescription parse_system_description(std::string_view text, const std::str
   }
   reading.report_first_problem();
   check_system_fits(system, file_name, std::max(1, size_line));
-  return system;
+  return described;
+}
+
+SystemDescription parse_system_description(std::string_view text, const std::string& file_name) {
+  return parse_described_system(text, file_name).system;
+}
+
+DescribedSystem read_described_system(const std::string& file_name) {
+  return parse_described_system(read_input_file(file_name), file_name);
 }
 
 SystemDescription read_system_description(const std::string& file_name) {
-  return parse_system_description(read_input_file(file_name), file_name);
+  return read_described_system(file_name).system;
 }
 
 }  // namespace tavo
