@@ -100,7 +100,12 @@ int main(int argc, char** argv) {
     };
     const auto start = std::chrono::steady_clock::now();
     qmc::VmcReport report;
-    report.result = qmc::run_vmc(molecule, jastrow.system ? &*jastrow.system : nullptr, settings, progress);
+    try {
+      report.result = qmc::run_vmc(molecule, jastrow.system ? &*jastrow.system : nullptr, settings, progress);
+    } catch (const jastrow::InputError& error) {
+      // Orbitals that no start can sample: the Molden file's fault.
+      throw jastrow::InputError(run.orbitals + ": " + error.what());
+    }
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     report.molecule = &molecule;
     report.run = &run;

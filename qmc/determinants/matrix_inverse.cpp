@@ -1,5 +1,6 @@
 #include "qmc/determinants/matrix_inverse.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -13,13 +14,18 @@ LogDeterminant invert(std::span<double> m, std::int32_t n, std::span<double> inv
   };
   for (std::size_t i = 0; i < size; ++i)
     for (std::size_t j = 0; j < size; ++j) at(inverse, i, j) = i == j ? 1.0 : 0.0;
+  // A pivot below the rounding of the matrix's largest entry is taken as 0: a matrix
+  // with two equal columns leaves such a pivot, not an exact 0.
+  double largest = 0;
+  for (const double v : m.first(size * size)) largest = std::max(largest, std::abs(v));
+  const double negligible = static_cast<double>(n) * std::numeric_limits<double>::epsilon() * largest;
   LogDeterminant det;
   for (std::size_t column = 0; column < size; ++column) {
     std::size_t pivot = column;
     for (std::size_t row = column + 1; row < size; ++row)
       if (std::abs(at(m, row, column)) > std::abs(at(m, pivot, column))) pivot = row;
     const double p = at(m, pivot, column);
-    if (p == 0.0) return {-std::numeric_limits<double>::infinity(), 0};
+    if (std::abs(p) <= negligible) return {-std::numeric_limits<double>::infinity(), 0};
     if (pivot != column) {
       for (std::size_t j = 0; j < size; ++j) {
         std::swap(at(m, pivot, j), at(m, column, j));

@@ -14,7 +14,8 @@ struct LogDeterminant {
 };
 
 /// Inverts the n x n row-major matrix `m` (overwritten) into `inverse` (row-major). A
-/// singular matrix gives log_abs = -infinity, sign 0 and an undefined inverse.
+/// singular matrix (a pivot within rounding of 0) gives log_abs = -infinity, sign 0 and an
+/// undefined inverse.
 LogDeterminant invert(std::span<double> m, std::int32_t n, std::span<double> inverse);
 
 }  // namespace qmc

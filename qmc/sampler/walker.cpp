@@ -39,19 +39,33 @@ Walker::Walker(const Molecule& molecule, const jastrow::System* jastrow, std::ui
   jastrow_laplacian_.assign(static_cast<std::size_t>(n), 0.0);
   determinant_gradient_.assign(3 * static_cast<std::size_t>(n), 0.0);
   determinant_laplacian_.assign(static_cast<std::size_t>(n), 0.0);
-  // The sites: each nucleus as many times as its charge. Spin-up electrons take the even
-  // sites, spin-down ones the odd, so that both spins spread over the molecule alike; each
-  // electron lands a normal step of one bohr from its site.
-  std::vector<const Nucleus*> sites;
+  // The sites: each nucleus as many times as its charge, its first two the 1s shell's.
+  // Spin-up electrons take the even sites, spin-down ones the odd, so that both spins
+  // spread over the molecule alike; an electron lands a normal step from its site, of
+  // 1 / Z bohr in a 1s shell and of one bohr elsewhere.
+  struct Site {
+    const Nucleus* nucleus;
+    double spread;
+  };
+  std::vector<Site> sites;
   for (const Nucleus& nucleus : molecule.nuclei)
-    for (std::int32_t z = 0; z < nucleus.charge; ++z) sites.push_back(&nucleus);
+    for (std::int32_t z = 0; z < nucleus.charge; ++z) sites.push_back({&nucleus, z < 2 ? 1.0 / nucleus.charge : 1.0});
+  // A start where Psi is 0 (or its logarithm not finite) is drawn again: a walk cannot
+  // leave it. Orbitals that are linearly dependent make Psi 0 everywhere.
   positions_.resize(3 * static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) {
-    const std::int32_t order = i < spin_up_ ? 2 * i : 2 * (i - spin_up_) + 1;
-    const Nucleus& site = *sites[static_cast<std::size_t>(order) % sites.size()];
-    for (int x = 0; x < 3; ++x) positions_[3 * static_cast<std::size_t>(i) + x] = site.position[x] + random_.normal();
+  constexpr int kStartDraws = 100;
+  for (int draw = 0; draw < kStartDraws; ++draw) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int32_t order = i < spin_up_ ? 2 * i : 2 * (i - spin_up_) + 1;
+      const Site& site = sites[static_cast<std::size_t>(order) % sites.size()];
+      for (int x = 0; x < 3; ++x)
+        positions_[3 * static_cast<std::size_t>(i) + x] = site.nucleus->position[x] + site.spread * random_.normal();
+    }
+    recompute();
+    if (std::isfinite(log_abs())) return;
   }
-  recompute();
+  throw jastrow::InputError("expected orbitals whose determinants are not 0 everywhere, found them 0 at " +
+                            std::to_string(kStartDraws) + " start configurations of walker " + std::to_string(index));
 }
 
 void Walker::recompute() {

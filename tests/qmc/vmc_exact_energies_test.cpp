@@ -72,6 +72,19 @@ TEST(VmcExactEnergies, ErrorBarsAgreeWithTheSpreadOfIndependentRuns) {
   EXPECT_LT(chi2, 37.6);
 }
 
+TEST(VmcExactEnergies, OrbitalsWhoseDeterminantIsZeroEverywhereAreRefused) {
+  // Two spin-up electrons in the same orbital.
+  const qmc::Molecule twice = slater_atom("He", 2, 1.6, 2, 0);
+  try {
+    qmc::run_vmc(twice, nullptr, short_run(1));
+    FAIL() << "a run of a wave function that is 0 everywhere";
+  } catch (const jastrow::InputError& error) {
+    EXPECT_STREQ(error.what(),
+                 "expected orbitals whose determinants are not 0 everywhere, found them 0 at 100 start "
+                 "configurations of walker 0");
+  }
+}
+
 TEST(VmcExactEnergies, SameSeedSameNumbersOnAnyNumberOfThreads) {
   const qmc::Molecule he = slater_atom("He", 2, 1.6, 1, 1);
   qmc::SamplingSettings s = short_run(9);

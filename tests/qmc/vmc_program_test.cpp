@@ -105,7 +105,7 @@ TEST(VmcProgram, ReportsTheRunOnStandardOutputItsProgressOnStandardErrorAndJson)
   ProgramFolder folder({{"run.toml", kLithium}});
   const ProgramRun one = folder.run("run.toml --threads 1 --json one.json");
   ASSERT_EQ(one.status, 0) << one.err;
-  EXPECT_TRUE(std::regex_search(one.out, std::regex("\nenergy: +-?[0-9]+\\.[0-9]+ \\+/- [0-9]+\\.[0-9]+ hartree\n")));
+  EXPECT_TRUE(std::regex_search(one.out, std::regex("\nenergy: +-?[0-9]+\\.[0-9]+ \\+/- [0-9]+\\.[0-9]+ hartree( \\(.*\\))?\n")));
   EXPECT_NE(one.out.find("samples:     600 (6 walkers x 20 blocks x 5 steps, after 20 steps of warm-up)"),
             std::string::npos);
   // The end of the warm-up and every tenth of the blocks.

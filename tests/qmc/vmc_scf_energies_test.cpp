@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -34,9 +35,9 @@ TEST_P(ScfEnergy, IsTheVmcEnergyOfTheDeterminantsWithinThreeErrorBars) {
   const qmc::Molecule molecule = qmc::read_molden(qmc_testing::molden_path(name));
   qmc::SamplingSettings s;
   s.walkers = 40;
-  s.warmup = 1500;  // water needs about a thousand steps from its start to equilibrium
+  s.warmup = 300;
   s.blocks = 100;
-  s.steps_per_block = 25;
+  s.steps_per_block = 50;
   s.seed = 17;
   // Without the Jastrow factor the orbitals have no cusp, E_L has tails like -Z/r at the
   // nuclei, and plain Gaussian moves gave the smaller error bars for the same samples.
@@ -47,6 +48,7 @@ TEST_P(ScfEnergy, IsTheVmcEnergyOfTheDeterminantsWithinThreeErrorBars) {
   const qmc::VmcResult r = qmc::run_vmc(molecule, nullptr, s);
   const double expected = scf_energy(name);
   EXPECT_NEAR(r.energy, expected, 3 * r.energy_error) << name << ": " << r.energy << " +/- " << r.energy_error;
+  std::printf("%s: %.4f +/- %.4f, psi4 %.4f\n", name.c_str(), r.energy, r.energy_error, expected);
   // A bar that says something: under half a percent of the energy. (Its size varies from
   // run to run more than a bar's usually does: without a cusp, E_L goes like -Z/r at each
   // nucleus, and the rare samples close to one dominate the variance.)
