@@ -52,6 +52,8 @@ constexpr Provider kEvaluation[] = {P::factor_ee, P::factor_ee_deriv_e, P::facto
 struct Partition {
   std::vector<Provider> maintained;
   std::vector<Provider> unmaintained;
+  /// The unmaintained tables of electron pairs, whose storage an acceptance gives back.
+  std::vector<Provider> pair_tables;
 };
 
 /// Whether the storage of a provider's arrays grows with the square of nelec: the tables of
@@ -79,17 +81,13 @@ bool holds_electron_pairs(Provider p) {
 /// were built from are not; a request of a pair table builds it from the current positions.
 Partition partition() {
   bool needed[kProviderCount] = {};
-  std::vector<Provider> pending(std::begin(kEvaluation), std::end(kEvaluation));
-  while (!pending.empty()) {
-    const Provider p = pending.back();
-    pending.pop_back();
-    if (needed[index_of(p)]) continue;
-    needed[index_of(p)] = true;
-    for (Provider d : info(p).dependencies) pending.push_back(d);
-  }
+  mark_with_dependencies(kEvaluation, needed);
   Partition split;
-  for (Provider p : dependents_of(P::elec_coord))
-    (needed[index_of(p)] && !holds_electron_pairs(p) ? split.maintained : split.unmaintained).push_back(p);
+  for (Provider p : dependents_of(P::elec_coord)) {
+    const bool pairs = holds_electron_pairs(p);
+    (needed[index_of(p)] && !pairs ? split.maintained : split.unmaintained).push_back(p);
+    if (pairs) split.pair_tables.push_back(p);
+  }
   return split;
 }
 
@@ -599,6 +597,12 @@ void accept_move(Graph& g) {
   g.factor_een = g.factor_een + g.move_delta_een;
   g.factor_een_blas = g.factor_een_blas + g.move_delta_een;
   for (Provider p : move_unmaintained_entities()) g.flags[index_of(p)] = false;
+  // The electron-pair tables give their storage back (the first acceptance after they were
+  // built releases it): between full evaluations a walker holds only storage linear in the
+  // electrons, and the next request of a pair table creates it again.
+  for (Provider p : the_partition().pair_tables)
+    for (const ArrayEntity& array : info(p).arrays)
+      if (array.storage(g).has_storage()) array.storage(g).release();
   // factor_een_blas stays valid, but its build's products no longer hold the current tables.
   g.een_products_current = false;
   if (!taken.ee_finite) invalidate_with_dependents(g, P::factor_ee_deriv_e);

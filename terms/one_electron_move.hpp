@@ -30,7 +30,10 @@
 //                            nelec entries at a stride of nelec or 4 nelec doubles, each
 //                            its own cache line (most of an acceptance's time from 100
 //                            electrons on). The terms built from them stay valid: they are
-//                            kept by the move;
+//                            kept by the move. An acceptance also releases their storage,
+//                            so that a walker holds, between full evaluations, only storage
+//                            linear in the electrons (at 1000 electrons the pair tables are
+//                            about 330 MiB); a request of one creates it again;
 //   factor_een_deriv_e       the copy of the maintained matrix-product result;
 //   factor_een_deriv_e_ref   the reference loops: an independent check of the three-body
 //                            derivatives is only one when it is computed afresh;
