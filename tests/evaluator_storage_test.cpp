@@ -50,7 +50,7 @@ TEST_P(EvaluatorStorageTest, IsExactlyWhatItsAnswersCreate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EvaluatorStorageTest, ::testing::ValuesIn(generated_testing::system_table()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<GeneratedSystem>& p) { return p.param.name; });
 
 TEST(EvaluatorStorage, AnEvaluatorTheMemoryCannotHoldIsRefusedInTheTermsOfItsSystem) {
   tavo::SystemDescription system;
