@@ -49,7 +49,8 @@
 //
 // Cost of a proposal or an acceptance: O(nelec nnuc ncord^2) for the three-body term,
 // which is O(nelec nnuc dim_cord_vect), plus O(nelec (nbord + ncord) + nnuc naord); nothing
-// quadratic in nelec, and no allocation after the first proposal at a given size.
+// quadratic in nelec, and no allocation after the first proposal at a given size (the first
+// acceptance after the pair tables were built releases their storage).
 
 #include <cstdint>
 #include <span>
