@@ -188,6 +188,9 @@ struct one_electron_move {
   Array<double, 2> mv_now_elec_dist_deriv_e{"mv_now_elec_dist_deriv_e"};       ///< (4,nelec)
   Array<double, 1> mv_now_rescale_ee{"mv_now_rescale_ee"};                     ///< (nelec)
   Array<double, 2> mv_now_rescale_ee_deriv_e{"mv_now_rescale_ee_deriv_e"};     ///< (4,nelec)
+  /// (4,nelec): the derivatives of each current electron pair's function with respect to
+  /// the partner.
+  Array<double, 2> mv_now_ee_pair_deriv_e{"mv_now_ee_pair_deriv_e"};
   Array<double, 2> mv_now_rescale_een_e{"mv_now_rescale_een_e"};               ///< (nelec,0:ncord)
   Array<double, 3> mv_now_rescale_een_e_deriv_e{"mv_now_rescale_een_e_deriv_e"};  ///< (4,nelec,0:ncord)
   /// The three-body weights of the moved electron, (nnuc,0:ncord,0:ncord-1,0:4,1:2): for

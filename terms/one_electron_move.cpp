@@ -125,6 +125,8 @@ const ScratchArray kScratch[] = {
     {storage_of<&Graph::mv_now_rescale_ee>, [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}}); }},
     {storage_of<&Graph::mv_now_rescale_ee_deriv_e>,
      [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}}); }},
+    {storage_of<&Graph::mv_now_ee_pair_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}}); }},
     {storage_of<&Graph::mv_now_rescale_een_e>,
      [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}, {0, s.ncord}}); }},
     {storage_of<&Graph::mv_now_rescale_een_e_deriv_e>,
@@ -255,12 +257,31 @@ struct Position {
 };
 Position current_position(const Graph& g, std::int32_t i) { return {{g.elec_coord(i, 1), g.elec_coord(i, 2), g.elec_coord(i, 3)}}; }
 
-/// The pair derivatives of an electron pair with respect to one of its electrons, from its
-/// rescaled x and x's derivatives with respect to that electron.
-std::array<double, 4> ee_pair_derivatives(const Graph& g, double x, const double* dx_of, double first) {
-  const double dx[5] = {0.0, dx_of[0], dx_of[1], dx_of[2], dx_of[3]};
-  return terms::pair_derivatives(x, 1.0 / (x + terms::electron_pair_inverse_guard), dx, first, g.nbord,
-                                 ee_coefficients(g));
+/// The derivatives of electron i's pair with every electron j: with respect to i when
+/// `gradient_sign` is 1, with respect to j when it is -1 (the gradient of x reversed), from
+/// x's row and its derivatives with respect to i; the diagonal (j = i) is 0. Several pairs
+/// at a time: each lane computes what the scalar pair function computes, bit for bit.
+void ee_pair_derivative_row(const Graph& g, std::int32_t i, const Array<double, 1>& x,
+                            const Array<double, 2>& dx_of, double gradient_sign, Array<double, 2>& out) {
+  const std::int32_t nelec = g.nelec;
+  const double b1 = g.bord_vect(1);
+  const auto block = [&]<class V>(std::int32_t j0) {  // the pairs j0 .. j0 + lanes_of<V> - 1 (from 0)
+    double spin[lanes::lanes_of<V>];
+    for (int e = 0; e < lanes::lanes_of<V>; ++e) spin[e] = terms::spin_factor(i, j0 + e + 1, g.nelec_up) * b1;
+    V components[4];
+    lanes::load_components<V>(dx_of.data() + 4 * static_cast<std::ptrdiff_t>(j0), components);
+    const V dx[5] = {lanes::broadcast<V>(0.0), gradient_sign * components[0], gradient_sign * components[1],
+                     gradient_sign * components[2], components[3]};
+    const V xv = lanes::load<V>(x.data() + j0);
+    const std::array<V, 4> d = terms::pair_derivatives<V>(xv, 1.0 / (xv + terms::electron_pair_inverse_guard), dx,
+                                                          lanes::load<V>(spin), g.nbord, ee_coefficients(g));
+    const V result[4] = {d[0], d[1], d[2], d[3]};
+    lanes::store_components<V>(out.data() + 4 * static_cast<std::ptrdiff_t>(j0), result);
+  };
+  std::int32_t j0 = 0;
+  for (; j0 + lanes::kLanes <= nelec; j0 += lanes::kLanes) block.template operator()<lanes::Lanes>(j0);
+  for (; j0 < nelec; ++j0) block.template operator()<double>(j0);
+  for (int c = 1; c <= 4; ++c) out(c, i) = 0.0;
 }
 
 // The electron-electron term: its change, and electron i's derivatives at r', the column
@@ -277,15 +298,11 @@ void electron_electron_change(Graph& g, std::int32_t i) {
 }
 
 void electron_electron_derivatives(Graph& g, std::int32_t i) {
+  ee_pair_derivative_row(g, i, g.mv_rescale_ee, g.mv_rescale_ee_deriv_e, 1.0, g.mv_ee_pair_deriv_e);
   double deriv[4] = {0.0, 0.0, 0.0, 0.0};
   for (std::int32_t j = 1; j <= g.nelec; ++j) {
     if (j == i) continue;
-    const double first = terms::spin_factor(i, j, g.nelec_up) * g.bord_vect(1);
-    const std::array<double, 4> d = ee_pair_derivatives(g, g.mv_rescale_ee(j), g.mv_rescale_ee_deriv_e.at(1, j), first);
-    for (int x = 0; x < 4; ++x) {
-      deriv[x] = deriv[x] + d[x];
-      g.mv_ee_pair_deriv_e(x + 1, j) = d[x];
-    }
+    for (int x = 0; x < 4; ++x) deriv[x] = deriv[x] + g.mv_ee_pair_deriv_e(x + 1, j);
   }
   std::copy(std::begin(deriv), std::end(deriv), g.move_deriv_ee);
 }
@@ -467,19 +484,17 @@ TakenAway update_partner_derivatives(Graph& g, std::int32_t i) {
   double ee_taken = 0.0;   // the sum of every value taken away, to see whether all were finite
   double een_taken = 0.0;
   const std::int32_t nelec = g.nelec;
+  // The current pairs' derivatives with respect to j, from those of their rescaled distance
+  // with respect to i, the gradient reversed.
+  ee_pair_derivative_row(g, i, g.mv_now_rescale_ee, g.mv_now_rescale_ee_deriv_e, -1.0, g.mv_now_ee_pair_deriv_e);
   for (std::int32_t j = 1; j <= nelec; ++j) {
     if (j == i) continue;
-    const double first = terms::spin_factor(i, j, g.nelec_up) * g.bord_vect(1);
     // The pair's derivatives with respect to j at r': those with respect to i with the
     // gradient reversed (exactly: the pair function's gradient is linear in x's, its
     // Laplacian even in it).
     const double* d_new_i = g.mv_ee_pair_deriv_e.at(1, j);
     const double pair_new[4] = {-d_new_i[0], -d_new_i[1], -d_new_i[2], d_new_i[3]};
-    // The current pair's, from the derivatives of its rescaled distance with respect to j:
-    // those with respect to i, the gradient reversed.
-    const double* d_now_i = g.mv_now_rescale_ee_deriv_e.at(1, j);
-    const double d_now_j[4] = {-d_now_i[0], -d_now_i[1], -d_now_i[2], d_now_i[3]};
-    const std::array<double, 4> pair_old = ee_pair_derivatives(g, g.mv_now_rescale_ee(j), d_now_j, first);
+    const double* pair_old = g.mv_now_ee_pair_deriv_e.at(1, j);
     for (int x = 0; x < 4; ++x) {
       g.factor_ee_deriv_e(x + 1, j) = g.factor_ee_deriv_e(x + 1, j) + (pair_new[x] - pair_old[x]);
       ee_taken = ee_taken + pair_old[x];
