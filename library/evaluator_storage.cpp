@@ -25,9 +25,8 @@ void check_evaluator_fits(const tavo::SystemDescription& system, std::optional<d
   const double needed = evaluator_storage_bytes(system);
   if (available && needed > *available)
     throw input_error("evaluator",
-                      "storage for " + std::to_string(system.nelec) + " electrons within the available memory (" +
-                          tavo::bytes_text(*available) + ")",
-                      "that it needs " + tavo::bytes_text(needed));
+                      "an evaluator whose storage fits in the available memory (" + tavo::bytes_text(*available) + ")",
+                      tavo::sizes_text(system) + ", whose evaluator needs " + tavo::bytes_text(needed));
 }
 
 }  // namespace jastrow::detail

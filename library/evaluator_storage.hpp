@@ -21,9 +21,10 @@ std::span<const tavo::Provider> evaluator_requests();
 /// The bytes an evaluator of `system` can hold at once.
 double evaluator_storage_bytes(const tavo::SystemDescription& system);
 
-/// Throws InputError ("evaluator: expected storage for N electrons within the available
-/// memory (...), found that it needs ...") when `available` is known and smaller than the
-/// storage of an evaluator of `system`.
+/// Throws InputError ("evaluator: expected an evaluator whose storage fits in the available
+/// memory (...), found 1000 electrons, 2 nuclei of 1 type and orders 5, 5, 5 (...), whose
+/// evaluator needs ...") when `available` is known and smaller than the storage of an
+/// evaluator of `system`.
 void check_evaluator_fits(const tavo::SystemDescription& system, std::optional<double> available);
 
 }  // namespace jastrow::detail

@@ -33,6 +33,10 @@ StorageNeed storage_need(const SystemDescription& system, std::span<const Provid
 /// A count of bytes as a message gives it: KiB, MiB or GiB with one decimal.
 std::string bytes_text(double bytes);
 
+/// The sizes of `system` in the terms of its description: "9000 electrons, 2 nuclei of 1
+/// type and orders 5, 5, 5 (electron-nucleus, electron-electron, three-body)".
+std::string sizes_text(const SystemDescription& system);
+
 /// MemAvailable of /proc/meminfo, in bytes; nothing where the system does not tell.
 std::optional<double> memory_available();
 

@@ -64,8 +64,11 @@ TEST(EvaluatorStorage, AnEvaluatorTheMemoryCannotHoldIsRefusedInTheTermsOfItsSys
     jastrow::detail::check_evaluator_fits(system, 64.0 * 1024 * 1024);
     FAIL() << "not refused";
   } catch (const jastrow::InputError& e) {
-    EXPECT_THAT(e.what(), ::testing::MatchesRegex("evaluator: expected storage for 1000 electrons within the "
-                                                  "available memory \\(64\\.0 MiB\\), found that it needs 3[0-9.]+ MiB"));
+    EXPECT_THAT(e.what(), ::testing::MatchesRegex("evaluator: expected an evaluator whose storage fits in the "
+                                                  "available memory \\(64\\.0 MiB\\), found 1000 electrons, 2 nuclei "
+                                                  "of 1 type and orders 5, 5, 5 \\(electron-nucleus, "
+                                                  "electron-electron, three-body\\), whose evaluator needs "
+                                                  "3[0-9.]+ MiB"));
   }
 }
 
