@@ -11,6 +11,7 @@
 
 #include "qmc/optimiser/derivative_sums.hpp"
 #include "qmc/optimiser/linear_method.hpp"
+#include "qmc/optimiser/optimisation.hpp"
 #include "qmc/optimiser/step_choice.hpp"
 
 namespace {
@@ -173,6 +174,61 @@ TEST(StepChoice, PassesOverStepsTheSamplesCannotJudgeAndKeepsTheParameters) {
       },
       [](const std::vector<double>&) { return true; });
   EXPECT_FALSE(uneven.moved);
+}
+
+/// The two-parameter toy as the optimisation's sampler: a walk per iteration, kept.
+class HydrogenSampler : public qmc::Sampler {
+ public:
+  qmc::SampledIteration sample(const std::vector<double>& x, std::size_t samples) override {
+    sampled_ = x;
+    distances_ = walk_distances(x, samples, random_);
+    qmc::SampledIteration s;
+    s.sums = qmc::DerivativeSums(2);
+    for (double d : distances_) Hydrogen::add(s.sums, x, d);
+    const qmc::Reweighted here = Hydrogen::reweighted(x, x, distances_);
+    s.energy = here.energy();
+    s.variance = here.variance();
+    s.energy_error = std::sqrt(s.variance / static_cast<double>(samples));
+    return s;
+  }
+  qmc::Reweighted reweight(const std::vector<double>& y) override {
+    return Hydrogen::reweighted(sampled_, y, distances_);
+  }
+  bool admissible(const std::vector<double>& y) override { return y[0] > 0 && y[1] >= -1e-12; }
+
+ private:
+  std::mt19937_64 random_{21};
+  std::vector<double> sampled_, distances_;
+};
+
+TEST(Optimise, StartsWithVarianceStepsReportsEveryIterationAndReturnsTheBest) {
+  HydrogenSampler sampler;
+  qmc::OptimisationSettings settings;
+  settings.iterations = 10;
+  settings.samples = 4000;
+  settings.variance_steps = 2;
+  std::vector<qmc::IterationReport> reports;
+  const std::vector<double> best =
+      qmc::optimise(sampler, {0.6, 0.3}, settings, [&](const qmc::IterationReport& r) { reports.push_back(r); });
+  ASSERT_EQ(reports.size(), 10u);
+  EXPECT_EQ(reports[0].method, qmc::Method::variance);
+  EXPECT_EQ(reports[1].method, qmc::Method::variance);
+  EXPECT_EQ(reports[2].method, qmc::Method::energy);
+  for (std::size_t k = 0; k < reports.size(); ++k) {
+    EXPECT_EQ(reports[k].iteration, k + 1);
+    if (k > 0) {
+      EXPECT_LE(reports[k].best_energy + 2 * reports[k].best_energy_error,
+                reports[k - 1].best_energy + 2 * reports[k - 1].best_energy_error);
+    }
+  }
+  EXPECT_GT(reports[0].variance, 1e-2);
+  EXPECT_LT(reports.back().variance, 1e-9);
+  EXPECT_NEAR(best[0], 1.0, 1e-6);
+  EXPECT_NEAR(best[1], 0.0, 1e-6);
+  // No iterations: the start is the best.
+  settings.iterations = 0;
+  EXPECT_EQ(qmc::optimise(sampler, {0.6, 0.3}, settings, [](const qmc::IterationReport&) { FAIL(); }),
+            (std::vector<double>{0.6, 0.3}));
 }
 
 }  // namespace
