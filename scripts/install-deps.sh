@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev            # the test suite
   libbenchmark-dev                     # the benchmarks (bench/)
   libopenblas-serial-dev               # the BLAS library (sequential) of the matrix products
+  liblapack-dev                        # LAPACK for the optimiser (qmc/optimiser) with a BLAS that has none
   libtomlplusplus-dev                  # the reader of system descriptions (TOML)
   valgrind                             # memory checking of both programs
   clang libclang-rt-14-dev             # the fuzz targets (libFuzzer, ASan, UBSan runtimes)
