@@ -18,4 +18,13 @@ void local_energy_derivatives(const jastrow::ParameterDerivatives& d, std::span<
   }
 }
 
+void free_derivatives(const ParameterMap& map, const jastrow::ParameterDerivatives& d,
+                      std::span<const double> log_psi_gradient, std::span<double> log_derivatives,
+                      std::span<double> energy_derivatives, std::vector<double>& work) {
+  work.resize(map.full_count());
+  local_energy_derivatives(d, log_psi_gradient, work);
+  map.project(d.value, log_derivatives);
+  map.project(work, energy_derivatives);
+}
+
 }  // namespace qmc

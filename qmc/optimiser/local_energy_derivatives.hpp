@@ -6,8 +6,11 @@
 // Jastrow's), from the library's derivatives of the gradients and Laplacians of J.
 
 #include <span>
+#include <vector>
 
 #include <jastrow/evaluator.hpp>
+
+#include "qmc/optimiser/parameter_map.hpp"
 
 namespace qmc {
 
@@ -15,5 +18,12 @@ namespace qmc {
 /// per electron), summed electron by electron.
 void local_energy_derivatives(const jastrow::ParameterDerivatives& d, std::span<const double> log_psi_gradient,
                               std::span<double> out);
+
+/// One sample's derivatives with respect to the free parameters of `map`: O = B^T dJ/dp
+/// into `log_derivatives` and B^T dE_L/dp into `energy_derivatives` (map.free_count()
+/// values each). `work` holds the full derivatives between the two (resized as needed).
+void free_derivatives(const ParameterMap& map, const jastrow::ParameterDerivatives& d,
+                      std::span<const double> log_psi_gradient, std::span<double> log_derivatives,
+                      std::span<double> energy_derivatives, std::vector<double>& work);
 
 }  // namespace qmc

@@ -84,8 +84,7 @@ class HeliumSampler : public qmc::Sampler {
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     std::vector<double> r{0.5, 0.1, -0.3, -0.4, 0.6, 0.2};
     double current = local(walker_, r).log_psi;
-    const std::size_t n = map_.full_count();
-    std::vector<double> o_full(n), d_full(n), o(map_.free_count()), d(map_.free_count());
+    std::vector<double> o(map_.free_count()), d(map_.free_count()), work;
     qmc::SampledIteration s;
     s.sums = qmc::DerivativeSums(map_.free_count());
     double e = 0, e2 = 0;
@@ -99,10 +98,7 @@ class HeliumSampler : public qmc::Sampler {
       }
       if (step < 500 || step % 3 != 0) continue;
       const Local l = local(walker_, r);
-      const jastrow::ParameterDerivatives pd = walker_.parameter_derivatives();
-      qmc::local_energy_derivatives(pd, l.log_psi_gradient, d_full);
-      map_.project(pd.value, o);
-      map_.project(d_full, d);
+      qmc::free_derivatives(map_, walker_.parameter_derivatives(), l.log_psi_gradient, o, d, work);
       s.sums.add(l.energy, o, d);
       e += l.energy;
       e2 += l.energy * l.energy;
