@@ -14,6 +14,7 @@
 #include <jastrow/jastrow.hpp>
 
 #include "qmc/optimiser/derivative_sums.hpp"
+#include "qmc/optimiser/kept_configurations.hpp"
 #include "qmc/optimiser/linear_method.hpp"
 #include "qmc/optimiser/local_energy_derivatives.hpp"
 #include "qmc/optimiser/optimisation.hpp"
@@ -39,71 +40,68 @@ std::vector<double> start_coefficients(const jastrow::Description& d) {
   return p;
 }
 
-/// One configuration's local energy and ln |Psi| with the evaluator's current parameters;
-/// the gradient of ln Psi in `log_psi_gradient` (6 values).
-struct Local {
-  double energy = 0, log_psi = 0;
-  std::vector<double> log_psi_gradient = std::vector<double>(6);
+/// The orbitals' part of one configuration: grad ln D, the sum of the Laplacians of ln D
+/// and the potential, for D = exp(-zeta (r1 + r2)).
+struct Outside {
+  std::vector<double> gradient = std::vector<double>(6);
+  double laplacian_sum = 0, log_d = 0, potential = 0;
 };
 
-Local local(jastrow::Evaluator& ev, const std::vector<double>& r) {
-  ev.set_positions(r);
-  const jastrow::Result j = ev.evaluate();
-  Local l;
-  double kinetic = 0, potential = 0;
-  l.log_psi = j.total;
+Outside outside(const std::vector<double>& r) {
+  Outside o;
   for (std::size_t i = 0; i < 2; ++i) {
     const double* x = &r[3 * i];
     const double ri = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-    l.log_psi -= zeta * ri;
-    double g2 = 0;
-    for (std::size_t c = 0; c < 3; ++c) {
-      l.log_psi_gradient[3 * i + c] = -zeta * x[c] / ri + j.gradient[3 * i + c];
-      g2 += l.log_psi_gradient[3 * i + c] * l.log_psi_gradient[3 * i + c];
-    }
-    kinetic += -2 * zeta / ri + j.laplacian[i] + g2;
-    potential -= 2 / ri;
+    for (std::size_t c = 0; c < 3; ++c) o.gradient[3 * i + c] = -zeta * x[c] / ri;
+    o.laplacian_sum -= 2 * zeta / ri;
+    o.log_d -= zeta * ri;
+    o.potential -= 2 / ri;
   }
   const double dx = r[0] - r[3], dy = r[1] - r[4], dz = r[2] - r[5];
-  potential += 1 / std::sqrt(dx * dx + dy * dy + dz * dz);
-  l.energy = -0.5 * kinetic + potential;
-  return l;
+  o.potential += 1 / std::sqrt(dx * dx + dy * dy + dz * dz);
+  return o;
 }
 
 class HeliumSampler : public qmc::Sampler {
  public:
   HeliumSampler() : map_(helium(), start_coefficients(helium())), system_(helium(), {0, 0, 0}, map_.origin()),
-                    walker_(system_), judge_(system_) {}
+                    walker_(system_), judge_(system_), kept_(2) {}
   const qmc::ParameterMap& map() const { return map_; }
 
   qmc::SampledIteration sample(const std::vector<double>& x, std::size_t samples) override {
     walker_.set_parameters(map_.full(x));
-    configurations_.clear();
-    log_psi_.clear();
+    kept_.clear();
     std::normal_distribution<double> gauss(0.0, 0.6);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    auto log_psi = [&](const std::vector<double>& r) {
+      walker_.set_positions(r);
+      return walker_.evaluate().total + outside(r).log_d;
+    };
     std::vector<double> r{0.5, 0.1, -0.3, -0.4, 0.6, 0.2};
-    double current = local(walker_, r).log_psi;
-    std::vector<double> o(map_.free_count()), d(map_.free_count()), work;
+    double current = log_psi(r);
+    std::vector<double> o(map_.free_count()), d(map_.free_count()), log_psi_gradient(6), work;
     qmc::SampledIteration s;
     s.sums = qmc::DerivativeSums(map_.free_count());
     double e = 0, e2 = 0;
-    for (std::size_t step = 0; configurations_.size() < samples; ++step) {
+    for (std::size_t step = 0; kept_.size() < samples; ++step) {
       std::vector<double> q = r;
       for (double& v : q) v += gauss(random_);
-      const double proposed = local(walker_, q).log_psi;
+      const double proposed = log_psi(q);
       if (uniform(random_) < std::exp(2 * (proposed - current))) {
         r = q;
         current = proposed;
       }
       if (step < 500 || step % 3 != 0) continue;
-      const Local l = local(walker_, r);
-      qmc::free_derivatives(map_, walker_.parameter_derivatives(), l.log_psi_gradient, o, d, work);
-      s.sums.add(l.energy, o, d);
-      e += l.energy;
-      e2 += l.energy * l.energy;
-      configurations_.push_back(r);
-      log_psi_.push_back(l.log_psi);
+      walker_.set_positions(r);
+      const jastrow::Result j = walker_.evaluate();
+      const Outside out = outside(r);
+      const double energy =
+          qmc::slater_jastrow_local_energy(out.gradient, out.laplacian_sum, j, out.potential, log_psi_gradient);
+      qmc::free_derivatives(map_, walker_.parameter_derivatives(), log_psi_gradient, o, d, work);
+      s.sums.add(energy, o, d);
+      e += energy;
+      e2 += energy * energy;
+      kept_.add(r, j.total, out.gradient, out.laplacian_sum, out.potential);
     }
     const double count = static_cast<double>(samples);
     s.energy = e / count;
@@ -113,12 +111,7 @@ class HeliumSampler : public qmc::Sampler {
   }
   qmc::Reweighted reweight(const std::vector<double>& y) override {
     judge_.set_parameters(map_.full(y));
-    qmc::Reweighted w;
-    for (std::size_t k = 0; k < configurations_.size(); ++k) {
-      const Local l = local(judge_, configurations_[k]);
-      w.add(std::exp(2 * (l.log_psi - log_psi_[k])), l.energy);
-    }
-    return w;
+    return kept_.reweight(judge_);
   }
   bool admissible(const std::vector<double>& y) override { return map_.admissible(map_.full(y)); }
 
@@ -127,8 +120,7 @@ class HeliumSampler : public qmc::Sampler {
   jastrow::System system_;
   jastrow::Evaluator walker_, judge_;
   std::mt19937_64 random_{7};
-  std::vector<std::vector<double>> configurations_;
-  std::vector<double> log_psi_;
+  qmc::KeptConfigurations kept_;
 };
 
 TEST(Helium, EnergyGradientIsTheDerivativeOfTheReweightedEnergy) {
