@@ -17,6 +17,7 @@ packages=(
   locales-all                          # the output-is-locale-independent test (de_DE.UTF-8)
   python3-dev python3-pybind11         # the Python module (bindings/python/)
   python3-numpy python3-pytest         # its arrays and its tests
+  psi4                                 # the Molden files of the Monte Carlo tests (tests/qmc/molecules)
 )
 
 missing=()
