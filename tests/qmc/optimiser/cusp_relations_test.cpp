@@ -14,6 +14,7 @@
 #include <jastrow/jastrow.hpp>
 
 #include "qmc/optimiser/cusp_relations.hpp"
+#include "qmc/optimiser/optimisation_start.hpp"
 #include "qmc/optimiser/parameter_map.hpp"
 
 namespace {
@@ -188,6 +189,24 @@ TEST(ParameterMap, ProjectsAStartThatBreaksTheRelationsAndHoldsUnusedTypes) {
   EXPECT_TRUE(map.admissible(p));
   p[1] = -m.description.kappa;
   EXPECT_FALSE(map.admissible(p));
+}
+
+TEST(OptimisationStart, ConfinesTheNuclearCuspTermOfTheCuspOnlyStartAndKeepsTheRest) {
+  const Molecule m(4);
+  std::vector<double> given = m.start();
+  const std::size_t en = 5;
+  given[en + 1] = 0.7;  // type 2's a_2 given: kept
+  const std::vector<double> start = qmc::optimisation_start(m.description, given);
+  EXPECT_EQ(start[1], 64.0);  // -8 a_1 of type 1 (a_1 = -8)
+  EXPECT_EQ(start[en + 1], 0.7);
+  for (std::size_t k = 0; k < start.size(); ++k) {
+    if (k != 1) {
+      EXPECT_EQ(start[k], given[k]) << k;
+    }
+  }
+  // The cusps are kept: the start is a map's origin as it is.
+  const qmc::ParameterMap map(m.description, start);
+  EXPECT_EQ(map.origin(), start);
 }
 
 }  // namespace
