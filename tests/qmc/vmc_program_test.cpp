@@ -113,8 +113,9 @@ TEST(VmcProgram, ReportsTheRunOnStandardOutputItsProgressOnStandardErrorAndJson)
   for (char c : one.err) lines += c == '\n';
   EXPECT_EQ(lines, 11u) << one.err;
   const std::string json = contents(folder.path() / "one.json");
-  for (const char* key : {"energy", "energy_error", "variance", "acceptance", "samples", "seconds"})
-    EXPECT_NE(json.find("\"" + std::string(key) + "\": "), std::string::npos) << key;
+  for (const char* key : {"\"energy\": ", "\"energy_error\": ", "\"variance\": ", "\"acceptance\": ",
+                          "\"samples\": ", "\"seconds\": "})
+    EXPECT_NE(json.find(key), std::string::npos) << key;
   EXPECT_NE(json.find("\"samples\": 600,"), std::string::npos);
   // The same numbers on three threads: only the time may differ.
   const ProgramRun three = folder.run("run.toml --threads 3 --json three.json");
