@@ -64,6 +64,18 @@ def error_bar(rows):
     return max(error for _, _, error in rows)
 
 
+def print_figures(acceptance, values, squares, skipped, sampled):
+    """The figures of a walk: the acceptance ratio, the blocking of the sampled J (named
+    `sampled`) and the means of J and of sum_i |grad_i J|^2 with their error bars."""
+    print(f"acceptance ratio: {acceptance:.4f}")
+    print(f"blocking of {sampled} over {len(values)} sweeps (after {skipped} of warm-up):")
+    rows = blocking(values)
+    for size, count, error in rows:
+        print(f"  blocks of {size:5d} sweeps: {count:6d} blocks, error of the mean {error:.6f}")
+    print(f"mean J: {values.mean():.6f} +/- {error_bar(rows):.6f}")
+    print(f"mean of sum_i |grad_i J|^2: {squares.mean():.6f} +/- {error_bar(blocking(squares)):.6f}")
+
+
 def main():
     steps = steps_argument(sys.argv[1:])
     system, positions = jastrow.read_system(pathlib.Path(__file__).resolve().parent / "water", system="system.toml")
@@ -107,13 +119,7 @@ def main():
     values, squares = np.array(values[skipped:]), np.array(squares[skipped:])
     print(f"{steps} steps of one electron over water ({n} electrons), seed {SEED}, "
           f"step {STEP} bohr, envelope sigma {SIGMA} bohr")
-    print(f"acceptance ratio: {accepted / steps:.4f}")
-    print(f"blocking of J over {len(values)} sweeps (after {skipped} of warm-up):")
-    rows = blocking(values)
-    for size, count, error in rows:
-        print(f"  blocks of {size:5d} sweeps: {count:6d} blocks, error of the mean {error:.6f}")
-    print(f"mean J: {values.mean():.6f} +/- {error_bar(rows):.6f}")
-    print(f"mean of sum_i |grad_i J|^2: {squares.mean():.6f} +/- {error_bar(blocking(squares)):.6f}")
+    print_figures(accepted / steps, values, squares, skipped, "J")
 
 
 if __name__ == "__main__":
