@@ -1,7 +1,8 @@
 // The ensemble: its walkers' evaluators and the pool that runs them. Each call checks
 // everything it is given and every walker's state first, then runs the walkers' own calls
-// on the pool, part p taking the walkers [p count / parts, (p + 1) count / parts): walker k
-// stays on one thread from call to call, with its tables in that core's caches.
+// on the pool, one item per walker: walker k goes to the same thread from call to call, with
+// its tables in that core's caches, unless another thread has to take it over
+// (library/worker_pool.hpp).
 
 #include "jastrow/walkers.hpp"
 
@@ -43,13 +44,8 @@ struct Walkers::State {
   /// Runs work(k) for every walker k on the pool.
   template <class Work>
   void on_every_walker(Work&& work) {
-    const std::size_t count = walkers.size();
-    const auto parts = static_cast<std::size_t>(pool.size());
-    auto part = [&](std::int32_t p) {
-      const auto n = static_cast<std::size_t>(p);
-      for (std::size_t k = count * n / parts; k < count * (n + 1) / parts; ++k) work(k);
-    };
-    pool.run(part);
+    auto item = [&](std::int32_t k) { work(static_cast<std::size_t>(k)); };
+    pool.run(static_cast<std::int32_t>(walkers.size()), item);
   }
 
   /// UsageError naming the first walker without positions.

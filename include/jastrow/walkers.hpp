@@ -21,9 +21,10 @@
 //
 // Threads: the ensemble's calls must not overlap (one thread at a time, like an
 // evaluator's); separate ensembles may be used by separate threads at once. A call runs on
-// the calling thread and the pool's threads, walker k always on the same one. After the
-// first call at its sizes, a call allocates nothing. Between calls the pool's threads watch
-// for the next one for a fraction of a millisecond, then sleep.
+// the calling thread and the pool's threads, walker k on the same one from call to call
+// unless that thread is held up and another takes the walker over. After the first call at
+// its sizes, a call allocates nothing. Between calls the pool's threads watch for the next
+// one for a fraction of a millisecond, then sleep.
 
 #include <cstdint>
 #include <memory>
