@@ -76,14 +76,11 @@ def print_figures(acceptance, values, squares, skipped, sampled):
     print(f"mean of sum_i |grad_i J|^2: {squares.mean():.6f} +/- {error_bar(blocking(squares)):.6f}")
 
 
-def main():
-    steps = steps_argument(sys.argv[1:])
-    system, positions = jastrow.read_system(pathlib.Path(__file__).resolve().parent / "water", system="system.toml")
-    n = system.electrons
-    centre = system.nuclear_positions.mean(axis=0)
-    evaluator = jastrow.Evaluator(system)
-    evaluator.set_positions(positions)
-    rng = np.random.default_rng(SEED)
+def metropolis_walk(evaluator, positions, centre, steps, rng, progress=None):
+    """The walk of `steps` one-electron steps from `positions` (changed as the walk goes);
+    the accepted steps, and J and sum_i |grad_i J|^2 after each sweep. progress(step) is
+    called after every step, when given."""
+    n = len(positions)
 
     def envelope_exponent(r):
         d = r - centre
@@ -92,7 +89,6 @@ def main():
     exponents = [envelope_exponent(r) for r in positions]
     accepted = 0
     values, squares = [], []
-    progress = max(1, steps // 10)
     for step in range(steps):
         i = step % n
         if i == 0:      # the random numbers of a sweep, drawn together
@@ -112,15 +108,30 @@ def main():
             result = evaluator.evaluate()
             values.append(result.total)
             squares.append(np.sum(result.gradient**2))
-        if (step + 1) % progress == 0:
+        if progress:
+            progress(step)
+    return accepted, values, squares
+
+
+def main():
+    steps = steps_argument(sys.argv[1:])
+    system, positions = jastrow.read_system(pathlib.Path(__file__).resolve().parent / "water", system="system.toml")
+    n = system.electrons
+    evaluator = jastrow.Evaluator(system)
+    evaluator.set_positions(positions)
+    every = max(1, steps // 10)
+
+    def progress(step):
+        if (step + 1) % every == 0:
             print(f"walk.py: {100 * (step + 1) // steps}% ({step + 1} of {steps} steps)", file=sys.stderr)
 
+    accepted, values, squares = metropolis_walk(evaluator, positions, system.nuclear_positions.mean(axis=0), steps,
+                                                np.random.default_rng(SEED), progress)
     skipped = int(WARM_UP * len(values))
     values, squares = np.array(values[skipped:]), np.array(squares[skipped:])
     print(f"{steps} steps of one electron over water ({n} electrons), seed {SEED}, "
           f"step {STEP} bohr, envelope sigma {SIGMA} bohr")
     print_figures(accepted / steps, values, squares, skipped, "J")
-
 
 if __name__ == "__main__":
     main()

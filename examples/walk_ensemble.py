@@ -38,29 +38,25 @@ def arguments(given):
     return (int(given[0]) if given else DEFAULT_STEPS), (int(given[1]) if len(given) > 1 else DEFAULT_WALKERS)
 
 
-def main():
-    steps, walker_count = arguments(sys.argv[1:])
-    system, start = jastrow.read_system(pathlib.Path(__file__).resolve().parent / "water", system="system.toml")
-    n = system.electrons
-    centre = system.nuclear_positions.mean(axis=0)
-    walkers = jastrow.Walkers(system, walker_count)
-    positions = np.repeat(start[None], walker_count, axis=0)   # (walkers, electrons, 3)
-    walkers.set_positions(positions)
-    rng = np.random.default_rng(SEED)
+def ensemble_walk(walkers, positions, centre, sweeps, rng, progress=None):
+    """The walk of `sweeps` sweeps of every walker from `positions` (walkers, electrons, 3),
+    changed as the walk goes; the accepted steps, and the walkers' means of J and of
+    sum_i |grad_i J|^2 after each sweep. progress(sweep) is called after every sweep, when
+    given."""
+    count, n = positions.shape[:2]
 
     def envelope_exponents(r):
         d = r - centre
         return -np.sum(d * d, axis=-1) / SIGMA**2
 
+    walkers.set_positions(positions)
     exponents = envelope_exponents(positions)                  # (walkers, electrons)
     accepted = 0
     values, squares = [], []
-    sweeps = steps // n
-    progress = max(1, sweeps // 10)
     for sweep in range(sweeps):
         # The random numbers of a sweep, drawn together.
-        displacements = rng.normal(scale=STEP, size=(n, walker_count, 3))
-        uniforms = rng.random((n, walker_count))
+        displacements = rng.normal(scale=STEP, size=(n, count, 3))
+        uniforms = rng.random((n, count))
         for i in range(n):
             r = positions[:, i] + displacements[i]
             exponent = envelope_exponents(r)
@@ -73,10 +69,27 @@ def main():
         result = walkers.evaluate()
         values.append(result.total.mean())
         squares.append(np.sum(result.gradient**2, axis=(1, 2)).mean())
-        if (sweep + 1) % progress == 0:
+        if progress:
+            progress(sweep)
+    return accepted, values, squares
+
+
+def main():
+    steps, walker_count = arguments(sys.argv[1:])
+    system, start = jastrow.read_system(pathlib.Path(__file__).resolve().parent / "water", system="system.toml")
+    n = system.electrons
+    sweeps = steps // n
+    every = max(1, sweeps // 10)
+
+    def progress(sweep):
+        if (sweep + 1) % every == 0:
             print(f"walk_ensemble.py: {100 * (sweep + 1) // sweeps}% ({(sweep + 1) * n} of {sweeps * n} steps "
                   "of each walker)", file=sys.stderr)
 
+    accepted, values, squares = ensemble_walk(jastrow.Walkers(system, walker_count),
+                                              np.repeat(start[None], walker_count, axis=0),
+                                              system.nuclear_positions.mean(axis=0), sweeps,
+                                              np.random.default_rng(SEED), progress)
     skipped = int(WARM_UP * len(values))
     values, squares = np.array(values[skipped:]), np.array(squares[skipped:])
     print(f"{sweeps * n} steps of one electron in each of {walker_count} walkers over water ({n} electrons), "
