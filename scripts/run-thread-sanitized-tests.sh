@@ -6,11 +6,14 @@
 # their own); any report of a data race fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-build="$root/build/thread-sanitize"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DJASTROW_THREAD_SANITIZE=ON -DJASTROW_BUILD_BENCHMARKS=OFF \
-  >/dev/null
-cmake --build "$build" -j "$(nproc)" --target library_test walkers_test worker_pool_test
+source "$root/scripts/lib/build-folder.sh"
+"$root/scripts/install-deps.sh" tests
+build="$build_root/thread-sanitize"
+lock_build_folder "$build"
+configure_build "$build" "the thread-sanitized evaluator and ensemble tests" -DCMAKE_BUILD_TYPE=Debug -DJASTROW_THREAD_SANITIZE=ON \
+  -DJASTROW_BUILD_BENCHMARKS=OFF
+run_build "$build" "the thread-sanitized evaluator and ensemble tests" "some minutes" library_test walkers_test \
+  worker_pool_test
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$build/tests/library_test" --gtest_filter='Evaluators.*'
 "$build/tests/worker_pool_test"

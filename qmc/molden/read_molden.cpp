@@ -1,0 +1,57 @@
+#include "qmc/molden/read_molden.hpp"
+
+#include <cmath>
+#include <jastrow/error.hpp>
+#include <memory>
+#include <utility>
+
+#include "qmc/orbitals/molecular_orbitals.hpp"
+
+namespace qmc {
+namespace {
+
+/// Within rounding of a whole number of electrons, as programs write occupations.
+constexpr double kOccupationTolerance = 1e-6;
+
+bool is_whole(double occupation, double value) { return std::abs(occupation - value) <= kOccupationTolerance; }
+
+}  // namespace
+
+Molecule molecule_of(const MoldenFile& file) {
+  bool unrestricted = false;
+  for (const MoldenOrbital& orbital : file.orbitals) unrestricted = unrestricted || orbital.beta;
+
+  std::vector<std::vector<double>> up, down;
+  for (const MoldenOrbital& orbital : file.orbitals) {
+    const double n = orbital.occupation;
+    if (unrestricted) {
+      if (!is_whole(n, 0) && !is_whole(n, 1))
+        throw jastrow::InputError(file.file_name + ":" + std::to_string(orbital.occupation_line) +
+                                  ": expected Occup= 0 or 1 (whole electrons of one spin), found '" +
+                                  orbital.occupation_text + "'");
+      if (is_whole(n, 1)) (orbital.beta ? down : up).push_back(orbital.coefficients);
+    } else {
+      if (!is_whole(n, 0) && !is_whole(n, 1) && !is_whole(n, 2))
+        throw jastrow::InputError(file.file_name + ":" + std::to_string(orbital.occupation_line) +
+                                  ": expected Occup= 0, 1 or 2 (whole electrons), found '" + orbital.occupation_text +
+                                  "'");
+      if (!is_whole(n, 0)) up.push_back(orbital.coefficients);
+      if (is_whole(n, 2)) down.push_back(orbital.coefficients);
+    }
+  }
+  if (up.empty() && down.empty())
+    throw jastrow::InputError(file.file_name + ":" + std::to_string(file.mo_line) +
+                              ": expected an occupied orbital in [MO], found none");
+  if (down.size() > up.size()) std::swap(up, down);
+
+  const auto basis = std::make_shared<const GaussianBasis>(file.basis());
+  Molecule molecule;
+  molecule.nuclei = file.nuclei;
+  molecule.up = std::make_shared<const MolecularOrbitals>(basis, up);
+  molecule.down = std::make_shared<const MolecularOrbitals>(basis, down);
+  return molecule;
+}
+
+Molecule read_molden(const std::string& path) { return molecule_of(read_molden_file(path)); }
+
+}  // namespace qmc

@@ -1,0 +1,244 @@
+// The Molden reader: the psi4-made files read as psi4 wrote them, a hand-written file's
+// units, shells and spins, and every refused file with its message.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <jastrow/error.hpp>
+#include <string>
+
+#include "molecule_files.hpp"
+#include "qmc/molden/read_molden.hpp"
+#include "qmc/orbitals/molecular_orbitals.hpp"
+
+namespace {
+
+// Lithium hydride, hand-written: positions in angstrom, an sp shell, two doubly occupied
+// orbitals and an empty one.
+const std::string kLithiumHydride = R"([Molden Format]
+[Title]
+ written by hand for the reader's tests
+[Atoms] (Angs)
+H     1    1    0.0   0.0   0.0
+Li    2    3    0.0   0.0   1.5
+[GTO]
+  1 0
+ s    2 1.00
+   3.0  0.4
+   0.5  0.7
+
+  2 0
+ s    1 1.00
+  10.0  1.0
+ sp   1 1.00
+   0.8  0.5  0.6
+
+[MO]
+ Sym= 1A1
+ Ene= -2.0
+ Spin= Alpha
+ Occup= 2.0
+  1  0.1
+  2  0.9
+  3  0.2
+  4  0.0
+  5  0.0
+  6  0.1
+ Sym= 2A1
+ Ene= -0.3
+ Spin= Alpha
+ Occup= 2.0
+  1  0.6
+  2  0.1
+  3  0.3
+  4  0.0
+  5  0.0
+  6 -0.2
+ Sym= 3A1
+ Ene= 0.1
+ Spin= Alpha
+ Occup= 0.0
+  1  0.3
+  2  0.0
+  3 -0.8
+  4  0.0
+  5  0.0
+  6  0.5
+)";
+
+/// A temporary directory for files of one test, removed afterwards.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    path_ = std::filesystem::temp_directory_path() /
+            ("qmc-molden-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::create_directories(path_);
+  }
+  ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
+  std::string write(const std::string& name, const std::string& text) const {
+    const std::string file = (path_ / name).string();
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+  std::string path(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// The text with its first occurrence of `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  if (at == std::string::npos) throw std::logic_error("fixture has no '" + from + "'");
+  return text.replace(at, from.size(), to);
+}
+
+/// The text up to (without) the first occurrence of `cut`.
+std::string cut_before(const std::string& text, const std::string& cut) { return text.substr(0, text.find(cut)); }
+
+struct ExpectedMolecule {
+  std::string name;
+  std::vector<std::string> elements;
+  std::int32_t up, down, basis_size;
+};
+
+// What psi4 wrote, read back: the elements and charges, the electrons of each spin (the
+// quartet and doublet atoms from their alpha and beta sets) and the basis size of the
+// spherical and cartesian shells.
+TEST(MoldenReader, ReadsPsi4sFiles) {
+  const std::vector<ExpectedMolecule> cases = {
+      {"h2o-cc-pvtz", {"O", "H", "H"}, 5, 5, 58},           // spherical: 4s3p2d1f + 2 (3s2p1d)
+      {"lih-6-31gs-cartesian", {"Li", "H"}, 2, 2, 17},      // cartesian: 3s2p1d(6) + 2s
+      {"n-cc-pvdz-uhf", {"N"}, 5, 2, 14},                   // 3s2p1d
+      {"ne-cc-pvqz-cartesian", {"Ne"}, 5, 5, 70},           // 5s4p3d(6)2f(10)1g(15)
+      {"li-cc-pvqz-uhf", {"Li"}, 2, 1, 55}};                // spherical: 5s4p3d2f1g
+  for (const ExpectedMolecule& expected : cases) {
+    SCOPED_TRACE(expected.name);
+    const qmc::MoldenFile file = qmc::read_molden_file(qmc_testing::molden_path(expected.name));
+    const qmc::Molecule molecule = qmc::molecule_of(file);
+    ASSERT_EQ(molecule.nuclei.size(), expected.elements.size());
+    for (std::size_t a = 0; a < expected.elements.size(); ++a) EXPECT_EQ(molecule.nuclei[a].element, expected.elements[a]);
+    EXPECT_EQ(molecule.up->count(), expected.up);
+    EXPECT_EQ(molecule.down->count(), expected.down);
+    EXPECT_EQ(file.basis_size(), expected.basis_size);
+  }
+}
+
+TEST(MoldenReader, ReadsUnitsShellsAndSpins) {
+  TemporaryDirectory directory;
+  const std::string path = directory.write("lih.molden", kLithiumHydride);
+  const qmc::MoldenFile file = qmc::read_molden_file(path);
+  ASSERT_EQ(file.nuclei.size(), 2u);
+  EXPECT_EQ(file.nuclei[1].element, "Li");
+  EXPECT_EQ(file.nuclei[1].charge, 3);
+  EXPECT_DOUBLE_EQ(file.nuclei[1].position[2], 1.5 / 0.52917721067);
+  // The sp shell is an s and a p shell of the same exponent.
+  ASSERT_EQ(file.shells.size(), 4u);
+  EXPECT_EQ(file.shells[2].l, 0);
+  EXPECT_EQ(file.shells[3].l, 1);
+  EXPECT_EQ(file.shells[3].coefficients, std::vector<double>{0.6});
+  EXPECT_EQ(file.basis_size(), 6);
+
+  struct SpinCase {
+    std::string name, text;
+    std::int32_t up, down;
+  };
+  const std::string open_shell = replaced(kLithiumHydride, "Occup= 2.0\n  1  0.6", "Occup= 1.0\n  1  0.6");
+  // Unrestricted with more beta than alpha electrons: the spins are exchanged.
+  const std::string more_beta = replaced(replaced(replaced(kLithiumHydride, "Occup= 2.0", "Occup= 1.0"),
+                                                  "Spin= Alpha\n Occup= 2.0", "Spin= Beta\n Occup= 1.0"),
+                                         "Spin= Alpha\n Occup= 0.0", "Spin= Beta\n Occup= 1.0");
+  for (const SpinCase& c : {SpinCase{"restricted", kLithiumHydride, 2, 2},
+                            SpinCase{"restricted open shell", open_shell, 2, 1},
+                            SpinCase{"more beta than alpha", more_beta, 2, 1}}) {
+    SCOPED_TRACE(c.name);
+    const qmc::Molecule molecule = qmc::read_molden(directory.write("spins.molden", c.text));
+    EXPECT_EQ(molecule.up->count(), c.up);
+    EXPECT_EQ(molecule.down->count(), c.down);
+  }
+}
+
+struct RefusedFile {
+  std::string name;
+  std::string text;
+  std::string message;  ///< after "PATH:"
+};
+
+// Every file the reader refuses, with its exact message.
+TEST(MoldenReader, RefusesFilesItCannotRead) {
+  const std::string& f = kLithiumHydride;
+  const std::vector<RefusedFile> cases = {
+      {"empty", "", "1: expected [Molden Format], found end of file (the file is empty)"},
+      {"not a Molden file", "hello\n", "1: expected [Molden Format], found 'hello'"},
+      {"truncated in a shell", cut_before(f, "   0.5  0.7"),
+       "10: expected exponent and coefficient of primitive 2 of 2, found end of file"},
+      {"truncated in an orbital", cut_before(f, "  5  0.0"),
+       "27: expected coefficient 5 of orbital 1 (6 basis functions), found end of file"},
+      {"shell letter it does not know", replaced(f, " sp   1", " h    1"),
+       "16: expected a shell label s, p, d, f, g or sp, found 'h'"},
+      {"too few coefficients", replaced(f, "  6  0.1\n", ""),
+       "29: expected coefficient 6 of orbital 1 (6 basis functions), found 'Sym= 2A1'"},
+      {"too many coefficients", replaced(f, "  6  0.1\n", "  6  0.1\n  7  0.2\n"),
+       "30: expected 6 coefficients of orbital 1 (the number of basis functions), found coefficient 7"},
+      {"coefficients out of order", replaced(f, "  2  0.9", "  3  0.9"),
+       "25: expected the index and value of coefficient 2 of orbital 1, found '3  0.9'"},
+      {"fractional occupation", replaced(f, "Occup= 2.0", "Occup= 1.5"),
+       "23: expected Occup= 0, 1 or 2 (whole electrons), found '1.5'"},
+      {"two electrons in a spin orbital", replaced(f, "Spin= Alpha\n Occup= 0.0", "Spin= Beta\n Occup= 0.0"),
+       "23: expected Occup= 0 or 1 (whole electrons of one spin), found '2.0'"},
+      {"no occupied orbital", replaced(replaced(f, "Occup= 2.0", "Occup= 0"), "Occup= 2.0", "Occup= 0"),
+       "19: expected an occupied orbital in [MO], found none"},
+      {"no occupation", replaced(f, " Occup= 2.0\n", ""),
+       "23: expected Occup= among the keys of orbital 1, found '1  0.1'"},
+      {"spin neither alpha nor beta", replaced(f, "Spin= Alpha", "Spin= Up"), "22: expected Spin= Alpha or Beta, found 'Up'"},
+      {"pseudopotentials", replaced(f, "[MO]", "[Pseudo]\nLi 2 1\n[MO]"),
+       "19: expected no [Pseudo] section (effective-core potentials are not supported), found '[Pseudo]'"},
+      {"charge not the atomic number", replaced(f, "Li    2    3", "Li    2    1"),
+       "6: expected atomic number 3 of Li (effective-core potentials are not supported), found '1'"},
+      {"unknown element", replaced(f, "Li    2", "Xq    2"), "6: expected the element of atom 2, found 'Xq'"},
+      {"coordinate not a number", replaced(f, "1.5\n", "1.5x\n"),
+       "6: expected coordinate z of atom 2, found '1.5x'"},
+      {"exponent not a number", replaced(f, "10.0  1.0", "1O.0  1.0"),
+       "15: expected the exponent of primitive 1 as a number, found '1O.0'"},
+      {"exponent not positive", replaced(f, "10.0  1.0", "-1.0  1.0"),
+       "15: expected a positive exponent of primitive 1, found '-1.0'"},
+      {"coefficient not a number", replaced(f, "  3  0.2", "  3  nan"),
+       "26: expected the value of coefficient 3 of orbital 1 as a number, found 'nan'"},
+      {"energy not a number", replaced(f, "Ene= -2.0", "Ene= -2.0.1"),
+       "21: expected the energy Ene= of orbital 1 as a number, found '-2.0.1'"},
+      {"unit of the atoms missing", replaced(f, "[Atoms] (Angs)", "[Atoms]"),
+       "4: expected the unit of [Atoms], (AU) or (Angs), found none"},
+      {"atom line too short", replaced(f, "H     1    1    0.0   0.0   0.0", "H 1 1 0.0"),
+       "5: expected name, number, atomic number and x, y, z of atom 1, found 'H 1 1 0.0'"},
+      {"shells of an atom not in [Atoms]", replaced(f, "  2 0\n", "  7 0\n"),
+       "13: expected the number of an atom of [Atoms], found '7'"},
+      {"shell before its atom's number", replaced(f, "  1 0\n", ""),
+       "8: expected the number of the atom whose shells follow, found 's    2 1.00'"},
+      {"no [MO] section", cut_before(f, "[MO]"), "18: expected an [MO] section, found end of file"},
+      {"text between sections", replaced(f, "[GTO]", "[GTO]x\nstray"), "8: expected the number of the atom whose shells follow, found 'stray'"},
+  };
+  TemporaryDirectory directory;
+  for (const RefusedFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = directory.write("refused.molden", c.text);
+    try {
+      qmc::read_molden(path);
+      ADD_FAILURE() << "read without an error";
+    } catch (const jastrow::InputError& error) {
+      EXPECT_EQ(error.what(), path + ":" + c.message);
+    }
+  }
+  const std::string missing = directory.path("missing.molden");
+  try {
+    qmc::read_molden(missing);
+    ADD_FAILURE() << "read a missing file";
+  } catch (const jastrow::InputError& error) {
+    EXPECT_EQ(error.what(), missing + ": expected a readable Molden file, found no such file (No such file or directory)");
+  }
+}
+
+}  // namespace

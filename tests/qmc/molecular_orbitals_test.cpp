@@ -1,0 +1,76 @@
+// The orbitals of psi4-made Molden files against psi4's own values, against finite
+// differences of themselves, and against their orthonormality.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+
+#include "molecule_files.hpp"
+#include "qmc/molden/read_molden.hpp"
+
+namespace {
+
+using qmc_testing::evaluate;
+using qmc_testing::molden_path;
+using qmc_testing::molecule_names;
+
+const qmc::Molecule& molecule(const std::string& name) {
+  static std::map<std::string, qmc::Molecule> read;
+  auto found = read.find(name);
+  if (found == read.end()) found = read.emplace(name, qmc::read_molden(molden_path(name))).first;
+  return found->second;
+}
+
+// psi4's basis functions (values and second derivatives) and orbital coefficients, at
+// points from a nucleus out to 6 bohr: this holds the reader's orders of the cartesian and
+// spherical functions, their signs and normalisations, and the skipped primitives, to
+// psi4's, for cartesian and spherical d, f and g shells.
+TEST(MolecularOrbitals, AgreeWithPsi4sValues) {
+  const auto compared = qmc_testing::expect_psi4_values(std::string(QMC_MOLECULES_DIR) + "/psi4-orbital-values.txt",
+                                                        [](const std::string& name) -> const qmc::Molecule& { return molecule(name); });
+  EXPECT_EQ(compared.size(), molecule_names().size());
+  for (const auto& [name, points] : compared) EXPECT_GE(points, 8) << name;
+}
+
+// The gradient against central differences of the values, the Laplacian against second
+// differences, at random points about the nuclei.
+TEST(MolecularOrbitals, DerivativesMatchFiniteDifferences) {
+  std::mt19937_64 random(17);
+  std::normal_distribution<double> offset(0.0, 0.8);
+  for (const std::string& name : molecule_names()) {
+    const qmc::Molecule& m = molecule(name);
+    for (const auto* orbitals : {m.up.get(), m.down.get()}) {
+      if (orbitals->count() == 0) continue;
+      for (int trial = 0; trial < 6; ++trial) {
+        std::array<double, 3> r = m.nuclei[trial % m.nuclei.size()].position;
+        for (double& x : r) x += offset(random);
+        const auto at = evaluate(*orbitals, r);
+        const double h = 1e-4;
+        std::vector<double> laplacian(at.value.size(), 0.0);
+        for (int x = 0; x < 3; ++x) {
+          auto plus = r, minus = r;
+          plus[x] += h;
+          minus[x] -= h;
+          const auto vp = evaluate(*orbitals, plus), vm = evaluate(*orbitals, minus);
+          auto plus2 = r, minus2 = r;
+          plus2[x] += 10 * h;
+          minus2[x] -= 10 * h;
+          const auto vp2 = evaluate(*orbitals, plus2), vm2 = evaluate(*orbitals, minus2);
+          for (std::size_t k = 0; k < at.value.size(); ++k) {
+            const double difference = (vp.value[k] - vm.value[k]) / (2 * h);
+            const double scale = std::max(1.0, std::abs(at.gradient[3 * k + x]));
+            EXPECT_NEAR(at.gradient[3 * k + x], difference, 1e-6 * scale) << name << " orbital " << k << " axis " << x;
+            laplacian[k] += (vp2.value[k] - 2 * at.value[k] + vm2.value[k]) / (100 * h * h);
+          }
+        }
+        for (std::size_t k = 0; k < at.value.size(); ++k)
+          EXPECT_NEAR(at.laplacian[k], laplacian[k], 1e-4 * std::max(1.0, std::abs(at.laplacian[k])))
+              << name << " orbital " << k;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Makes the Molden files of the Monte Carlo tests with psi4, and beside them
+   scf-energies.json          the SCF energy psi4 printed for each (hartree)
+   psi4-orbital-values.txt    psi4's own values of the occupied orbitals at a few points
+
+Run with the system's python3 (Debian's psi4 module); it rewrites every file:
+
+    python3 tests/qmc/molecules/make-molden-files.py
+
+With --into DIR and names, it writes only those molecules' files, and the two tables of
+them, into DIR instead (the test that reads psi4's fresh output runs it so).
+
+The orbital values are sums over the occupied orbitals of one spin, which do not depend
+on how the orbitals are ordered, signed or mixed among themselves: at each point
+    density = sum phi^2,  density_gradient = 2 sum phi grad phi,
+    phi_laplacian = sum phi lap phi,  gradient_squared = sum |grad phi|^2,
+from psi4's basis functions (BasisFunctions, second derivatives) and its orbital
+coefficients in the AO basis. Water is the example of examples/vmc/water (its own psi4
+input, h2o.py), whose Molden file this script writes too.
+"""
+import argparse
+import json
+import os
+import runpy
+import sys
+import tempfile
+
+sys.path.insert(0, "/usr/lib/x86_64-linux-gnu")  # where Debian's psi4 module lives
+import numpy as np  # noqa: E402
+import psi4  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
+WATER = os.path.join(ROOT, "examples", "vmc", "water")
+
+# name: (geometry, options, write the unoccupied orbitals too). Angstrom.
+MOLECULES = {
+    # two elements, cartesian d functions (6-31G* on Li), small enough for fast sampling
+    "lih-6-31gs-cartesian": ("0 1\nLi 0 0 0\nH 0 0 1.5949\nunits angstrom\n",
+                             {"basis": "6-31g*", "puream": False, "reference": "rhf"}, True),
+    # an unrestricted open-shell atom: the quartet of nitrogen, spherical d
+    "n-cc-pvdz-uhf": ("0 4\nN 0 0 0\n", {"basis": "cc-pvdz", "reference": "uhf"}, True),
+    # cartesian d, f and g functions
+    "ne-cc-pvqz-cartesian": ("0 1\nNe 0 0 0\n", {"basis": "cc-pvqz", "puream": False, "reference": "rhf"}, False),
+    # spherical g functions, an unrestricted doublet
+    "li-cc-pvqz-uhf": ("0 2\nLi 0 0 0\n", {"basis": "cc-pvqz", "reference": "uhf"}, False),
+}
+COMMON_OPTIONS = {"scf_type": "pk", "e_convergence": 1e-10, "d_convergence": 1e-8}
+
+# Points (bohr) about the molecule's first nucleus at which the orbital values are given.
+OFFSETS = np.array([[0.0, 0.0, 0.0], [0.05, -0.02, 0.03], [0.3, 0.2, -0.1], [-0.7, 0.4, 0.9],
+                    [1.2, -1.5, 0.6], [0.1, 2.3, -1.9], [-3.0, 1.0, 2.5], [4.0, -3.5, -2.0]])
+
+
+def scf(geometry, options):
+    psi4.core.clean()
+    psi4.core.clean_options()
+    psi4.geometry(geometry)
+    psi4.set_options({**COMMON_OPTIONS, **options})
+    return psi4.energy("scf", return_wfn=True)
+
+
+def orbital_sums(wfn, points):
+    """For each spin, at each point: density, its gradient, sum phi lap phi, sum |grad phi|^2."""
+    basis = wfn.basisset()
+    vector = psi4.core.Vector.from_array
+    x, y, z = (vector(np.ascontiguousarray(points[:, i])) for i in range(3))
+    block = psi4.core.BlockOPoints(x, y, z, vector(np.ones(len(points))), psi4.core.BasisExtents(basis, 0.0))
+    functions = psi4.core.BasisFunctions(basis, len(points), basis.nbf())
+    functions.set_deriv(2)
+    functions.compute_functions(block)
+    order = list(block.functions_local_to_global())
+    values = functions.basis_values()
+    phi = {key: np.zeros((len(points), basis.nbf())) for key in ("PHI", "PHI_X", "PHI_Y", "PHI_Z")}
+    for key in phi:
+        phi[key][:, order] = np.array(values[key])[:, :len(order)]
+    laplacian = np.zeros((len(points), basis.nbf()))
+    for key in ("PHI_XX", "PHI_YY", "PHI_ZZ"):
+        laplacian[:, order] += np.array(values[key])[:, :len(order)]
+    result = {}
+    for spin, coefficients in (("up", wfn.Ca_subset("AO", "OCC")), ("down", wfn.Cb_subset("AO", "OCC"))):
+        c = np.array(coefficients)
+        if c.size == 0:
+            continue
+        value = phi["PHI"] @ c
+        gradient = [phi[key] @ c for key in ("PHI_X", "PHI_Y", "PHI_Z")]
+        lap = laplacian @ c
+        result[spin] = np.column_stack([
+            (value ** 2).sum(1),
+            *[2 * (value * g).sum(1) for g in gradient],
+            (value * lap).sum(1),
+            sum((g ** 2).sum(1) for g in gradient)])
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--into", help="the folder of the files (default: the committed places)")
+    parser.add_argument("names", nargs="*", help="only these molecules")
+    arguments = parser.parse_args()
+    into = os.path.abspath(arguments.into) if arguments.into else HERE
+    os.chdir(tempfile.mkdtemp())  # psi4's scratch and timer files
+    psi4.core.set_output_file("psi4.out", False)
+    psi4.set_memory("1 GB")
+    energies, lines = {}, []
+    water = os.path.join(into, "h2o-cc-pvtz.molden") if arguments.into else os.path.join(WATER, "h2o.molden")
+    runs = [("h2o-cc-pvtz", water, runpy.run_path(os.path.join(WATER, "h2o.py"))["scf"], True)]
+    runs += [(name, os.path.join(into, name + ".molden"), (lambda g=g, o=o: scf(g, o)), virtual)
+             for name, (g, o, virtual) in MOLECULES.items()]
+    runs = [run for run in runs if not arguments.names or run[0] in arguments.names]
+    for name, path, run, virtual in runs:
+        energy, wfn = run()
+        psi4.molden(wfn, path, dovirtual=virtual)
+        energies[name] = round(energy, 10)
+        first = np.array(wfn.molecule().geometry())[0]
+        points = first + OFFSETS
+        for spin, sums in orbital_sums(wfn, points).items():
+            for point, row in zip(points, sums):
+                lines.append(" ".join([name, spin] + [f"{v:.17g}" for v in (*point, *row)]))
+        print(f"{name}: {energy:.10f}")
+    with open(os.path.join(into, "scf-energies.json"), "w") as out:
+        json.dump(energies, out, indent=2)
+        out.write("\n")
+    with open(os.path.join(into, "psi4-orbital-values.txt"), "w") as out:
+        out.write("# molecule spin x y z (bohr) density density_x density_y density_z phi_laplacian gradient_squared\n")
+        out.write("\n".join(lines) + "\n")
+
+
+if __name__ == "__main__":
+    main()
