@@ -53,7 +53,12 @@ void check_electron(std::int32_t i, std::int32_t electrons) {
     throw input_error("proposal", "an electron 0.." + std::to_string(electrons - 1), "electron " + std::to_string(i));
 }
 
-void check_proposed_position(std::span<const double, 3> r, std::int32_t walker) {
+void check_point_length(std::span<const double> r) {
+  if (r.size() != 3)
+    throw input_error("proposal", "a position of 3 values (x, y, z)", std::to_string(r.size()) + " values");
+}
+
+void check_proposed_position(std::span<const double> r, std::int32_t walker) {
   if (const auto x = first_non_finite(r))
     throw input_error("proposal", "finite coordinates",
                       "coordinate " + axis(*x) + of_walker(walker) + " = " + std::to_string(r[*x]));

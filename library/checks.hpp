@@ -29,8 +29,10 @@ void check_positions(std::span<const double> positions, std::int32_t electrons);
 void check_parameters(std::span<const double> parameters, std::size_t count);
 /// InputError unless electron i (0-based) is one of `electrons`.
 void check_electron(std::int32_t i, std::int32_t electrons);
-/// InputError unless the proposed position's three coordinates are finite.
-void check_proposed_position(std::span<const double, 3> r, std::int32_t walker = kNoWalker);
+/// InputError unless a proposed position is 3 values (x, y, z).
+void check_point_length(std::span<const double> r);
+/// InputError unless the proposed position's coordinates are finite.
+void check_proposed_position(std::span<const double> r, std::int32_t walker = kNoWalker);
 /// UsageError unless the evaluator has positions.
 void require_positions(bool has_positions, std::int32_t walker = kNoWalker);
 /// UsageError unless a proposal is pending (its ratio given) and its ratio is finite and

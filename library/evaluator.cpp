@@ -216,8 +216,9 @@ ParameterDerivatives Evaluator::parameter_derivatives() {
 namespace {
 
 /// Proposes electron i (0-based) at r on the evaluator's graph.
-void propose(tavo::Graph& g, std::int32_t i, std::span<const double, 3> r, std::int32_t electrons,
+void propose(tavo::Graph& g, std::int32_t i, std::span<const double> r, std::int32_t electrons,
              tavo::MoveParts parts) {
+  detail::check_point_length(r);
   detail::check_electron(i, electrons);
   detail::check_proposed_position(r);
   on_positions(g, [&] {
@@ -226,9 +227,18 @@ void propose(tavo::Graph& g, std::int32_t i, std::span<const double, 3> r, std::
   });
 }
 
+/// The three doubles at `r` as a position; a null pointer is refused.
+std::span<const double> position_at(const double* r) {
+  if (r == nullptr) throw detail::input_error("proposal", "a position of 3 values (x, y, z)", "a null pointer");
+  return {r, 3};
+}
+
 }  // namespace
 
-Proposal Evaluator::ratio_gradient(std::int32_t i, std::span<const double, 3> r) {
+Proposal Evaluator::ratio_gradient(std::int32_t i, const double* r) { return ratio_gradient(i, position_at(r)); }
+double Evaluator::ratio(std::int32_t i, const double* r) { return ratio(i, position_at(r)); }
+
+Proposal Evaluator::ratio_gradient(std::int32_t i, std::span<const double> r) {
   tavo::Graph& g = state_->graph;
   propose(g, i, r, electrons(), tavo::MoveParts::ratio_and_derivatives);
   Proposal proposal;
@@ -239,7 +249,7 @@ Proposal Evaluator::ratio_gradient(std::int32_t i, std::span<const double, 3> r)
   return proposal;
 }
 
-double Evaluator::ratio(std::int32_t i, std::span<const double, 3> r) {
+double Evaluator::ratio(std::int32_t i, std::span<const double> r) {
   tavo::Graph& g = state_->graph;
   propose(g, i, r, electrons(), tavo::MoveParts::ratio);
   return tavo::move_ratio(g);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark and writes the figures into docs/: benchmarks.json (the
-# default build), blas-<vendor>.json (one build per BLAS library: the reference BLAS,
+# default build), orbital-benchmarks.json (the Monte Carlo client's orbitals),
+# blas-<vendor>.json (one build per BLAS library: the reference BLAS,
 # serial OpenBLAS, serial BLIS), peak-memory.json, summary.json, scaling.png, and the
 # tables of docs/performance.md, with the sampling step of the committed docs/summary.json
 # beside the new one.
@@ -65,6 +66,7 @@ if $smoke; then
   "$main/bench/jastrow_benchmarks" --smoke --benchmark_min_time=0 \
     --benchmark_context=cpu_model="$cpu_model" --benchmark_context=blas="$(blas_of "$main")" \
     --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json >"$out/benchmarks.txt"
+  "$main/bench/qmc_orbital_benchmarks" --benchmark_min_time=0 >"$out/orbital-benchmarks.txt"
   echo "[$("$main/bench/peak_memory" 20)]" >"$out/peak-memory.json"
   "$python" "$root/bench/report.py" "$out" --no-plot "${before[@]}" >"$out/figures.md"
   echo "smoke run of the benchmarks: ok ($out)"
@@ -76,6 +78,15 @@ mkdir -p "$docs"
 "$main/bench/jastrow_benchmarks" \
   --benchmark_context=cpu_model="$cpu_model" --benchmark_context=blas="$(blas_of "$main")" \
   --benchmark_out="$docs/benchmarks.json" --benchmark_out_format=json
+
+# The orbitals of the Monte Carlo client: water, and benzene and anthracene where psi4 can
+# make their files (once per build folder).
+if [[ ! -f "$main/bench/molecules/benzene-cc-pvdz.molden" ]]; then
+  "$python" "$root/bench/molecules/make-bench-molden-files.py" "$main/bench/molecules" ||
+    echo "psi4 could not make the benchmark molecules: water only" >&2
+fi
+"$main/bench/qmc_orbital_benchmarks" --benchmark_context=cpu_model="$cpu_model" \
+  --benchmark_out="$docs/orbital-benchmarks.json" --benchmark_out_format=json
 
 memory="["
 for nelec in 10 20 50 100 200 500 1000; do

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <jastrow/error.hpp>
 #include <map>
-#include <optional>
 #include <sstream>
 
 #include "qmc/molden/molden_text.hpp"
@@ -158,25 +157,26 @@ class Parser {
 
   // [GTO]
   void read_gto() {
-    std::optional<std::int32_t> atom;  // the number of the atom whose shells follow
-    std::int32_t atom_line = 0;
+    bool have_atom = false;  // whether an atom's number precedes, and its shells follow
+    std::int32_t atom = 0, atom_line = 0;
     for (; !at_end() && !at_section();) {
       const std::string_view line = trim(current());
       if (line.empty()) {
-        atom.reset();
+        have_atom = false;
         ++index_;
         continue;
       }
       const auto w = words(line);
       std::int32_t number_in_file;
       if (parse_integer(w[0], number_in_file)) {
+        have_atom = true;
         atom = number_in_file;
         atom_line = line_number();
         ++index_;
         continue;
       }
-      if (!atom) fail(line_number(), "the number of the atom whose shells follow", quoted_text(line));
-      read_shell(w, *atom, atom_line);
+      if (!have_atom) fail(line_number(), "the number of the atom whose shells follow", quoted_text(line));
+      read_shell(w, atom, atom_line);
     }
   }
 
@@ -188,7 +188,9 @@ class Parser {
     if (w.size() < 2 || !parse_integer(w[1], count) || count < 1)
       fail(line_number(), "the number of primitives of the shell as a positive integer",
            w.size() < 2 ? "nothing" : quoted_text(w[1]));
-    const double scale = w.size() >= 3 ? number(w[2], "the scale factor of the shell") : 1.0;
+    // A scale factor of 0 (NWChem's) means unscaled, as no scale at all does.
+    double scale = w.size() >= 3 ? number(w[2], "the scale factor of the shell") : 1.0;
+    if (scale == 0) scale = 1.0;
     const bool sp = label->second < 0;
     MoldenShell s_part{0, sp ? 0 : label->second, {}, {}};
     MoldenShell p_part{0, 1, {}, {}};

@@ -11,7 +11,8 @@
 //                                   (label s, p, d, f, g or sp) each followed by n lines
 //                                   "exponent coefficient" ("exponent s-coefficient
 //                                   p-coefficient" for sp); exponents are multiplied by
-//                                   scale^2; an sp shell is an s shell and a p shell
+//                                   scale^2 (a scale of 0, NWChem's, is 1); an sp shell
+//                                   is an s shell and a p shell
 //   [5D] [5D7F] [5D10F] [7F] [9G]   which shells are spherical: [5D] and [5D7F] d and f,
 //                                   [5D10F] d, [7F] f, [9G] g; cartesian where no flag says so
 //   [MO]                            per orbital the keys Sym=, Ene=, Spin= (Alpha or Beta,

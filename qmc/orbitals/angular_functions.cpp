@@ -6,19 +6,19 @@
 namespace qmc {
 namespace {
 
-using Monomial = std::array<std::int32_t, 3>;
+template <std::int32_t L>
+std::vector<Monomial> monomials_of() {
+  const auto table = molden_monomials<L>();
+  return {table.begin(), table.end()};
+}
 
 std::vector<Monomial> molden_monomials(std::int32_t l) {
   switch (l) {
-    case 0: return {{0, 0, 0}};
-    case 1: return {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    case 2: return {{2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}};
-    case 3:
-      return {{3, 0, 0}, {0, 3, 0}, {0, 0, 3}, {1, 2, 0}, {2, 1, 0},
-              {2, 0, 1}, {1, 0, 2}, {0, 1, 2}, {0, 2, 1}, {1, 1, 1}};
-    default:
-      return {{4, 0, 0}, {0, 4, 0}, {0, 0, 4}, {3, 1, 0}, {3, 0, 1}, {1, 3, 0}, {0, 3, 1}, {1, 0, 3},
-              {0, 1, 3}, {2, 2, 0}, {2, 0, 2}, {0, 2, 2}, {2, 1, 1}, {1, 2, 1}, {1, 1, 2}};
+    case 0: return monomials_of<0>();
+    case 1: return monomials_of<1>();
+    case 2: return monomials_of<2>();
+    case 3: return monomials_of<3>();
+    default: return monomials_of<4>();
   }
 }
 
@@ -91,6 +91,12 @@ AngularFunctions make(std::int32_t l, bool spherical) {
       functions.coefficients.push_back(std::move(row));
     }
   }
+  for (const auto& row : functions.coefficients) {
+    functions.term_begin.push_back(static_cast<std::int32_t>(functions.terms.size()));
+    for (std::size_t m = 0; m < row.size(); ++m)
+      if (row[m] != 0) functions.terms.push_back({static_cast<std::int32_t>(m), row[m]});
+  }
+  functions.term_begin.push_back(static_cast<std::int32_t>(functions.terms.size()));
   functions.polynomial_bound = 0;
   for (const auto& row : functions.coefficients) {
     double sum = 0;

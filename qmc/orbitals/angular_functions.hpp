@@ -25,6 +25,34 @@ namespace qmc {
 /// The largest angular momentum of a shell (g).
 inline constexpr std::int32_t kLargestAngularMomentum = 4;
 
+using Monomial = std::array<std::int32_t, 3>;
+
+/// The cartesian monomials of degree L in the order above.
+template <std::int32_t L>
+constexpr auto molden_monomials() {
+  if constexpr (L == 0) {
+    return std::array<Monomial, 1>{{{0, 0, 0}}};
+  } else if constexpr (L == 1) {
+    return std::array<Monomial, 3>{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+  } else if constexpr (L == 2) {
+    return std::array<Monomial, 6>{{{2, 0, 0}, {0, 2, 0}, {0, 0, 2}, {1, 1, 0}, {1, 0, 1}, {0, 1, 1}}};
+  } else if constexpr (L == 3) {
+    return std::array<Monomial, 10>{{{3, 0, 0}, {0, 3, 0}, {0, 0, 3}, {1, 2, 0}, {2, 1, 0},
+                                     {2, 0, 1}, {1, 0, 2}, {0, 1, 2}, {0, 2, 1}, {1, 1, 1}}};
+  } else {
+    static_assert(L == 4);
+    return std::array<Monomial, 15>{{{4, 0, 0}, {0, 4, 0}, {0, 0, 4}, {3, 1, 0}, {3, 0, 1},
+                                     {1, 3, 0}, {0, 3, 1}, {1, 0, 3}, {0, 1, 3}, {2, 2, 0},
+                                     {2, 0, 2}, {0, 2, 2}, {2, 1, 1}, {1, 2, 1}, {1, 1, 2}}};
+  }
+}
+
+/// One monomial's share of a function: coefficient times monomials[monomial].
+struct AngularTerm {
+  std::int32_t monomial;
+  double coefficient;
+};
+
 /// The angular functions of one kind of shell.
 struct AngularFunctions {
   std::int32_t l = 0;
@@ -34,6 +62,10 @@ struct AngularFunctions {
   /// Each function as a combination of the monomials: row f (one per function) holds
   /// monomials.size() coefficients. The identity for cartesian shells.
   std::vector<std::vector<double>> coefficients;
+  /// The same rows without their zeros: function f is the sum of
+  /// terms[term_begin[f]] .. terms[term_begin[f + 1] - 1].
+  std::vector<AngularTerm> terms;
+  std::vector<std::int32_t> term_begin;
   /// A bound A on every function's polynomial: |P| <= A r^l, |grad P| <= l A r^(l-1),
   /// |lap P| <= l (l - 1) A r^(l-2) (the sum of the absolute coefficients).
   double polynomial_bound = 1;

@@ -48,6 +48,7 @@ GaussianBasis::GaussianBasis(const std::vector<ShellDescription>& shells) {
     Shell shell{description.centre,
                 l,
                 angular.spherical,
+                &angular,
                 size_,
                 angular.count(),
                 static_cast<std::int32_t>(primitives_.size()),
@@ -83,6 +84,13 @@ GaussianBasis::GaussianBasis(const std::vector<ShellDescription>& shells) {
 
 double GaussianBasis::shell_radius(std::int32_t s) const { return std::sqrt(shells_[s].radius_squared); }
 
+bool GaussianBasis::reaches(std::int32_t s, const std::array<double, 3>& r) const {
+  const Shell& shell = shells_[s];
+  double r2 = 0;
+  for (int x = 0; x < 3; ++x) r2 += (r[x] - shell.centre[x]) * (r[x] - shell.centre[x]);
+  return r2 <= shell.radius_squared;
+}
+
 bool GaussianBasis::evaluate_shell(std::int32_t s, const std::array<double, 3>& r, std::span<double> out) const {
   const Shell& shell = shells_[s];
   const double d[3] = {r[0] - shell.centre[0], r[1] - shell.centre[1], r[2] - shell.centre[2]};
@@ -99,60 +107,68 @@ bool GaussianBasis::evaluate_shell(std::int32_t s, const std::array<double, 3>& 
     r2_sum += primitive->exponent * primitive->exponent * e;
   }
 
-  const std::int32_t l = shell.l;
-  const std::int32_t n = shell.function_count;
-  const double laplacian_r1 = -2.0 * (2 * l + 3);
-  const double laplacian_r2 = 4.0 * r2;
-
-  if (l == 0) {
-    out[0] = r0;
-    for (int x = 0; x < 3; ++x) out[1 + x] = -2.0 * d[x] * r1;
-    out[4] = laplacian_r1 * r1 + laplacian_r2 * r2_sum;
-    return true;
+  switch (shell.l) {
+    case 0: angular_parts<0>(shell, d, r0, r1, r2_sum, r2, out.data()); break;
+    case 1: angular_parts<1>(shell, d, r0, r1, r2_sum, r2, out.data()); break;
+    case 2: angular_parts<2>(shell, d, r0, r1, r2_sum, r2, out.data()); break;
+    case 3: angular_parts<3>(shell, d, r0, r1, r2_sum, r2, out.data()); break;
+    default: angular_parts<4>(shell, d, r0, r1, r2_sum, r2, out.data()); break;
   }
+  return true;
+}
 
-  // Powers 0..l of each coordinate, for the monomials and their derivatives.
-  double power[3][kLargestAngularMomentum + 1];
+/// The five values of each function of a shell of degree L from its radial sums, as the
+/// header gives them: the monomials' P, grad P and lap P, for spherical shells combined
+/// by the nonzero terms of each solid harmonic (whose own lap P is 0).
+template <std::int32_t L>
+void GaussianBasis::angular_parts(const Shell& shell, const double d[3], double r0, double r1, double r2_sum,
+                                  double r2, double* out) {
+  constexpr auto monomials = molden_monomials<L>();
+  constexpr std::size_t count = monomials.size();
+  const double laplacian_r1 = -2.0 * (2 * L + 3);
+  const double laplacian_r2 = 4.0 * r2;
+  // Powers 0..L of each coordinate.
+  double power[3][L + 1];
   for (int x = 0; x < 3; ++x) {
     power[x][0] = 1;
-    for (std::int32_t k = 1; k <= l; ++k) power[x][k] = power[x][k - 1] * d[x];
+    for (std::int32_t k = 1; k <= L; ++k) power[x][k] = power[x][k - 1] * d[x];
   }
-  const AngularFunctions& angular = angular_functions(l, shell.spherical);
-  const std::size_t monomial_count = angular.monomials.size();
-  // P, its gradient and its Laplacian for each monomial.
-  double p[kLargestShellSize], gp[3][kLargestShellSize], lp[kLargestShellSize];
-  for (std::size_t m = 0; m < monomial_count; ++m) {
-    const auto& a = angular.monomials[m];
+  double p[count], gp[3][count], lp[count];
+  for (std::size_t m = 0; m < count; ++m) {
+    const auto& a = monomials[m];
     p[m] = power[0][a[0]] * power[1][a[1]] * power[2][a[2]];
     lp[m] = 0;
     for (int x = 0; x < 3; ++x) {
       const int y = (x + 1) % 3, z = (x + 2) % 3;
       const double others = power[y][a[y]] * power[z][a[z]];
-      gp[x][m] = a[x] > 0 ? a[x] * power[x][a[x] - 1] * others : 0.0;
-      if (a[x] > 1) lp[m] += a[x] * (a[x] - 1) * power[x][a[x] - 2] * others;
+      gp[x][m] = a[x] > 0 ? a[x] * power[x][a[x] > 0 ? a[x] - 1 : 0] * others : 0.0;
+      if (a[x] > 1) lp[m] += a[x] * (a[x] - 1) * power[x][a[x] > 1 ? a[x] - 2 : 0] * others;
     }
   }
+  const auto put = [&](std::int32_t f, double pf, const double gf[3], double lf) {
+    double* function = out + 5 * f;
+    function[0] = pf * r0;
+    for (int x = 0; x < 3; ++x) function[1 + x] = gf[x] * r0 - 2.0 * d[x] * pf * r1;
+    function[4] = lf * r0 + pf * (laplacian_r1 * r1 + laplacian_r2 * r2_sum);
+  };
+  if (!shell.spherical) {
+    for (std::size_t f = 0; f < count; ++f) {
+      const double gf[3] = {gp[0][f], gp[1][f], gp[2][f]};
+      put(static_cast<std::int32_t>(f), p[f], gf, lp[f]);
+    }
+    return;
+  }
+  const AngularFunctions& angular = *shell.angular;
+  constexpr std::int32_t n = 2 * L + 1;
   for (std::int32_t f = 0; f < n; ++f) {
-    double pf, gf[3], lf;
-    if (!shell.spherical) {
-      pf = p[f];
-      gf[0] = gp[0][f], gf[1] = gp[1][f], gf[2] = gp[2][f];
-      lf = lp[f];
-    } else {
-      const std::vector<double>& row = angular.coefficients[f];
-      pf = gf[0] = gf[1] = gf[2] = 0;
-      lf = 0;  // a solid harmonic is harmonic
-      for (std::size_t m = 0; m < monomial_count; ++m) {
-        if (row[m] == 0) continue;
-        pf += row[m] * p[m];
-        for (int x = 0; x < 3; ++x) gf[x] += row[m] * gp[x][m];
-      }
+    double pf = 0, gf[3] = {0, 0, 0};
+    for (std::int32_t t = angular.term_begin[f]; t < angular.term_begin[f + 1]; ++t) {
+      const AngularTerm& term = angular.terms[t];
+      pf += term.coefficient * p[term.monomial];
+      for (int x = 0; x < 3; ++x) gf[x] += term.coefficient * gp[x][term.monomial];
     }
-    out[f] = pf * r0;
-    for (int x = 0; x < 3; ++x) out[(1 + x) * n + f] = gf[x] * r0 - 2.0 * d[x] * pf * r1;
-    out[4 * n + f] = lf * r0 + pf * (laplacian_r1 * r1 + laplacian_r2 * r2_sum);
+    put(f, pf, gf, 0.0);
   }
-  return true;
 }
 
 }  // namespace qmc

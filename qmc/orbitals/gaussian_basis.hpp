@@ -30,6 +30,8 @@
 
 namespace qmc {
 
+struct AngularFunctions;
+
 /// A contracted shell as a quantum-chemistry program gives it: the coefficients are those
 /// of normalised primitives (the Molden format's convention); the basis normalises the
 /// contraction.
@@ -60,10 +62,14 @@ class GaussianBasis {
   /// The first function of shell s and its number of functions.
   std::int32_t first_function(std::int32_t s) const { return shells_[s].first_function; }
   std::int32_t function_count(std::int32_t s) const { return shells_[s].function_count; }
+  /// The number of primitives of shell s.
+  std::int32_t primitive_count(std::int32_t s) const { return shells_[s].primitive_count; }
   /// The radius (bohr) beyond which shell s is skipped.
   double shell_radius(std::int32_t s) const;
+  /// Whether shell s is evaluated at r: r is within its radius of its centre.
+  bool reaches(std::int32_t s, const std::array<double, 3>& r) const;
 
-  /// At r (bohr), the functions of shell s: out[q * n + f] for the function_count(s) = n
+  /// At r (bohr), the functions of shell s: out[5 f + q] for the function_count(s) = n
   /// functions f, q = 0 the value, 1..3 the gradient, 4 the Laplacian; out holds at least
   /// 5 n doubles. Returns false, writing nothing, where the whole shell is skipped.
   bool evaluate_shell(std::int32_t s, const std::array<double, 3>& r, std::span<double> out) const;
@@ -78,12 +84,17 @@ class GaussianBasis {
     std::array<double, 3> centre;
     std::int32_t l;
     bool spherical;
+    const AngularFunctions* angular;
     std::int32_t first_function;
     std::int32_t function_count;
     std::int32_t first_primitive;
     std::int32_t primitive_count;
     double radius_squared;  ///< the largest of its primitives'
   };
+  template <std::int32_t L>
+  static void angular_parts(const Shell& shell, const double d[3], double r0, double r1, double r2_sum, double r2,
+                            double* out);
+
   std::vector<Shell> shells_;
   std::vector<Primitive> primitives_;
   std::int32_t size_ = 0;

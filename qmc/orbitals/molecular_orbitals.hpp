@@ -4,7 +4,9 @@
 // with their gradients and Laplacians from those of the basis functions. At each point
 // every shell is evaluated once, shells beyond their radius are skipped (their functions
 // are below the bound of qmc/orbitals/gaussian_basis.hpp there), and each function that
-// remains adds its row of coefficients, scaled by its five values, to the orbitals.
+// remains adds its row of coefficients, scaled by its five values, to the orbitals. The
+// rows are padded with zeros to a multiple of kOrbitalLanes, so that the products run on
+// whole vectors.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +18,9 @@
 #include "qmc/orbitals/molecule.hpp"
 
 namespace qmc {
+
+/// The orbitals' rows are padded to a multiple of this: eight doubles, one AVX-512 vector.
+inline constexpr std::int32_t kOrbitalLanes = 8;
 
 class MolecularOrbitals final : public OrbitalSet {
  public:
@@ -32,7 +37,8 @@ class MolecularOrbitals final : public OrbitalSet {
  private:
   std::shared_ptr<const GaussianBasis> basis_;
   std::int32_t count_;
-  std::vector<double> coefficients_;  ///< [f * count_ + k]: function f's coefficient in orbital k
+  std::int32_t padded_count_;  ///< count_ rounded up to a multiple of kOrbitalLanes
+  std::vector<double> coefficients_;  ///< [f * padded_count_ + k]: function f's coefficient in orbital k (0 beyond count_)
 };
 
 }  // namespace qmc

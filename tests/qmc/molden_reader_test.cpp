@@ -106,7 +106,7 @@ struct ExpectedMolecule {
   std::int32_t up, down, basis_size;
 };
 
-// What psi4 wrote, read back: the elements and charges, the electrons of each spin (the
+// What psi4 and NWChem wrote, read back: the elements and charges, the electrons of each spin (the
 // quartet and doublet atoms from their alpha and beta sets) and the basis size of the
 // spherical and cartesian shells.
 TEST(MoldenReader, ReadsPsi4sFiles) {
@@ -115,7 +115,8 @@ TEST(MoldenReader, ReadsPsi4sFiles) {
       {"lih-6-31gs-cartesian", {"Li", "H"}, 2, 2, 17},      // cartesian: 3s2p1d(6) + 2s
       {"n-cc-pvdz-uhf", {"N"}, 5, 2, 14},                   // 3s2p1d
       {"ne-cc-pvqz-cartesian", {"Ne"}, 5, 5, 70},           // 5s4p3d(6)2f(10)1g(15)
-      {"li-cc-pvqz-uhf", {"Li"}, 2, 1, 55}};                // spherical: 5s4p3d2f1g
+      {"li-cc-pvqz-uhf", {"Li"}, 2, 1, 55},                 // spherical: 5s4p3d2f1g
+      {"h2o-cc-pvdz-nwchem", {"O", "H", "H"}, 5, 5, 24}};   // NWChem's: 3s2p1d + 2 (2s1p)
   for (const ExpectedMolecule& expected : cases) {
     SCOPED_TRACE(expected.name);
     const qmc::MoldenFile file = qmc::read_molden_file(qmc_testing::molden_path(expected.name));

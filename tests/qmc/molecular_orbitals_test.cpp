@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "../counted_allocations.hpp"
 #include "molecule_files.hpp"
 #include "qmc/molden/read_molden.hpp"
 
@@ -70,6 +71,20 @@ TEST(MolecularOrbitals, DerivativesMatchFiniteDifferences) {
               << name << " orbital " << k;
       }
     }
+  }
+}
+
+// An evaluation writes into the spans and the workspace it is given and allocates nothing.
+TEST(MolecularOrbitals, EvaluationAllocatesNothing) {
+  for (const std::string& name : molecule_names()) {
+    const qmc::Molecule& m = molecule(name);
+    const qmc::OrbitalSet& orbitals = *m.up;
+    const auto n = static_cast<std::size_t>(orbitals.count());
+    std::vector<double> value(n), gradient(3 * n), laplacian(n), workspace(orbitals.workspace_size());
+    const std::size_t before = counted_allocations::count;
+    for (double x : {0.0, 0.3, 1.7, 6.0, 40.0})
+      orbitals.evaluate({x, -0.5 * x, 0.2}, value, gradient, laplacian, workspace);
+    EXPECT_EQ(counted_allocations::count, before) << name;
   }
 }
 

@@ -18,10 +18,11 @@
 
 namespace qmc_testing {
 
-/// The path of a psi4-made Molden file by its name in scf-energies.json ("h2o-cc-pvtz" is
-/// the water example's file).
+/// The path of a Molden file by its name in scf-energies.json ("h2o-cc-pvtz" is the water
+/// example's file, "h2o-cc-pvdz-nwchem" NWChem's, in molecules/nwchem/).
 inline std::string molden_path(const std::string& name) {
   if (name == "h2o-cc-pvtz") return std::string(QMC_WATER_DIR) + "/h2o.molden";
+  if (name == "h2o-cc-pvdz-nwchem") return std::string(QMC_MOLECULES_DIR) + "/nwchem/h2o-cc-pvdz-nwchem.molden";
   return std::string(QMC_MOLECULES_DIR) + "/" + name + ".molden";
 }
 
@@ -29,6 +30,12 @@ inline std::string molden_path(const std::string& name) {
 inline const std::vector<std::string>& molecule_names() {
   static const std::vector<std::string> names = {"h2o-cc-pvtz", "lih-6-31gs-cartesian", "n-cc-pvdz-uhf",
                                                  "ne-cc-pvqz-cartesian", "li-cc-pvqz-uhf"};
+  return names;
+}
+
+/// The files of other programs than psi4 (tests/qmc/molecules/nwchem/make-nwchem-file.sh).
+inline const std::vector<std::string>& other_programs_molecule_names() {
+  static const std::vector<std::string> names = {"h2o-cc-pvdz-nwchem"};
   return names;
 }
 

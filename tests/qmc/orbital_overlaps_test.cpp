@@ -95,8 +95,11 @@ std::vector<GridPoint> becke_grid(const std::vector<qmc::Nucleus>& nuclei, int r
 
 // The grid's own error, measured on these files: below 1e-7 for the atoms (60 radial
 // points, 8 polar), below 6e-7 for water and lithium hydride (90, 16), where the cells meet.
+// NWChem's file too: its habits (a scale factor of 0, "[Atoms] AU") read as psi4's.
 TEST(OrbitalOverlaps, OccupiedOrbitalsAreOrthonormal) {
-  for (const std::string& name : qmc_testing::molecule_names()) {
+  std::vector<std::string> names = qmc_testing::molecule_names();
+  for (const std::string& name : qmc_testing::other_programs_molecule_names()) names.push_back(name);
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const qmc::MoldenFile file = qmc::read_molden_file(qmc_testing::molden_path(name));
     const qmc::Molecule molecule = qmc::molecule_of(file);
