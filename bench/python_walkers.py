@@ -65,7 +65,7 @@ def python_single(system, start, steps):
 
 def cpp(electrons, threads, sweeps):
     """The C++ walk's figures by name: 'ensemble', and 'evaluators' on one thread."""
-    program = pathlib.Path(jastrow.__file__).parents[1] / "walkers_walk"   # beside the package
+    program = pathlib.Path(jastrow.__file__).resolve().parents[1] / "walkers_walk"   # beside the package
     run = subprocess.run([program, str(electrons), str(WALKERS), str(threads), str(sweeps), ROOT / "examples"],
                          capture_output=True, text=True, check=True)
     return {name: float(value) for name, value in (line.split() for line in run.stdout.splitlines())}
