@@ -44,10 +44,11 @@ def ensemble_walk(walkers, positions, centre, sweeps, rng, progress=None):
     sum_i |grad_i J|^2 after each sweep. progress(sweep) is called after every sweep, when
     given."""
     count, n = positions.shape[:2]
+    xyz = np.ones(3)
 
     def envelope_exponents(r):
         d = r - centre
-        return -np.sum(d * d, axis=-1) / SIGMA**2
+        return -((d * d) @ xyz) / SIGMA**2      # a product sums the squares faster than np.sum
 
     walkers.set_positions(positions)
     exponents = envelope_exponents(positions)                  # (walkers, electrons)
@@ -63,8 +64,8 @@ def ensemble_walk(walkers, positions, centre, sweeps, rng, progress=None):
             ratio = walkers.ratio(i, r)
             mask = uniforms[i] < ratio * ratio * np.exp(exponent - exponents[:, i])
             walkers.accept(mask)
-            positions[mask, i] = r[mask]
-            exponents[mask, i] = exponent[mask]
+            np.copyto(positions[:, i], r, where=mask[:, None])
+            np.copyto(exponents[:, i], exponent, where=mask)
             accepted += np.count_nonzero(mask)
         result = walkers.evaluate()
         values.append(result.total.mean())
