@@ -12,6 +12,7 @@
 //   jastrow::Walkers walkers(files.system, 64);   // 64 evaluators on a pool of threads
 //   walkers.set_positions(all_positions);         // 64 * electrons * 3 values
 
+#include "jastrow/coefficient_file.hpp"
 #include "jastrow/error.hpp"
 #include "jastrow/evaluator.hpp"
 #include "jastrow/system.hpp"
