@@ -1,14 +1,19 @@
 // An ensemble's calls allocate nothing once the first calls have shaped every walker's
-// storage for the system's sizes: positions in and out, evaluations, proposals of either
-// kind, acceptances and refreshes, into the caller's storage, on one thread and on a pool.
+// storage for the system's sizes: proposals of either kind, acceptances and the evaluations
+// between them, into the caller's storage, on one thread and on a pool. A full evaluation
+// after moves (set_positions, refresh) creates again the electron-pair tables that the
+// first acceptance gave back, as a lone evaluator does; the ensemble adds nothing to that.
 // The parameter derivatives allocate what an evaluator's own call allocates (the scratch of
 // their computation), once per walker, and nothing more.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -62,8 +67,44 @@ TEST_P(WalkersAllocationTest, CallsAfterTheFirstAllocateNothing) {
   everything(1);
   const std::size_t before = counted_allocations::count;
   for (std::size_t s = 2; s < 12; ++s) step(s);
-  everything(12);
   EXPECT_EQ(counted_allocations::count - before, 0u);
+
+  // The same full cycle on lone evaluators, one per walker, against the ensemble's.
+  std::size_t lone_cycles = 0;
+  for (std::int32_t k = 0; k < count; ++k) {
+    jastrow::Evaluator lone(f.system);
+    const auto cycle = [&] {
+      lone.set_positions(f.positions);
+      lone.evaluate(std::span(gradient).first(3 * n), std::span(laplacian).first(n));
+      const std::array<double, 3> moved{f.positions[0] + 0.01, f.positions[1] + 0.02, f.positions[2] + 0.03};
+      lone.ratio_gradient(0, moved);
+      lone.accept();
+      lone.evaluate(std::span(gradient).first(3 * n), std::span(laplacian).first(n));
+      lone.positions(std::span(out).first(3 * n));
+      lone.refresh();
+    };
+    cycle();
+    cycle();
+    const std::size_t before_lone = counted_allocations::count;
+    cycle();
+    lone_cycles += counted_allocations::count - before_lone;
+  }
+  for (std::size_t k = 0; k < count; ++k) mask[k] = true;
+  const auto cycle_all = [&] {
+    walkers.set_positions(positions);
+    walkers.evaluate(terms, gradient, laplacian);
+    for (std::size_t k = 0; k < count; ++k)
+      for (std::size_t x = 0; x < 3; ++x) r[3 * k + x] = positions[k * n * 3 + x] + 0.01 * static_cast<double>(x + 1);
+    walkers.ratio_gradient(0, r, ratio, move_gradient, move_laplacian);
+    walkers.accept({mask.get(), count});
+    walkers.evaluate(terms, gradient, laplacian);
+    walkers.positions(out);
+    walkers.refresh();
+  };
+  cycle_all();
+  const std::size_t before_cycle = counted_allocations::count;
+  cycle_all();
+  EXPECT_EQ(counted_allocations::count - before_cycle, lone_cycles);
 
   const auto alone = [&](std::int32_t k) {
     walkers.walker(k).parameter_derivatives(std::span(value).first(nparam), std::span(parameter_gradient).first(nparam * 3 * n),
@@ -81,7 +122,11 @@ TEST_P(WalkersAllocationTest, CallsAfterTheFirstAllocateNothing) {
   EXPECT_EQ(counted_allocations::count - before_all, separate);
 }
 
-INSTANTIATE_TEST_SUITE_P(SizesAndThreads, WalkersAllocationTest,
-                         ::testing::Combine(::testing::Values(1, 10, 100), ::testing::Values(1, 4)));
+INSTANTIATE_TEST_SUITE_P(, WalkersAllocationTest,
+                         ::testing::Combine(::testing::Values(1, 10, 100), ::testing::Values(1, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<std::int32_t, std::int32_t>>& case_info) {
+                           return std::to_string(std::get<0>(case_info.param)) + "_electrons_" +
+                                  std::to_string(std::get<1>(case_info.param)) + "_threads";
+                         });
 
 }  // namespace
