@@ -31,8 +31,9 @@ def ns_per_call(call, calls):
 
 
 def cpp_round(calls):
-    """One round of the C++ calls (evaluator_call_timing, beside the module): ns per call by name."""
-    program = pathlib.Path(jastrow.__file__).parent / "evaluator_call_timing"
+    """One round of the C++ calls (evaluator_call_timing, beside the package folder jastrow/
+    in the build): ns per call by name."""
+    program = pathlib.Path(jastrow.__file__).resolve().parents[1] / "evaluator_call_timing"
     run = subprocess.run([program, WATER, "system.toml", str(calls), "1"], capture_output=True, text=True, check=True)
     return {name: float(value) for name, value in (line.rsplit(" ", 1) for line in run.stdout.splitlines())}
 

@@ -18,44 +18,37 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 smoke=false
 [[ "${1:-}" == "--smoke" ]] && smoke=true
 
-"$root/scripts/install-deps.sh"
-# What only the benchmarks need: the other two BLAS libraries and the plotting library.
-extra=(libblas-dev libblis-serial-dev python3-matplotlib)
-$smoke && extra=()
-missing=()
-for package in "${extra[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$package")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-  if [[ $(id -u) -eq 0 ]]; then sudo=(); else sudo=(sudo); fi
-  echo "installing: ${missing[*]}" >&2
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+source "$root/scripts/lib/build-folder.sh"
+# The full run also needs the other two BLAS libraries and the plotting library.
+if $smoke; then
+  "$root/scripts/install-deps.sh" benchmarks
+else
+  "$root/scripts/install-deps.sh" benchmarks comparisons
 fi
 
-jobs=$(nproc)
 # The report runs on the system's Python, the one that sees Debian's matplotlib.
 python=python3
 [[ -x /usr/bin/python3 ]] && python=/usr/bin/python3
 cpu_model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed -e 's/^ *//' -e 's/,/;/g' || echo unknown)
 
-# Configures and builds one benchmark build directory; extra CMake arguments follow. The
-# shared library of the package is left out: the benchmarks do not use it, and it cannot
-# be linked against a static BLAS built without position-independent code (the reference
-# BLAS of Debian).
+# Configures and builds one benchmark build directory, which stays locked for the rest
+# of the run; extra CMake arguments follow. The shared library of the package is left
+# out: the benchmarks do not use it, and it cannot be linked against a static BLAS built
+# without position-independent code (the reference BLAS of Debian).
 build() {
   local dir=$1
   shift
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF -DJASTROW_INSTALL=OFF \
-    -DJASTROW_BUILD_BENCHMARKS=ON "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
-  cmake --build "$dir" -j "$jobs" >"$dir.build.log" 2>&1 || { tail -50 "$dir.build.log"; exit 1; }
+  lock_build_folder "$dir"
+  configure_build "$dir" "the benchmarks" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF -DJASTROW_INSTALL=OFF \
+    -DJASTROW_BUILD_BENCHMARKS=ON "$@"
+  run_build "$dir" "the benchmarks in $(shown_path "$dir")" "some minutes"
 }
 
-blas_of() { grep -m1 '^-- BLAS (' "$1.configure.log" | sed -e 's/^-- BLAS //' -e 's/,/;/g'; }
+# The BLAS library a build found, from the message of its configure (the cache keeps no
+# other record of the vendor's choice).
+blas_of() { grep -m1 '^-- BLAS (' "$1/configure.log" | sed -e 's/^-- BLAS //' -e 's/,/;/g'; }
 
-mkdir -p "$root/build"
-main="$root/build/bench"
+main="$build_root/bench"
 build "$main"
 "$main/bench/move_walk_check"
 
@@ -105,7 +98,7 @@ echo "$memory]" >"$docs/peak-memory.json"
 # One build per BLAS library. Debian's plain libblas.a is whichever BLAS the alternatives
 # system points at, so the reference BLAS is named by its own path.
 for vendor in Generic OpenBLAS FLAME; do
-  dir="$root/build/bench-$vendor"
+  dir="$build_root/bench-$vendor"
   if [[ $vendor == Generic ]]; then
     build "$dir" -DBLA_VENDOR=Generic -DBLAS_LIBRARIES=/usr/lib/x86_64-linux-gnu/blas/libblas.a
   else

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programs (release configuration) and runs one of
-# them on an example input: the fixed system in examples/, or the system of a folder
-# examples/NAME/ with its description system.toml.
+# Installs what the build needs, builds the two programs (release configuration, in
+# build/release) and runs one of them on an example input: the fixed system in examples/,
+# or the system of a folder examples/NAME/ with its description system.toml.
 #   scripts/run-example.sh [jastrow|gradcheck] [NAME]     e.g. scripts/run-example.sh water
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/lib/build-folder.sh"
 program=jastrow
 example=""
 for argument in "$@"; do
@@ -18,10 +19,13 @@ if [[ ! -d "$directory" ]]; then
   echo "run-example.sh: no example '$example' in examples/" >&2
   exit 2
 fi
-"$root/scripts/install-deps.sh"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+"$root/scripts/install-deps.sh" build
+build="$build_root/release"
+lock_build_folder "$build"
+configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
+  -DJASTROW_BUILD_BENCHMARKS=OFF
+run_build "$build" "the programs" "about a minute" jastrow gradcheck
+unlock_build_folder
 cd "$directory"
 if [[ -f system.toml ]]; then
   exec "$build/$program" --system system.toml

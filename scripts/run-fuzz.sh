@@ -6,16 +6,18 @@
 #   scripts/run-fuzz.sh [seconds per target, default 60] [target ...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
+source "$root/scripts/lib/build-folder.sh"
+"$root/scripts/install-deps.sh" fuzz
 seconds=${1:-60}
 shift || true
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(free_format_reader_fuzz system_description_fuzz jastrow_run_fuzz gradcheck_run_fuzz)
 
-build="$root/build/fuzz"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DJASTROW_FUZZ=ON -DJASTROW_BOUNDS_CHECKS=ON -DJASTROW_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+build="$build_root/fuzz"
+lock_build_folder "$build"
+configure_build "$build" "the fuzz targets" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DJASTROW_FUZZ=ON -DJASTROW_BOUNDS_CHECKS=ON -DJASTROW_BUILD_TESTS=OFF
+run_build "$build" "the fuzz targets" "some minutes" "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -6,11 +6,13 @@
 # decode AVX-512 instructions.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-build="$root/build/memcheck"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJASTROW_BUILD_TESTS=OFF -DJASTROW_BUILD_BENCHMARKS=OFF \
-  -DJASTROW_WIDE_VECTORS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target jastrow gradcheck
+source "$root/scripts/lib/build-folder.sh"
+"$root/scripts/install-deps.sh" memcheck
+build="$build_root/memcheck"
+lock_build_folder "$build"
+configure_build "$build" "the programs for valgrind" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJASTROW_BUILD_TESTS=OFF \
+  -DJASTROW_BUILD_BENCHMARKS=OFF -DJASTROW_WIDE_VECTORS=OFF
+run_build "$build" "the programs for valgrind" "about a minute" jastrow gradcheck
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

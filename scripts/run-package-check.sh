@@ -5,14 +5,19 @@
 # each on the water example and holds its J against the jastrow program's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-build="$root/build/release"
-work="$root/build/package-check"
+source "$root/scripts/lib/build-folder.sh"
+"$root/scripts/install-deps.sh" build python
+build="$build_root/release"
+work="$build_root/package-check"
+# The release build's lock covers the check's own folder too: one check at a time.
+lock_build_folder "$build"
 rm -rf "$work"
 mkdir -p "$work"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+configure_build "$build" "the package" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
+  -DJASTROW_BUILD_BENCHMARKS=OFF -DJASTROW_BUILD_PYTHON=ON
+run_build "$build" "the package" "about two minutes"
+quietly "$work/install.log" "installing the package into $(shown_path "$work/prefix")" \
+  cmake --install "$build" --prefix "$work/prefix"
 
 example="$root/examples/water"
 expected=$(cd "$example" && "$work/prefix/bin/jastrow" --system system.toml | sed -n 's/^ J = J_ee + J_en + J_een = *//p')

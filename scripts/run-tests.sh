@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test configuration (index checks on) and runs the
-# whole test suite through CTest.
+# whole test suite through CTest. A second call on the same build waits for the first.
 #
 #   scripts/run-tests.sh           the Debug build (build/test)
 #   scripts/run-tests.sh Release   the Release build (build/release-test), whose programs
@@ -9,13 +9,15 @@
 #                                  looked up in .eh_frame_hdr
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/lib/build-folder.sh"
 build_type=${1:-Debug}
 case "$build_type" in
-  Debug) build="$root/build/test" ;;
-  Release) build="$root/build/release-test" ;;
+  Debug) build="$build_root/test" ;;
+  Release) build="$build_root/release-test" ;;
   *) echo "usage: $0 [Debug|Release]" >&2; exit 2 ;;
 esac
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
-cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+"$root/scripts/install-deps.sh" tests
+lock_build_folder "$build"
+configure_build "$build" "the test suite" -DCMAKE_BUILD_TYPE="$build_type"
+run_build "$build" "the library, the programs and the tests" "some minutes"
+ctest --test-dir "$build" --output-on-failure -j "$build_jobs"

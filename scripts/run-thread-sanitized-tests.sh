@@ -4,10 +4,12 @@
 # data race fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-build="$root/build/thread-sanitize"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DJASTROW_THREAD_SANITIZE=ON -DJASTROW_BUILD_BENCHMARKS=OFF \
-  >/dev/null
-cmake --build "$build" -j "$(nproc)" --target library_test
+source "$root/scripts/lib/build-folder.sh"
+"$root/scripts/install-deps.sh" tests
+build="$build_root/thread-sanitize"
+lock_build_folder "$build"
+configure_build "$build" "the thread-sanitized evaluator tests" -DCMAKE_BUILD_TYPE=Debug -DJASTROW_THREAD_SANITIZE=ON \
+  -DJASTROW_BUILD_BENCHMARKS=OFF
+run_build "$build" "the thread-sanitized evaluator tests" "some minutes" library_test
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$build/tests/library_test" --gtest_filter='Evaluators.*'

@@ -61,7 +61,7 @@ TEST_P(BlasSetUp, NotInARunThatMultipliesNoMatrices) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, BlasSetUp, ::testing::Values("gradcheck", "jastrow"));
+INSTANTIATE_TEST_SUITE_P(, BlasSetUp, testing_support::both_programs, testing_support::program_name);
 
 // gradcheck differentiates the loop form of the three-body term and multiplies no matrices;
 // jastrow evaluates the matrix-product form too.

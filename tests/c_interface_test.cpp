@@ -686,7 +686,7 @@ TEST_F(CInterfaceMoves, ProposalsAcceptancesAndRejectionsGiveTheBitsOfTheCppFace
 // With electron-electron coefficients near the largest double, any move changes J by
 // more than a double's exponential holds: the ratio is infinite or 0, and its acceptance
 // is refused, leaving the evaluator as it was and the proposal pending until rejected.
-TEST_F(CInterfaceMoves, ARefusedAcceptanceLeavesTheEvaluatorAsItWasAndTheProposalPending) {
+TEST_F(CInterfaceMoves, ARefusedAcceptanceKeepsTheEvaluatorAndTheProposal) {
   std::vector<double> parameters = files.system.coefficients();
   parameters[static_cast<std::size_t>(files.system.description().electron_nucleus_order + 1) *
              static_cast<std::size_t>(files.system.types())] = 1e300;

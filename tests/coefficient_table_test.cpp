@@ -41,7 +41,7 @@ TEST_P(ThreeBodyCount, IsTheNumberOfAcceptedTriples) {
   EXPECT_EQ(g.dim_cord_vect, count);
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, ThreeBodyCount,
+INSTANTIATE_TEST_SUITE_P(, ThreeBodyCount,
                          ::testing::Values(std::pair{0, 0}, std::pair{1, 0}, std::pair{2, 2}, std::pair{3, 6},
                                            std::pair{4, 13}, std::pair{5, 23}, std::pair{6, 37}, std::pair{7, 55},
                                            std::pair{8, 78}),
@@ -80,7 +80,7 @@ void PrintTo(const BadCoefficientFile& c, std::ostream* os) { *os << c.name; }
 
 class BadCoefficients : public CoreTest, public ::testing::WithParamInterface<BadCoefficientFile> {};
 
-TEST_P(BadCoefficients, StopTheBuildWithAOneLineMessage) {
+TEST_P(BadCoefficients, StopTheBuildWithOneLine) {
   InputDirectory directory(coefficient_file(GetParam().content));
   try {
     tavo::request(g, Provider::cord_vect_lkp);
@@ -91,8 +91,7 @@ TEST_P(BadCoefficients, StopTheBuildWithAOneLineMessage) {
   EXPECT_FALSE(tavo::is_built(g, Provider::aord_vect));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Coefficients, BadCoefficients,
+INSTANTIATE_TEST_SUITE_P(, BadCoefficients,
     ::testing::Values(
         BadCoefficientFile{"AllThirtyFiveOnOneLine", numbers(1, 35) + "\n",
                            "jast_coeffs.txt:1: expected electron-electron coefficient 1 of 6, found end of file"},

@@ -13,9 +13,9 @@ namespace {
 using rescale_testing::RescaleTest;
 using tavo::Provider;
 
-using DistanceDerivativesTest = RescaleTest;
+using DistanceDerivatives = RescaleTest;
 
-TEST_F(DistanceDerivativesTest, TwoElectronsAlongXPointAtEachOther) {
+TEST_F(DistanceDerivatives, TwoElectronsAlongXPointAtEachOther) {
   place({{-1.0, 0.0, 0.0}, {1.0, 0.0, 0.0}}, {{0.0, 5.0, 0.0}});
   tavo::request(g, Provider::elec_dist_deriv_e);
   const double toward_second[4] = {1.0, 0.0, 0.0, 1.0};
@@ -28,7 +28,7 @@ TEST_F(DistanceDerivativesTest, TwoElectronsAlongXPointAtEachOther) {
   }
 }
 
-TEST_F(DistanceDerivativesTest, ElectronAboveNucleusAtTheOrigin) {
+TEST_F(DistanceDerivatives, ElectronAboveNucleusAtTheOrigin) {
   // Electron 2 sits at (0,0,3) from nucleus 2 at the origin; nucleus 1 is elsewhere, so the
   // nucleus index is checked too.
   place({{1.0, 1.0, 1.0}, {0.0, 0.0, 3.0}}, {{4.0, 0.0, 0.0}, {0.0, 0.0, 0.0}});
@@ -45,7 +45,7 @@ TEST_F(DistanceDerivativesTest, ElectronAboveNucleusAtTheOrigin) {
   EXPECT_DOUBLE_EQ(g.elnuc_dist_deriv_e(4, 1, 1), 2.0 / r);
 }
 
-TEST_F(DistanceDerivativesTest, ElectronPairsAreUnitVectorsExactlyOppositeWithZeroDiagonal) {
+TEST_F(DistanceDerivatives, ElectronPairsAreOppositeUnitVectorsZeroDiagonal) {
   place_ten_electrons();
   tavo::request(g, Provider::elec_dist_deriv_e);
   const int nelec = g.nelec;
@@ -70,7 +70,7 @@ TEST_F(DistanceDerivativesTest, ElectronPairsAreUnitVectorsExactlyOppositeWithZe
   }
 }
 
-TEST_F(DistanceDerivativesTest, ElectronNucleusGradientsAreUnitVectorsFromTheNucleus) {
+TEST_F(DistanceDerivatives, ElectronNucleusGradientsAreUnitVectorsFromTheNucleus) {
   place_ten_electrons();
   tavo::request(g, Provider::elnuc_dist_deriv_e);
   for (int a = 1; a <= g.nnuc; ++a) {
@@ -87,7 +87,7 @@ TEST_F(DistanceDerivativesTest, ElectronNucleusGradientsAreUnitVectorsFromTheNuc
   }
 }
 
-TEST_F(DistanceDerivativesTest, OneElectronHasOnlyTheZeroDiagonal) {
+TEST_F(DistanceDerivatives, OneElectronHasOnlyTheZeroDiagonal) {
   place({{0.5, -0.5, 0.25}}, rescale_testing::two_nuclei());
   tavo::request(g, Provider::elec_dist_deriv_e);
   ASSERT_TRUE(g.elec_dist_deriv_e.has_storage());
@@ -97,7 +97,7 @@ TEST_F(DistanceDerivativesTest, OneElectronHasOnlyTheZeroDiagonal) {
   for (int ii = 1; ii <= 4; ++ii) EXPECT_EQ(g.elec_dist_deriv_e(ii, 1, 1), 0.0);
 }
 
-TEST_F(DistanceDerivativesTest, ElectronOnANucleusGivesNonFiniteEntriesWithoutStopping) {
+TEST_F(DistanceDerivatives, ElectronOnANucleusGivesNonFiniteEntriesWithoutStopping) {
   place({{0.0, 0.0, 0.7}, {1.0, 0.0, 0.0}}, rescale_testing::two_nuclei());
   tavo::request(g, Provider::elnuc_dist_deriv_e);
   EXPECT_TRUE(std::isinf(g.elnuc_dist_deriv_e(4, 1, 2)));

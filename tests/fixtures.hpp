@@ -102,4 +102,9 @@ RunResult run_program(const std::string& program_path, const std::map<std::strin
 std::string gradcheck_path();
 std::string jastrow_path();
 
+/// The names of the programs a test runs on, as its parameter; the test is named by the
+/// program ("OutputStream.TwoRunsPrintTheSameBytesWhateverTheLocale/jastrow").
+inline const auto both_programs = ::testing::Values(std::string("gradcheck"), std::string("jastrow"));
+inline std::string program_name(const ::testing::TestParamInfo<std::string>& program) { return program.param; }
+
 }  // namespace testing_support

@@ -98,7 +98,7 @@ const std::vector<ReadCase>& read_cases() {
       {"IntegersSignsAndBareFractions", "+7 -8 .5 6. -.25E1 +0 -0 007\n", {8}, {7, -8, 0.5, 6, -2.5, 0.0, -0.0, 7}, {}},
       {"TabsSeparate", "1\t2\t\t3\n", {3}, one_to(3), {}},
       {"CommasSeparate", "1,2 , 3\n4 ,5,\n6\n", {3, 3}, one_to(6), {}},
-      {"ACommaAfterTheLastValueIsPartOfTheDiscardedRest", "1,2,3,\n4,5,6,,\n", {3, 3}, one_to(6), {}},
+      {"CommaAfterTheLastValueIsDiscarded", "1,2,3,\n4,5,6,,\n", {3, 3}, one_to(6), {}},
       {"WindowsLineEnds", "\r\n1 2 3\r\n\r\n4 5\r\n6\r\n", {3, 3}, one_to(6), {}},
       {"LastValueEndedByTheEndOfTheFile", "1 2\n3", {3}, one_to(3), {}},
       {"LastValueEndedByACarriageReturnAtTheEnd", "1 2 3\r", {3}, one_to(3), {}},
@@ -180,7 +180,7 @@ const std::vector<ReadCase>& read_cases() {
 
 class ReadingRules : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadingRules, ReadsTheValuesOrStopsWithTheError) {
+TEST_P(ReadingRules, ReadOrStopWithTheError) {
   const ReadCase& c = GetParam();
   InputDirectory directory({{kFile, c.content}});
   std::vector<double> values;
@@ -208,7 +208,7 @@ TEST_P(ReadingRules, ReadsTheValuesOrStopsWithTheError) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FreeFormat, ReadingRules, ::testing::ValuesIn(read_cases()),
+INSTANTIATE_TEST_SUITE_P(, ReadingRules, ::testing::ValuesIn(read_cases()),
                          [](const ::testing::TestParamInfo<ReadCase>& test) { return std::string(test.param.name); });
 
 // A file that cannot be opened, whatever the reason, is reported at line 0 with the reason.

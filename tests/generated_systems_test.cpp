@@ -46,7 +46,7 @@ std::vector<GeneratedSystem> systems_where(const std::function<bool(const tavo::
 
 std::string name_of(const ::testing::TestParamInfo<GeneratedSystem>& info) { return info.param.name; }
 
-class GeneratedSystemTest : public ::testing::TestWithParam<GeneratedSystem> {
+class GeneratedSystems : public ::testing::TestWithParam<GeneratedSystem> {
  protected:
   const tavo::SystemDescription& description() const { return GetParam().description; }
   Configuration configuration() const { return generated_testing::generate(GetParam()); }
@@ -151,7 +151,7 @@ std::array<Derivatives, 3> finite_differences(tavo::Graph& g, double h) {
 constexpr double kStep = 3e-3;
 constexpr RowTolerance kFiniteDifferenceTolerance{1e-7, 1e-6};
 
-TEST_P(GeneratedSystemTest, DerivativesMatchCentralDifferencesOfTheValues) {
+TEST_P(GeneratedSystems, DerivativesMatchCentralDifferences) {
   generated_testing::LiveSystem live(description(), configuration());
   const Evaluation analytic = generated_testing::snapshot(live.graph());
   const std::array<Derivatives, 3> numeric = finite_differences(live.graph(), kStep);
@@ -179,7 +179,7 @@ std::vector<std::uint64_t> bits_of(const Derivatives& columns) {
   return bits;
 }
 
-TEST_P(GeneratedSystemTest, ThreeBodyFormsAgree) {
+TEST_P(GeneratedSystems, ThreeBodyFormsAgree) {
   const Evaluation e = generated_testing::evaluate(description(), configuration());
   expect_value_close(e.factor_een_blas, e.factor_een, kRounding, "factor_een_blas against factor_een");
   expect_rows_close(e.factor_een_deriv_e_ref, e.factor_een_deriv_e_blas, kRounding,
@@ -212,7 +212,7 @@ Evaluation with_columns_changed(Evaluation e, const std::function<void(Derivativ
 }
 
 // The same shift of every particle changes no distance: every value and array stays.
-TEST_P(GeneratedSystemTest, RigidTranslationChangesNothing) {
+TEST_P(GeneratedSystems, RigidTranslationChangesNothing) {
   const Configuration c = configuration();
   Configuration moved = c;
   const Point shift{1.37, -2.21, 0.83};
@@ -241,7 +241,7 @@ Point rotated(const std::array<Point, 3>& rotation, const Point& p) {
 }
 
 // The gradients turn with the particles; the values and the Laplacians stay.
-TEST_P(GeneratedSystemTest, RotationTurnsTheGradientsOnly) {
+TEST_P(GeneratedSystems, RotationTurnsTheGradientsOnly) {
   const Configuration c = configuration();
   const auto rotation = general_rotation();
   Configuration moved = c;
@@ -266,10 +266,10 @@ bool has_two_electrons_of_one_spin(const tavo::SystemDescription& d) {
   return d.nelec_up >= 2 || d.nelec - d.nelec_up >= 2;
 }
 
-class SystemWithTwoElectronsOfOneSpin : public GeneratedSystemTest {};
+class SameSpinPair : public GeneratedSystems {};
 
 // The two electrons' derivative columns change places; nothing else changes.
-TEST_P(SystemWithTwoElectronsOfOneSpin, ExchangingThemSwapsTheirColumnsOnly) {
+TEST_P(SameSpinPair, ExchangingItSwapsTwoColumnsOnly) {
   const Configuration c = configuration();
   const auto [first, second] = two_electrons_of_one_spin(description());
   Configuration exchanged = c;
@@ -286,11 +286,11 @@ std::int32_t type_of_two_nuclei(const tavo::SystemDescription& d) {
   return 0;
 }
 
-class SystemWithTwoNucleiOfOneType : public GeneratedSystemTest {};
+class TwoNucleiOfOneType : public GeneratedSystems {};
 
 // The nuclei of that type take each other's places in reverse order; the list of types
 // stays as it is.
-TEST_P(SystemWithTwoNucleiOfOneType, RelabellingThemChangesNothing) {
+TEST_P(TwoNucleiOfOneType, SwappingThemChangesNothing) {
   const Configuration c = configuration();
   const std::int32_t type = type_of_two_nuclei(description());
   std::vector<std::size_t> of_type;
@@ -303,11 +303,11 @@ TEST_P(SystemWithTwoNucleiOfOneType, RelabellingThemChangesNothing) {
                          generated_testing::evaluate(description(), c), kRounding);
 }
 
-class SystemWithTwoTypes : public GeneratedSystemTest {};
+class TwoTypes : public GeneratedSystems {};
 
 // Every nucleus moves one place down the list (the first to the end), its type with it:
 // the coefficients follow the nucleus, not its place in the list.
-TEST_P(SystemWithTwoTypes, RelabellingAllNucleiWithTheirTypesChangesNothing) {
+TEST_P(TwoTypes, SwappingTheTypeLabelsChangesNothing) {
   const Configuration c = configuration();
   tavo::SystemDescription shifted = description();
   std::rotate(shifted.nucleus_types.begin(), shifted.nucleus_types.begin() + 1, shifted.nucleus_types.end());
@@ -320,7 +320,7 @@ TEST_P(SystemWithTwoTypes, RelabellingAllNucleiWithTheirTypesChangesNothing) {
 // Every second nucleus declared of type 2 (a single nucleus too, type 1 then having none),
 // both types given type 1's coefficients: the same arithmetic on the same numbers as with
 // every nucleus of type 1, so every bit of every result is the same.
-TEST_P(GeneratedSystemTest, TwoTypesWithEqualCoefficientsAreOneType) {
+TEST_P(GeneratedSystems, TwoEqualTypesAreOneType) {
   const Configuration c = configuration();
   tavo::SystemDescription one_type = description();
   one_type.set_nuclei_of_one_type(one_type.nnuc());
@@ -355,7 +355,7 @@ TEST_P(GeneratedSystemTest, TwoTypesWithEqualCoefficientsAreOneType) {
 // term, which no nucleus enters, is the same bit for bit. This is what ties the
 // coefficients to the types: a term that took another type's set, or type 1's for every
 // nucleus, would keep every invariance above.
-TEST_P(GeneratedSystemTest, NucleiAloneAddUpToTheWhole) {
+TEST_P(GeneratedSystems, NucleiAloneAddUpToTheWhole) {
   const Configuration c = configuration();
   const Evaluation whole = generated_testing::evaluate(description(), c);
   const std::size_t nelec = whole.factor_en_deriv_e.size();
@@ -390,14 +390,14 @@ TEST_P(GeneratedSystemTest, NucleiAloneAddUpToTheWhole) {
   expect_rows_close(een_blas, whole.factor_een_deriv_e_blas, kRounding, "factor_een_deriv_e_blas");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GeneratedSystemTest, ::testing::ValuesIn(systems()), name_of);
-INSTANTIATE_TEST_SUITE_P(Table, SystemWithTwoElectronsOfOneSpin,
+INSTANTIATE_TEST_SUITE_P(, GeneratedSystems, ::testing::ValuesIn(systems()), name_of);
+INSTANTIATE_TEST_SUITE_P(, SameSpinPair,
                          ::testing::ValuesIn(systems_where(has_two_electrons_of_one_spin)), name_of);
-INSTANTIATE_TEST_SUITE_P(Table, SystemWithTwoNucleiOfOneType, ::testing::ValuesIn(systems_where([](const auto& d) {
+INSTANTIATE_TEST_SUITE_P(, TwoNucleiOfOneType, ::testing::ValuesIn(systems_where([](const auto& d) {
                            return type_of_two_nuclei(d) != 0;
                          })),
                          name_of);
-INSTANTIATE_TEST_SUITE_P(Table, SystemWithTwoTypes,
+INSTANTIATE_TEST_SUITE_P(, TwoTypes,
                          ::testing::ValuesIn(systems_where([](const auto& d) { return d.typenuc() >= 2; })), name_of);
 
 }  // namespace

@@ -217,7 +217,7 @@ const std::vector<HostileCase>& hostile_cases() {
        with(example(), kElectrons, example_with_line(kElectrons, 10, " -0.7281  -0.1093")),
        input_error(kElectrons, 10, "coordinate z of electron 10", "end of file"),
        input_error(kElectrons, 10, "coordinate z of electron 10", "end of file")},
-      {"CoefficientFileEndsInsideTheThreeBodyGroup",
+      {"CoefficientsEndInTheThreeBodyGroup",
        with(example(), kCoefficients, example_first_lines(kCoefficients, 5)),
        input_error(kCoefficients, 5, "three-body coefficient 19 of 23", "end of file"),
        input_error(kCoefficients, 5, "three-body coefficient 19 of 23", "end of file")},
@@ -299,9 +299,9 @@ void check_outcome(const std::string& program, const Outcome& outcome, const Run
   }
 }
 
-class HostileInput : public ::testing::TestWithParam<HostileCase> {};
+class HostileCases : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(HostileInput, EachProgramRunsThroughOrStopsWithOneClearMessage) {
+TEST_P(HostileCases, RunsOrStopsWithOneMessage) {
   for (const std::string program : {"gradcheck", "jastrow"}) {
     SCOPED_TRACE(program);
     if (!std::filesystem::exists(program_path(program))) GTEST_SKIP() << program << " is not built";
@@ -313,7 +313,7 @@ TEST_P(HostileInput, EachProgramRunsThroughOrStopsWithOneClearMessage) {
 
 std::string case_name(const ::testing::TestParamInfo<HostileCase>& c) { return c.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileInput, ::testing::ValuesIn(hostile_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(, HostileCases, ::testing::ValuesIn(hostile_cases()), case_name);
 
 // A directory where an input file should be: each program names it and stops.
 TEST(HostileInput, DirectoryWhereAFileShouldBe) {

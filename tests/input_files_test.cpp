@@ -124,7 +124,7 @@ void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
 
 class GeometryFile : public CoreTest, public ::testing::WithParamInterface<GeometryCase> {};
 
-TEST_P(GeometryFile, GivesTheNuclearCoordinatesOrStops) {
+TEST_P(GeometryFile, GivesTheNucleiOrStops) {
   const GeometryCase& c = GetParam();
   std::map<std::string, std::string> files = input_files();
   files["geometry.txt"] = c.content;
@@ -141,8 +141,7 @@ TEST_P(GeometryFile, GivesTheNuclearCoordinatesOrStops) {
     for (int axis = 1; axis <= 3; ++axis) EXPECT_EQ(g.nuc_coord(a, axis), (*c.nuclei)[a - 1][axis - 1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Nuclei, GeometryFile,
+INSTANTIATE_TEST_SUITE_P(, GeometryFile,
     ::testing::Values(
         GeometryCase{"FourOrMoreNumbersOnALine", "1 2 3 4\n5 6 7 8 9\n", {{{{1, 2, 3}, {5, 6, 7}}}}, ""},
         GeometryCase{"ANucleusSpreadOverTwoLines", "1 2\n3 99\n5 6 7\n", {{{{1, 2, 3}, {5, 6, 7}}}}, ""},
@@ -200,8 +199,7 @@ std::string nine_electrons() {
   return position_file({kElectrons.begin(), kElectrons.begin() + 9});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Electrons, BadElectronFile,
+INSTANTIATE_TEST_SUITE_P(, BadElectronFile,
     ::testing::Values(
         ElectronFileCase{"NineElectrons", nine_electrons(),
                          "elec_coord.txt:9: expected coordinate x of electron 10, found end of file"},

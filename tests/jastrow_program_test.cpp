@@ -98,12 +98,13 @@ struct BadInputCase {
   std::map<std::string, std::string> replaced;      ///< files written with other content
   const char* reported_file;
 };
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
 
 class JastrowBadInput : public ::testing::TestWithParam<BadInputCase> {};
 
 // Input errors stop the run before any record: exit status 1, nothing on standard output,
 // the first file in reading order named on standard error.
-TEST_P(JastrowBadInput, StopsBeforeAnyRecordNamingTheFirstBadFile) {
+TEST_P(JastrowBadInput, StopsNamingTheFirstBadFile) {
   const BadInputCase& c = GetParam();
   std::map<std::string, std::string> files;
   for (const char* name : c.present) files[name] = testing_support::example_file(name);
@@ -121,11 +122,10 @@ const char* const kShortCoefficients =
     "0.01 -0.01 0.009 0.004 -0.007 0.003 -0.002 0.005 0.001 -0.003 0.001\n"
     "0.002 -0.0009 0.001 -0.002 0.0006 0.0008 -0.001 0.0004 -0.0003 0.0005 0.0002\n";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, JastrowBadInput,
+INSTANTIATE_TEST_SUITE_P(, JastrowBadInput,
     ::testing::Values(BadInputCase{"all_three_missing", {}, {}, "elec_coord.txt"},
                       BadInputCase{"electrons_missing", {"geometry.txt", "jast_coeffs.txt"}, {}, "elec_coord.txt"},
-                      BadInputCase{"geometry_and_coefficients_missing", {"elec_coord.txt"}, {}, "geometry.txt"},
+                      BadInputCase{"geometry_coefficients_missing", {"elec_coord.txt"}, {}, "geometry.txt"},
                       BadInputCase{"coefficients_missing", {"elec_coord.txt", "geometry.txt"}, {}, "jast_coeffs.txt"},
                       BadInputCase{"electron_coordinate_not_a_number",
                                    {"geometry.txt", "jast_coeffs.txt"},

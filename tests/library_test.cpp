@@ -70,6 +70,7 @@ struct ProgramCase {
   const char* directory;    ///< under examples/
   const char* description;  ///< "" = the fixed system
 };
+void PrintTo(const ProgramCase& c, std::ostream* os) { *os << c.name; }
 
 class EvaluatorAgainstProgram : public ::testing::TestWithParam<ProgramCase> {};
 
@@ -102,7 +103,7 @@ TEST_P(EvaluatorAgainstProgram, GivesTheProgramsNumbersBitForBit) {
   EXPECT_EQ(evaluator.positions(), files.positions);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, EvaluatorAgainstProgram,
+INSTANTIATE_TEST_SUITE_P(, EvaluatorAgainstProgram,
                          ::testing::Values(ProgramCase{"FixedSystem", ".", ""},
                                            ProgramCase{"Water", "water", "system.toml"}),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
@@ -328,7 +329,7 @@ const ErrorCase kErrorCases[] = {
 
 class FaceErrors : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(FaceErrors, AreInputErrorsThatSayWhatWasWrong) {
+TEST_P(FaceErrors, SayWhatWasWrong) {
   const ErrorCase& c = GetParam();
   try {
     c.call();
@@ -338,7 +339,7 @@ TEST_P(FaceErrors, AreInputErrorsThatSayWhatWasWrong) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FaceErrors, ::testing::ValuesIn(kErrorCases),
+INSTANTIATE_TEST_SUITE_P(, FaceErrors, ::testing::ValuesIn(kErrorCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Evaluator, AnEvaluationBeforeAnyPositionsIsAUsageError) {

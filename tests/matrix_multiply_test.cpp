@@ -22,6 +22,7 @@ struct ProductCase {
   double alpha;
   double beta;
 };
+void PrintTo(const ProductCase& c, std::ostream* os) { *os << c.name; }
 
 class MatrixMultiplyTest : public ::testing::TestWithParam<ProductCase> {};
 
@@ -56,7 +57,7 @@ TEST_P(MatrixMultiplyTest, ComputesTheColumnMajorProduct) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MatrixMultiplyTest,
+INSTANTIATE_TEST_SUITE_P(, MatrixMultiplyTest,
                          ::testing::Values(ProductCase{"plain_overwrite", 'N', 'N', 1.0, 0.0},
                                            ProductCase{"plain_accumulate", 'N', 'N', 1.0, 1.0},
                                            ProductCase{"scaled_accumulate", 'N', 'N', -2.0, 0.5},

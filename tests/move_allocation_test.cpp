@@ -51,6 +51,9 @@ TEST_P(MoveAllocationTest, ProposalsAndAcceptancesAllocateNothing) {
   EXPECT_EQ(counted_allocations::count - before, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, MoveAllocationTest, ::testing::Values(1, 10, 100));
+INSTANTIATE_TEST_SUITE_P(, MoveAllocationTest, ::testing::Values(1, 10, 100),
+                         [](const ::testing::TestParamInfo<std::int32_t>& electrons) {
+                           return std::to_string(electrons.param) + "_electrons";
+                         });
 
 }  // namespace

@@ -119,12 +119,12 @@ std::vector<MoveCase> move_cases() {
   return cases;
 }
 
-class ProposalTest : public ::testing::TestWithParam<MoveCase> {};
+class Proposals : public ::testing::TestWithParam<MoveCase> {};
 
 // For every electron: the ratio against two full evaluations, the gradient and Laplacian
 // against the full evaluation at R'; the proposals are rejected, so that each starts from
 // R. Then the last proposal is accepted, and the evaluator answers as a fresh one at R'.
-TEST_P(ProposalTest, AgreesWithFullEvaluationsForEveryElectron) {
+TEST_P(Proposals, AgreeWithFullEvaluationsForEachElectron) {
   const FaceSystem f = GetParam().make();
   jastrow::Evaluator walker(f.system);
   walker.set_positions(f.positions);
@@ -147,7 +147,7 @@ TEST_P(ProposalTest, AgreesWithFullEvaluationsForEveryElectron) {
   expect_same_answers(walker, full, kRounding);
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, ProposalTest, ::testing::ValuesIn(move_cases()),
+INSTANTIATE_TEST_SUITE_P(, Proposals, ::testing::ValuesIn(move_cases()),
                          name_of<MoveCase>);
 
 /// A Metropolis walk of one-electron moves for the density exp(2 J) times a Gaussian that
@@ -239,12 +239,12 @@ void request_everything(tavo::Graph& g) {
     tavo::request(g, p);
 }
 
-class MaintainedEntitiesTest : public ::testing::TestWithParam<GeneratedSystem> {};
+class MaintainedEntities : public ::testing::TestWithParam<GeneratedSystem> {};
 
 // Two sweeps of accepted moves over every electron; then every maintained entity holds what
 // a full build at the final positions holds, and the others are invalid and rebuilt as a
 // full evaluation builds them.
-TEST_P(MaintainedEntitiesTest, HoldWhatAFullEvaluationHoldsAfterAcceptances) {
+TEST_P(MaintainedEntities, MatchAFullEvaluationAfterAccepts) {
   const GeneratedSystem& s = GetParam();
   generated_testing::Configuration c = generated_testing::generate(s);
   generated_testing::LiveSystem live(s.description, c);
@@ -271,7 +271,7 @@ TEST_P(MaintainedEntitiesTest, HoldWhatAFullEvaluationHoldsAfterAcceptances) {
   EXPECT_LE(relative_error(rebuilt.jastrow_full, expected.jastrow_full), kRounding);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MaintainedEntitiesTest, ::testing::ValuesIn(generated_testing::system_table()),
+INSTANTIATE_TEST_SUITE_P(, MaintainedEntities, ::testing::ValuesIn(generated_testing::system_table()),
                          name_of<GeneratedSystem>);
 
 /// Every flag, scalar and array element of the evaluation state of a graph, as bytes.

@@ -75,9 +75,7 @@ TEST_P(OutputStream, TwoRunsPrintTheSameBytesWhateverTheLocale) {
   EXPECT_TRUE(decimal_comma.standard_output == first.standard_output) << "the locale changed the output";
 }
 
-std::string program_name(const ::testing::TestParamInfo<std::string>& program) { return program.param; }
-
-INSTANTIATE_TEST_SUITE_P(BothPrograms, OutputStream, ::testing::Values("gradcheck", "jastrow"), program_name);
+INSTANTIATE_TEST_SUITE_P(, OutputStream, testing_support::both_programs, testing_support::program_name);
 
 // The record writer and the readers in a process whose C and C++ locales both use a
 // decimal comma, and with a records stream of that locale: the same records as a program

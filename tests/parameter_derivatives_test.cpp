@@ -143,7 +143,7 @@ TEST_P(GeneratedParameterDerivatives, MatchCentralDifferences) {
   expect_derivatives_match_differences(face.system, face.positions);
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, GeneratedParameterDerivatives, ::testing::ValuesIn(parameter_systems()),
+INSTANTIATE_TEST_SUITE_P(, GeneratedParameterDerivatives, ::testing::ValuesIn(parameter_systems()),
                          [](const auto& param_info) { return param_info.param.name; });
 
 std::vector<std::uint64_t> bits(const std::vector<double>& values) {
@@ -180,7 +180,7 @@ jastrow::System with_coefficients(const jastrow::System& system, std::vector<dou
   return jastrow::System(system.description(), system.nuclear_positions(), std::move(coefficients));
 }
 
-TEST(Parameters, AreTheSystemsCoefficientsAndSettingThemBackGivesTheFilesEvaluationBitForBit) {
+TEST(Parameters, AreTheCoefficientsAndSetBackGiveTheSameBits) {
   const jastrow::SystemFiles files = jastrow::read_system(JASTROW_EXAMPLES_DIR "/water", "system.toml");
   jastrow::Evaluator evaluator(files.system);
   EXPECT_EQ(evaluator.parameters(), files.system.coefficients());
@@ -305,10 +305,10 @@ TEST_P(RefusedParameters, AreInputErrorsThatLeaveTheEvaluatorAsItWas) {
   EXPECT_EQ(answers(evaluator), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RefusedParameters, ::testing::ValuesIn(kRefusedCases),
+INSTANTIATE_TEST_SUITE_P(, RefusedParameters, ::testing::ValuesIn(kRefusedCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(ParameterDerivatives, IntoCallerStorageGiveTheSameNumbersAndRefuseWrongLengths) {
+TEST(ParameterDerivatives, IntoCallerStorageAreTheSameAndRefuseWrongLengths) {
   const jastrow::SystemFiles files = jastrow::read_system(JASTROW_EXAMPLES_DIR);
   jastrow::Evaluator evaluator(files.system);
   EXPECT_THROW(evaluator.parameter_derivatives(), jastrow::UsageError);

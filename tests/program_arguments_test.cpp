@@ -47,6 +47,6 @@ TEST_P(ProgramArguments, AnyOtherArgumentIsAUsageError) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, ProgramArguments, ::testing::Values("gradcheck", "jastrow"));
+INSTANTIATE_TEST_SUITE_P(, ProgramArguments, testing_support::both_programs, testing_support::program_name);
 
 }  // namespace

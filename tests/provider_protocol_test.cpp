@@ -42,7 +42,7 @@ TEST_F(ProviderProtocol, ASecondRequestBuildsNothingReadsNothingWritesNothing) {
   EXPECT_EQ(out.str(), records);
 }
 
-TEST_F(ProviderProtocol, PartlyValidDependenciesBuildOnlyTheInvalidOnesInRegistryOrder) {
+TEST_F(ProviderProtocol, OnlyInvalidDependenciesBuildInRegistryOrder) {
   InputDirectory input(example_inputs());
   tavo::request(g, Provider::nnuc);
   tavo::request(g, Provider::elec_coord);
@@ -141,7 +141,7 @@ TEST_F(ProviderProtocol, TouchingTwiceLeavesTheStateOfOneTouch) {
   EXPECT_EQ(all_flags(g), expected);
 }
 
-TEST_F(ProviderProtocol, ATouchIsRefusedWhereNoTouchRoutineExistsOrNothingWasProvided) {
+TEST_F(ProviderProtocol, ATouchIsRefusedWithoutRoutineOrProvision) {
   InputDirectory input(example_inputs());
   tavo::request(g, Provider::elnuc_dist);
   EXPECT_THROW(tavo::touch(g, Provider::nuc_coord), std::logic_error);
@@ -150,7 +150,7 @@ TEST_F(ProviderProtocol, ATouchIsRefusedWhereNoTouchRoutineExistsOrNothingWasPro
   EXPECT_FALSE(tavo::is_built(g, Provider::elec_dist_deriv_e));
 }
 
-TEST_F(ProviderProtocol, TheTeardownReleasesStorageAndClearsOnlyTheFlagsOfArrayProviders) {
+TEST_F(ProviderProtocol, TeardownReleasesStorageAndClearsOnlyArrayFlags) {
   InputDirectory input(example_inputs());
   tavo::request(g, Provider::factor_ee_deriv_e);
   tavo::request(g, Provider::factor_ee);

@@ -59,10 +59,10 @@ const DerivativeCase kCases[] = {
      [](const tavo::Graph& g, int ii, int i, int a, int l) { return g.rescale_een_n_deriv_e(ii, i, a, l); }},
 };
 
-class RescaledDerivativesFiniteDifference : public rescale_testing::RescaleTest,
+class RescaledDerivatives : public rescale_testing::RescaleTest,
                                             public ::testing::WithParamInterface<DerivativeCase> {};
 
-TEST_P(RescaledDerivativesFiniteDifference, MatchCentralDifferencesForEveryElectron) {
+TEST_P(RescaledDerivatives, MatchCentralDifferences) {
   const DerivativeCase& c = GetParam();
   place_ten_electrons();
   constexpr double h = 1e-4;
@@ -118,7 +118,7 @@ TEST_P(RescaledDerivativesFiniteDifference, MatchCentralDifferencesForEveryElect
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(RescaleTables, RescaledDerivativesFiniteDifference, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(, RescaledDerivatives, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DerivativeCase>& param_info) {
                            return std::string(param_info.param.name);
                          });

@@ -63,7 +63,7 @@ std::string program_path(const std::string& program) {
 
 class StorageFaultRun : public ::testing::TestWithParam<ArrayCase> {};
 
-TEST_P(StorageFaultRun, TheTwoLinesThenExitThreeOrAnUnaffectedRun) {
+TEST_P(StorageFaultRun, TwoLinesAndExit3OrAnUnaffectedRun) {
   const ArrayCase& c = GetParam();
   for (const std::string program : {"gradcheck", "jastrow"}) {
     SCOPED_TRACE(program);
@@ -72,8 +72,12 @@ TEST_P(StorageFaultRun, TheTwoLinesThenExitThreeOrAnUnaffectedRun) {
                                                   {program, c.entity});
     if (program == "gradcheck" ? c.built_by_gradcheck : c.built_by_jastrow) {
       EXPECT_EQ(run.exit_status, tavo::kExitStorageFailure);
-      EXPECT_EQ(run.standard_output,
-                " " + std::string(c.provider) + ": Allocation failed: " + c.entity + "\n size: " + c.size + "\n");
+      // Appended piece by piece: GCC 12 warns falsely of overlapping copies in a chain of
+      // operator+ that starts from a literal (-Wrestrict).
+      std::string failure_lines = " ";
+      failure_lines.append(c.provider).append(": Allocation failed: ").append(c.entity);
+      failure_lines.append("\n size: ").append(c.size).append("\n");
+      EXPECT_EQ(run.standard_output, failure_lines);
       EXPECT_THAT(run.standard_error, StartsWith(program + ": " + c.provider + ": "));
       EXPECT_EQ(run.standard_error.find('\n'), run.standard_error.size() - 1) << run.standard_error;
     } else {
@@ -87,6 +91,6 @@ TEST_P(StorageFaultRun, TheTwoLinesThenExitThreeOrAnUnaffectedRun) {
 
 std::string case_name(const ::testing::TestParamInfo<ArrayCase>& c) { return c.param.entity; }
 
-INSTANTIATE_TEST_SUITE_P(EveryArray, StorageFaultRun, ::testing::ValuesIn(kArrays), case_name);
+INSTANTIATE_TEST_SUITE_P(, StorageFaultRun, ::testing::ValuesIn(kArrays), case_name);
 
 }  // namespace

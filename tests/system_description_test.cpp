@@ -88,7 +88,7 @@ const std::string kEveryDefault =
 
 class FixedSystem : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(FixedSystem, PrintsTheCommittedOutputWithoutADescriptionWithAnEmptyOneAndWithEveryDefault) {
+TEST_P(FixedSystem, CommittedOutputWithNoEmptyOrAllDefaultDescription) {
   const std::string expected = expected_output(GetParam());
   ASSERT_FALSE(expected.empty()) << "no committed output for " << GetParam();
   for (const std::optional<std::string>& description : {std::optional<std::string>(), std::optional<std::string>(""),
@@ -102,7 +102,7 @@ TEST_P(FixedSystem, PrintsTheCommittedOutputWithoutADescriptionWithAnEmptyOneAnd
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, FixedSystem, ::testing::Values("gradcheck", "jastrow"));
+INSTANTIATE_TEST_SUITE_P(, FixedSystem, testing_support::both_programs, testing_support::program_name);
 
 // Good descriptions, read in-process.
 
@@ -158,7 +158,7 @@ TEST_P(GoodDescription, IsReadWithTheDefaultsItLeaves) {
   EXPECT_EQ(tavo::parse_system_description(c.text, kDescriptionFile), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GoodDescription, ::testing::ValuesIn(good_cases()),
+INSTANTIATE_TEST_SUITE_P(, GoodDescription, ::testing::ValuesIn(good_cases()),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Bad descriptions, through the programs.
@@ -269,7 +269,7 @@ const std::vector<BadCase>& bad_cases() {
        "system.toml:2: expected a TOML document, found a syntax error (Error while parsing root table: "
        "expected keys, tables, whitespace or comments, saw '\\xC3\\xA9')",
        true},
-      {"LetterOutsideASCIIAfterALineEndingBackslash", "kappa = \"\"\"0.6\\\n  \u00e9\"\"\"\n",
+      {"NonASCIIAfterALineEndingBackslash", "kappa = \"\"\"0.6\\\n  \u00e9\"\"\"\n",
        "system.toml:1: " + kKappa + ", found the string '0.6\\xC3\\xA9'"},
 
       // Two problems: the first in the file is reported, not the first of the reading.
@@ -305,7 +305,7 @@ TEST_P(BadDescription, IsRefusedWithOneMessage) {
   if (GetParam().gradcheck_too) expect_refusal("gradcheck", GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadDescription, ::testing::ValuesIn(bad_cases()),
+INSTANTIATE_TEST_SUITE_P(, BadDescription, ::testing::ValuesIn(bad_cases()),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Other systems through the programs: jastrow prints one line per electron in each
@@ -406,6 +406,6 @@ TEST_P(DescriptionFile, SystemWithoutAFileNameIsAUsageError) {
             GetParam() + ": option '--system' needs the name of a system description (see --help)\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPrograms, DescriptionFile, ::testing::Values("gradcheck", "jastrow"));
+INSTANTIATE_TEST_SUITE_P(, DescriptionFile, testing_support::both_programs, testing_support::program_name);
 
 }  // namespace

@@ -102,9 +102,9 @@ std::vector<double> derivatives_in_written_order(const tavo::Graph& g) {
   return d;
 }
 
-class ThreeBodyLanesTest : public testing_support::CoreTest, public testing::WithParamInterface<std::int32_t> {};
+class ThreeBodyLanes : public testing_support::CoreTest, public testing::WithParamInterface<std::int32_t> {};
 
-TEST_P(ThreeBodyLanesTest, EveryElectronGetsTheSumsOfTheWrittenOrderBitForBit) {
+TEST_P(ThreeBodyLanes, EveryElectronGetsTheSumsOfTheWrittenOrderBitForBit) {
   const std::int32_t n = GetParam();
   testing_support::InputDirectory directory(inputs_of(n));
   g.system.nelec = n;
@@ -124,7 +124,7 @@ TEST_P(ThreeBodyLanesTest, EveryElectronGetsTheSumsOfTheWrittenOrderBitForBit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ElectronCounts, ThreeBodyLanesTest, testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 15, 16, 19),
+INSTANTIATE_TEST_SUITE_P(, ThreeBodyLanes, testing::Values(1, 2, 3, 4, 5, 6, 7, 8, 10, 13, 15, 16, 19),
                          [](const testing::TestParamInfo<std::int32_t>& case_info) {
                            return "nelec_" + std::to_string(case_info.param);
                          });

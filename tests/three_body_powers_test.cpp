@@ -223,6 +223,10 @@ TEST_P(ThreeBodyPowersBelowOrderOne, WriteNothingOutsideTheirStorage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, ThreeBodyPowersBelowOrderOne, ::testing::Values(0, -1));
+INSTANTIATE_TEST_SUITE_P(, ThreeBodyPowersBelowOrderOne, ::testing::Values(0, -1),
+                         [](const ::testing::TestParamInfo<int>& order) {
+                           return order.param < 0 ? "order_minus_" + std::to_string(-order.param)
+                                                  : "order_" + std::to_string(order.param);
+                         });
 
 }  // namespace

@@ -35,7 +35,7 @@ files (a missing or unreadable file included) with the messages the programs pri
 
 }  // namespace
 
-PYBIND11_MODULE(jastrow, module) {
+PYBIND11_MODULE(_jastrow, module) {
   module.doc() = module_doc;
   py::register_exception<jastrow::Error>(module, "Error", PyExc_ValueError);
   module.def("version", &jastrow::version, "The library's version, e.g. \"0.1.0\".");

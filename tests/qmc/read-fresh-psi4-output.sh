@@ -13,5 +13,5 @@ if ! /usr/bin/python3 -c 'import sys; sys.path.insert(0, "/usr/lib/x86_64-linux-
 fi
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-/usr/bin/python3 "$here/molecules/make-molden-files.py" --into "$folder" lih-6-31gs-cartesian n-cc-pvdz-uhf
+(cd "$folder" && /usr/bin/python3 "$here/molecules/make-molden-files.py" --into "$folder" lih-6-31gs-cartesian n-cc-pvdz-uhf)
 QMC_FRESH_PSI4_DIR=$folder "$check"

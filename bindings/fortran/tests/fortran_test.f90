@@ -51,7 +51,9 @@ program fortran_test
 
   ! The numbers the program prints, and the gradient and Laplacian as the sums of the terms'.
   call expect(jastrow_evaluator_set_positions(evaluator, positions), JASTROW_OK, "setting positions")
-  call check(jastrow_evaluator_errmsg(evaluator) == "" .and. jastrow_errmsg() == "", "no message after success")
+  ! Two checks: in one .and. the compiler may skip either call (-Wfunction-elimination).
+  call check(jastrow_evaluator_errmsg(evaluator) == "", "no evaluator message after success")
+  call check(jastrow_errmsg() == "", "no message after success")
   call expect(jastrow_evaluator_evaluate(evaluator, terms, gradient, laplacian), JASTROW_OK, "evaluating")
   call check(all([terms%ee, terms%en, terms%een, terms%total, terms%factor] == printed), "J_ee, J_en, J_een, J, exp(J)")
   call expect(jastrow_evaluator_een_derivatives(evaluator, JASTROW_FORM_REFERENCE, een_reference), JASTROW_OK, "REF")
