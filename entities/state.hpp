@@ -241,6 +241,12 @@ struct Graph : electrons, nuclei, orders, rescale, el_nuc_el, el_nuc_el_blas, ja
   /// The directory the data files are read from ("" = the current directory); messages
   /// name a file by the path it was opened under.
   std::string input_directory;
+  /// Whether the data files are held to the system's counts (a run with a description and
+  /// the library's reads): a value beyond what a read takes on its last line, or anything
+  /// after a file's last read, is then an input error. False: the files are read as the
+  /// fixed system's programs always read them, the rest of a read's last line and
+  /// everything after the last read never looked at.
+  bool reads_held_to_counts = false;
 
   // The 38 build routines, one per provider (defined in the files of their modules). A
   // build reads its dependencies in place (they are valid when it runs) and writes its own

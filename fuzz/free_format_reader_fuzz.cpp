@@ -2,14 +2,17 @@
 //
 // The first four bytes of the input are the plan: read r asks for (byte r mod 8) values (a
 // read of none reads nothing), and the plan repeats until a read fails or 64 reads are
-// done. The rest of the input is the file. What every run must show, else a finding:
+// done; bit 3 of the first byte holds the reader to its counts (then the file is finished
+// after the last read). The rest of the input is the file. What every run must show, else
+// a finding:
 //   - a read either fills all its values or throws tavo::InputError, and nothing else;
 //   - every value it returns is finite, and all the values of the plan are those that an
 //     independent reading of the lines gives (whole lines per read, tokens separated by
 //     blanks, tabs and commas, each converted by strtod);
 //   - an input error names the file, a line that exists in it and, as what was expected,
-//     the name of a value of the failing read; its message is one line of printable
-//     characters.
+//     the name of a value of the failing read (held to its counts also the end of the read
+//     or of the file after it); its message is one line of printable characters;
+//   - held to its counts, a read that succeeds leaves no value on its last line.
 
 #include <cmath>
 #include <cstdint>
@@ -41,7 +44,10 @@ bool printable(std::string_view text) {
 
 /// The values that the reads of `sizes` take from `content`, read line by line without the
 /// reader: the independent account of the reading convention, for successful reads only.
-std::vector<double> values_read_line_by_line(std::string_view content, const std::vector<std::size_t>& sizes) {
+std::string read_name(int read) { return "read " + std::to_string(read + 1); }
+
+std::vector<double> values_read_line_by_line(std::string_view content, const std::vector<std::size_t>& sizes,
+                                             bool held) {
   std::vector<std::string_view> lines;
   for (std::size_t start = 0; start <= content.size();) {
     const std::size_t end = content.find('\n', start);
@@ -71,6 +77,8 @@ std::vector<double> values_read_line_by_line(std::string_view content, const std
         values.push_back(std::strtod(token.c_str(), nullptr));
         ++taken;
       }
+      if (held && taken == size && line.find_first_not_of(" \t,\r") != std::string_view::npos)
+        fuzzing::finding("a read held to its count left a value on its last line");
     }
   }
   return values;
@@ -91,14 +99,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fuzzing::InWorkspace in_workspace;
   fuzzing::place_file(kFile, content);
 
+  const bool held = (data[0] & 8) != 0;
   std::vector<std::size_t> sizes_done;
   std::vector<double> values;
   try {
-    tavo::FreeFormatReader reader(kFile);
-    for (int read = 0; read < kMaxReads; ++read) {
+    tavo::FreeFormatReader reader(kFile, nullptr,
+                                  held ? tavo::ReadEnd::refuse_more_values : tavo::ReadEnd::discard_rest_of_line);
+    for (int read = 0; read <= kMaxReads; ++read) {
       std::vector<double> buffer(plan[static_cast<std::size_t>(read) % kPlanBytes]);
       try {
-        reader.read(buffer, [read](std::size_t index) { return value_name(read, index); });
+        if (read == kMaxReads) {
+          reader.finish([read] { return read_name(read - 1); });
+          break;
+        }
+        reader.read(
+            buffer, [read](std::size_t index) { return value_name(read, index); }, [read] { return read_name(read); });
       } catch (const tavo::InputError& error) {
         const long long lines = fuzzing::line_count(content);
         if (error.file != kFile) fuzzing::finding("the error names another file: " + error.file);
@@ -107,6 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool names_a_value = false;
         for (std::size_t index = 0; index < buffer.size(); ++index)
           names_a_value = names_a_value || error.expected == value_name(read, index);
+        if (held)
+          names_a_value = names_a_value || error.expected == "the end of " + read_name(read) ||
+                          error.expected == "the end of the file after " + read_name(read - 1);
         if (!names_a_value) fuzzing::finding("the error names no value of the failing read: " + error.expected);
         if (error.found.empty() || !printable(error.what()))
           fuzzing::finding("the message is not one printable line");
@@ -121,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::finding(std::string("the file could not be opened: ") + error.what());
   }
 
-  const std::vector<double> expected = values_read_line_by_line(content, sizes_done);
+  const std::vector<double> expected = values_read_line_by_line(content, sizes_done, held);
   if (expected.size() != values.size() ||
       (!values.empty() && std::memcmp(expected.data(), values.data(), values.size() * sizeof(double)) != 0))
     fuzzing::finding("the reader's values differ from a line-by-line reading of the file");

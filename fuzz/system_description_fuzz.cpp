@@ -4,7 +4,9 @@
 //   - either it returns a system that keeps every constraint of the description: at least
 //     one electron, 0 to nelec of them spin-up, a non-empty list of nucleus types all >= 1,
 //     kappa > 0, finite and not subnormal, orders naord, nbord >= 1 and ncord >= 0, and
-//     arrays whose extents and element counts all fit the 32-bit entities;
+//     arrays whose extents and element counts all fit the 32-bit entities; and, where the
+//     description holds them, 3 finite coordinates per nucleus and exactly the system's
+//     count of finite coefficients;
 //   - or it throws tavo::InputError naming the file, a line that exists in it (line 1 for
 //     an empty text), a non-empty expected and found, and a message of one line of
 //     printable ASCII characters;
@@ -15,13 +17,16 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_workspace.hpp"
 #include "system/constants.hpp"
 #include "system/input_error.hpp"
 #include "system/storage_need.hpp"
 #include "system/system_description.hpp"
+#include "terms/parameter_derivatives.hpp"
 
 namespace {
 
@@ -49,6 +54,22 @@ void check_system(const tavo::SystemDescription& system) {
     fuzzing::finding("a system accepted whose " + need.largest_array + " overflows the 32-bit arrays");
 }
 
+void check_values(const std::optional<std::vector<double>>& values, std::size_t count, const char* what) {
+  if (!values) return;
+  if (values->size() != count)
+    fuzzing::finding(std::string("a description accepted with ") + std::to_string(values->size()) + " " + what +
+                     " where the system takes " + std::to_string(count));
+  for (const double value : *values)
+    if (!std::isfinite(value)) fuzzing::finding(std::string("a description accepted with a non-finite ") + what);
+}
+
+void check_described(const tavo::DescribedSystem& described) {
+  check_system(described.system);
+  check_values(described.nuclear_positions, 3 * described.system.nucleus_types.size(), "nuclear coordinates");
+  check_values(described.coefficients, static_cast<std::size_t>(tavo::parameter_count(described.system)),
+               "coefficients");
+}
+
 void check_error(const tavo::InputError& error, std::string_view text) {
   const long long lines = fuzzing::line_count(text);
   if (error.file != kFile) fuzzing::finding("the error names another file: " + error.file);
@@ -64,7 +85,7 @@ void check_error(const tavo::InputError& error, std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
-    check_system(tavo::parse_system_description(text, kFile));
+    check_described(tavo::parse_described_system(text, kFile));
   } catch (const tavo::InputError& error) {
     check_error(error, text);
   } catch (const std::exception& error) {

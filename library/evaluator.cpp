@@ -226,7 +226,9 @@ ParameterDerivatives Evaluator::parameter_derivatives() {
 namespace {
 
 /// Checks a proposal's electron (0-based) and position; the core's electron is i + 1.
-void check_proposal(std::int32_t i, std::span<const double, 3> r, std::int32_t electrons) {
+void check_proposal(std::int32_t i, std::span<const double> r, std::int32_t electrons) {
+  if (r.size() != 3)
+    throw detail::input_error("proposal", "a position of 3 values (x, y, z)", std::to_string(r.size()) + " values");
   if (i < 0 || i >= electrons)
     throw detail::input_error("proposal", "an electron 0.." + std::to_string(electrons - 1),
                               "electron " + std::to_string(i));
@@ -236,7 +238,7 @@ void check_proposal(std::int32_t i, std::span<const double, 3> r, std::int32_t e
 }
 
 /// Proposes electron i (0-based) at r on the evaluator's graph.
-void propose(tavo::Graph& g, std::int32_t i, std::span<const double, 3> r, std::int32_t electrons,
+void propose(tavo::Graph& g, std::int32_t i, std::span<const double> r, std::int32_t electrons,
              tavo::MoveParts parts) {
   check_proposal(i, r, electrons);
   on_positions(g, [&] {
@@ -245,9 +247,18 @@ void propose(tavo::Graph& g, std::int32_t i, std::span<const double, 3> r, std::
   });
 }
 
+/// The three doubles at `r` as a position; a null pointer is refused.
+std::span<const double> position_at(const double* r) {
+  if (r == nullptr) throw detail::input_error("proposal", "a position of 3 values (x, y, z)", "a null pointer");
+  return {r, 3};
+}
+
 }  // namespace
 
-Proposal Evaluator::ratio_gradient(std::int32_t i, std::span<const double, 3> r) {
+Proposal Evaluator::ratio_gradient(std::int32_t i, const double* r) { return ratio_gradient(i, position_at(r)); }
+double Evaluator::ratio(std::int32_t i, const double* r) { return ratio(i, position_at(r)); }
+
+Proposal Evaluator::ratio_gradient(std::int32_t i, std::span<const double> r) {
   tavo::Graph& g = state_->graph;
   propose(g, i, r, electrons(), tavo::MoveParts::ratio_and_derivatives);
   Proposal proposal;
@@ -258,7 +269,7 @@ Proposal Evaluator::ratio_gradient(std::int32_t i, std::span<const double, 3> r)
   return proposal;
 }
 
-double Evaluator::ratio(std::int32_t i, std::span<const double, 3> r) {
+double Evaluator::ratio(std::int32_t i, std::span<const double> r) {
   tavo::Graph& g = state_->graph;
   propose(g, i, r, electrons(), tavo::MoveParts::ratio);
   return tavo::move_ratio(g);

@@ -11,6 +11,7 @@
 #include "library/errors.hpp"
 #include "library/system_data.hpp"
 #include "system/description_checks.hpp"
+#include "system/description_writer.hpp"
 #include "system/input_file.hpp"
 #include "system/jastrow_coefficients.hpp"
 #include "system/packed_triples.hpp"
@@ -39,7 +40,7 @@ void check_values(const char* what, const char* argument, const std::vector<doub
 tavo::SystemDescription detail::core_description(const Description& d) {
   tavo::SystemDescription system;
   system.nelec = d.electrons;
-  system.nelec_up = d.spin_up;
+  system.nelec_up = d.spin_up.value_or(static_cast<std::int32_t>((static_cast<std::int64_t>(d.electrons) + 1) / 2));
   system.nucleus_types = d.nucleus_types;
   system.kappa = d.kappa;
   system.naord = d.electron_nucleus_order;
@@ -66,6 +67,7 @@ std::int32_t parameter_count(const Description& d) {
 
 System::System(Description description, std::vector<double> nuclear_positions, std::vector<double> coefficients) {
   const tavo::SystemDescription core = detail::core_description(description);
+  description.spin_up = core.nelec_up;
   if (const auto problem = tavo::first_problem(core)) throw detail::input_error("System", problem->expected, problem->found);
   detail::translating_errors([&] { tavo::check_system_fits(core, "System", 0); });
   check_values("nuclear positions", "nuclear_positions", nuclear_positions, 3 * core.nucleus_types.size());
@@ -75,6 +77,7 @@ System::System(Description description, std::vector<double> nuclear_positions, s
 
 const Description& System::description() const { return data_->description; }
 std::int32_t System::electrons() const { return data_->description.electrons; }
+std::int32_t System::spin_up() const { return *data_->description.spin_up; }
 std::int32_t System::nuclei() const { return static_cast<std::int32_t>(data_->description.nucleus_types.size()); }
 std::int32_t System::types() const { return detail::core_description(data_->description).typenuc(); }
 const std::vector<double>& System::nuclear_positions() const { return data_->nuclear_positions; }
@@ -88,8 +91,8 @@ SystemFiles read_system(const std::string& directory, const std::string& descrip
   return detail::translating_errors([&] {
     tavo::Graph g;
     g.input_directory = directory == "." ? "" : directory;
-    if (!description.empty())
-      g.system = tavo::read_system_description(tavo::input_path(g.input_directory, description.c_str()));
+    if (!description.empty()) tavo::configure_from_description(g, tavo::input_path(g.input_directory, description.c_str()));
+    g.reads_held_to_counts = true;
     // The order in which the jastrow program reads its files.
     tavo::request(g, tavo::Provider::elec_coord);
     tavo::request(g, tavo::Provider::nuc_coord);
@@ -98,6 +101,11 @@ SystemFiles read_system(const std::string& directory, const std::string& descrip
                               tavo::coefficients_of(g)),
                        tavo::positions_of(g.elec_coord)};
   });
+}
+
+std::string to_toml(const System& system) {
+  return tavo::described_system_text(detail::core_description(system.description()), system.nuclear_positions(),
+                                     system.coefficients());
 }
 
 }  // namespace jastrow

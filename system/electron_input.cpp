@@ -17,8 +17,8 @@ constexpr const char* kElectronFile = "elec_coord.txt";
 // positions given in memory.
 void tavo::Graph::bld_elec_coord() {
   if (supplied.electron_positions) return tavo::write_positions(elec_coord, *supplied.electron_positions);
-  tavo::FreeFormatReader file(tavo::input_path(input_directory, kElectronFile), trace);
-  tavo::read_positions(file, "electron", elec_coord);
+  tavo::FreeFormatReader file(tavo::input_path(input_directory, kElectronFile), trace, tavo::read_end_of(*this));
+  tavo::read_positions(file, "electron", "electrons", elec_coord);
 }
 
 // Every element is computed, the diagonal included; the difference of a pair taken in

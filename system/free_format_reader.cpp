@@ -9,6 +9,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "entities/state.hpp"
 #include "system/input_error.hpp"
 #include "system/input_file.hpp"
 
@@ -112,7 +113,8 @@ Conversion convert(std::string_view text, double& value) {
 
 }  // namespace
 
-FreeFormatReader::FreeFormatReader(std::string file_name, Trace* trace) : file_name_(std::move(file_name)) {
+FreeFormatReader::FreeFormatReader(std::string file_name, Trace* trace, ReadEnd read_end)
+    : file_name_(std::move(file_name)), read_end_(read_end) {
   descriptor_ = open_input_file(file_name_, trace);
   // Not zeroed: only the bytes a read has filled are ever looked at, and zeroing the whole
   // chunk would touch all its pages for a file of a few hundred bytes.
@@ -199,10 +201,20 @@ void FreeFormatReader::fail(long long line, const ValueNamer& name_of_value, std
                    std::move(found));
 }
 
-void FreeFormatReader::read(std::span<double> values, const ValueNamer& name_of_value) {
+bool FreeFormatReader::value_follows(bool across_lines) {
+  for (int c = peek(); c >= 0; c = peek()) {
+    if (c == '\n' && !across_lines) return false;
+    if (c != ' ' && c != '\t' && c != ',' && c != '\n' && !(c == '\r' && at_separator())) return true;
+    advance();
+  }
+  return false;
+}
+
+void FreeFormatReader::read(std::span<double> values, const ValueNamer& name_of_value, const ReadNamer& name_of_read) {
   enum class Last { nothing, value, comma };
   Last last = Last::nothing;
   std::size_t index = 0;
+  long long first_value_line = 0;
   while (index < values.size()) {
     const int c = peek();
     if (c < 0) {
@@ -244,19 +256,70 @@ void FreeFormatReader::read(std::span<double> values, const ValueNamer& name_of_
     if (!is_complete(state)) fail(value_line, name_of_value, index, quoted_text(shown_text_, cut));
     if (convert(number_text_, value) != Conversion::ok)
       fail(value_line, name_of_value, index, quoted_text(shown_text_, cut) + " (beyond the range of a double)");
+    if (index == 0) first_value_line = value_line;
+    if (index + 1 == values.size()) {
+      read_lines_[0] = first_value_line;
+      read_lines_[1] = value_line;
+    }
     values[index++] = value;
     last = Last::value;
   }
-  if (!values.empty()) skip_rest_of_line();
+  if (values.empty()) return;
+  if (read_end_ == ReadEnd::refuse_more_values && value_follows(false))
+    throw InputError(file_name_, static_cast<int>(std::min<long long>(line_, INT_MAX)), "the end of " + name_of_read(),
+                     an_ordinal(values.size() + 1) + " value");
+  skip_rest_of_line();
+}
+
+void FreeFormatReader::finish(const ReadNamer& name_of_last_read) {
+  if (read_end_ != ReadEnd::refuse_more_values || !value_follows(true)) return;
+  const long long line = line_;
+  std::string shown;
+  bool cut = false;
+  while (!at_separator()) {
+    if (shown.size() < kShownLength) {
+      shown += buffer_[begin_];
+    } else {
+      cut = true;
+    }
+    advance();
+  }
+  throw InputError(file_name_, static_cast<int>(std::min<long long>(line, INT_MAX)),
+                   "the end of the file after " + name_of_last_read(), quoted_text(shown, cut));
 }
 
 std::array<double, 3> read_position(FreeFormatReader& file, std::string_view particle, std::int32_t index) {
   static constexpr std::array<const char*, 3> kAxes{"x", "y", "z"};
   std::array<double, 3> xyz{};
-  file.read(xyz, [&](std::size_t axis) {
-    return std::string("coordinate ") + kAxes[axis] + " of " + std::string(particle) + " " + std::to_string(index);
-  });
+  const auto particle_name = [&] { return std::string(particle) + " " + std::to_string(index); };
+  file.read(
+      xyz, [&](std::size_t axis) { return std::string("coordinate ") + kAxes[axis] + " of " + particle_name(); },
+      [&] { return "the coordinates of " + particle_name(); });
   return xyz;
+}
+
+std::string an_ordinal(std::size_t n) {
+  // Said "eight", "eleven", "eighteen", "eighty...", "eight hundred...": an.
+  std::size_t leading = n;
+  while (leading >= 1000) leading /= 1000;
+  const bool vowel = leading == 8 || leading == 11 || leading == 18 || (leading >= 80 && leading < 90) ||
+                     (leading >= 800 && leading < 900);
+  return (vowel ? "an " : "a ") + ordinal(n);
+}
+
+ReadEnd read_end_of(const Graph& g) {
+  return g.reads_held_to_counts ? ReadEnd::refuse_more_values : ReadEnd::discard_rest_of_line;
+}
+
+std::string ordinal(std::size_t n) {
+  const std::size_t last_two = n % 100;
+  const char* suffix = "th";
+  if (last_two < 11 || last_two > 13) {
+    if (n % 10 == 1) suffix = "st";
+    if (n % 10 == 2) suffix = "nd";
+    if (n % 10 == 3) suffix = "rd";
+  }
+  return std::to_string(n) + suffix;
 }
 
 }  // namespace tavo

@@ -23,6 +23,12 @@
 // interpreted. The file is opened by the constructor and
 // closed by the destructor, so a build that reads a file holds the reader as a local.
 //
+// A reader may instead be held to its counts (a system description's runs and the
+// library's reads): then a read refuses another value on the line where its last value
+// stood, and finish() refuses anything but blanks and commas after the last read, each at
+// the line of the first value too many, so that a file written for other sizes is never
+// read in part. Blanks, tabs, commas and blank lines are allowed where values are not.
+//
 // Every problem throws tavo::InputError(file, line, expected, found): `line` is the
 // 1-based line of the problem; at the end of the file it is the file's last line and
 // `found` is "end of file" ("end of file (the file is empty)" for an empty file);
@@ -46,20 +52,46 @@ namespace tavo {
 /// "coordinate z of electron 4". Called only to report a problem.
 using ValueNamer = std::function<std::string(std::size_t index)>;
 
+/// Names a whole read in the system's terms, e.g. "the coordinates of electron 4". Called
+/// only to report a problem.
+using ReadNamer = std::function<std::string()>;
+
+/// How a reader treats what follows a read's last value.
+enum class ReadEnd {
+  discard_rest_of_line,  ///< the rest of the line and everything after the last read are never looked at
+  refuse_more_values,    ///< another value on that line, or anything after the last read, is an input error
+};
+
+struct Graph;
+/// How graph g reads its data files (Graph::reads_held_to_counts).
+ReadEnd read_end_of(const Graph& g);
+
 class FreeFormatReader {
  public:
   /// Opens `file_name` in the current working directory for reading, recording the
   /// opening in `trace` when there is one. A missing file, a directory or a file that
   /// cannot be opened is an input error (line 0).
-  explicit FreeFormatReader(std::string file_name, Trace* trace = nullptr);
+  explicit FreeFormatReader(std::string file_name, Trace* trace = nullptr,
+                            ReadEnd read_end = ReadEnd::discard_rest_of_line);
   ~FreeFormatReader();
   FreeFormatReader(const FreeFormatReader&) = delete;
   FreeFormatReader& operator=(const FreeFormatReader&) = delete;
 
-  /// One read: fills every element of `values`, in order.
-  void read(std::span<double> values, const ValueNamer& name_of_value);
+  /// One read: fills every element of `values`, in order. Held to its count, another value
+  /// on the line of its last value is refused as "expected the end of NAME OF READ, found a
+  /// 7th value".
+  void read(std::span<double> values, const ValueNamer& name_of_value, const ReadNamer& name_of_read = {});
+
+  /// After the last read: held to its counts, anything but blanks, commas and line ends in
+  /// the rest of the file is refused as "expected the end of the file after NAME OF READ,
+  /// found '...'"; otherwise nothing is looked at.
+  void finish(const ReadNamer& name_of_last_read);
 
   const std::string& file_name() const { return file_name_; }
+  ReadEnd read_end() const { return read_end_; }
+  /// The lines of the first and the last value of the last complete read (0, 0 before one).
+  long long first_line_of_last_read() const { return read_lines_[0]; }
+  long long last_line_of_last_read() const { return read_lines_[1]; }
 
  private:
   int peek();         ///< the next byte, or -1 at the end of the file
@@ -67,17 +99,22 @@ class FreeFormatReader {
   void advance();     ///< consumes the next byte
   bool fill(std::size_t wanted);  ///< makes at least `wanted` unread bytes available if the file has them
   void skip_rest_of_line();
+  /// Passes over blanks, tabs, commas and (when `across_lines`) line ends; true when a
+  /// value (any other byte) follows, false at the end of the line or of the file.
+  bool value_follows(bool across_lines);
   bool at_separator();  ///< the next byte ends a value (blank, tab, comma, line end, end of file)
   int last_line() const;
   [[noreturn]] void fail(long long line, const ValueNamer& name_of_value, std::size_t index, std::string found) const;
 
   std::string file_name_;
+  ReadEnd read_end_;
   int descriptor_ = -1;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  ///< first unread byte in buffer_
   std::size_t end_ = 0;    ///< one past the last byte in buffer_
   bool end_of_file_ = false;
   long long line_ = 1;               ///< the line of the next unread byte
+  long long read_lines_[2] = {0, 0};  ///< first_line_of_last_read, last_line_of_last_read
   bool line_has_bytes_ = false;      ///< a byte of line_ has been consumed
   std::string number_text_;          ///< the current value, as the converter reads it
   std::string shown_text_;           ///< the first bytes of the current value, for messages
@@ -86,5 +123,10 @@ class FreeFormatReader {
 /// One read of the three coordinates x, y, z of a particle, e.g. of ("electron", 4): the
 /// format of both position files, one particle per line.
 std::array<double, 3> read_position(FreeFormatReader& file, std::string_view particle, std::int32_t index);
+
+/// "1st", "2nd", "3rd", "4th", ..., "11th", "21st": how a message counts values.
+std::string ordinal(std::size_t n);
+/// The ordinal with its article: "a 13th", "an 11th", "an 8th".
+std::string an_ordinal(std::size_t n);
 
 }  // namespace tavo

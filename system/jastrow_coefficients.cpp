@@ -11,7 +11,9 @@
 #include "entities/protocol.hpp"
 #include "entities/state.hpp"
 #include "entities/touches.hpp"
+#include "system/coefficient_names.hpp"
 #include "system/free_format_reader.hpp"
+#include "system/input_error.hpp"
 #include "system/input_file.hpp"
 #include "system/packed_triples.hpp"
 
@@ -19,17 +21,37 @@ namespace {
 
 constexpr const char* kCoefficientFile = "jast_coeffs.txt";
 
-/// Names coefficient `index` of a read of one group: "<group> coefficient c of n". A group
-/// read for every nucleus type holds `per_type` coefficients per type, and the type is
-/// named too when there is more than one.
-tavo::ValueNamer coefficient_namer(std::string group, std::int32_t per_type, bool one_set_per_type,
-                                   std::int32_t typenuc) {
-  return [group = std::move(group), per_type, one_set_per_type, typenuc](std::size_t index) {
-    const auto count = static_cast<std::size_t>(per_type);
-    std::string name = group + " coefficient " + std::to_string(index % count + 1) + " of " + std::to_string(count);
-    if (one_set_per_type && typenuc > 1) name += " of nucleus type " + std::to_string(index / count + 1);
-    return name;
+/// Names coefficient `index` of a read of one group.
+tavo::ValueNamer coefficient_namer(const tavo::CoefficientGroup& group, std::int32_t per_type, std::int32_t typenuc) {
+  return [&group, per_type, typenuc](std::size_t index) {
+    return tavo::coefficient_name(group, per_type, typenuc, index);
   };
+}
+
+/// Names the whole read of one group.
+tavo::ReadNamer group_namer(const tavo::CoefficientGroup& group, std::int32_t per_type, std::int32_t typenuc) {
+  return [&group, per_type, typenuc] { return tavo::coefficient_group_name(group, per_type, typenuc); };
+}
+
+/// Adds where the last read of `file` took the values of `group` to `lines_read`: "the
+/// electron-nucleus coefficients from lines 1-2".
+void note_lines_read(std::string& lines_read, const tavo::CoefficientGroup& group, const tavo::FreeFormatReader& file) {
+  const long long first = file.first_line_of_last_read();
+  const long long last = file.last_line_of_last_read();
+  if (!lines_read.empty()) lines_read += ", ";
+  lines_read += std::string("the ") + group.name + " coefficients from ";
+  lines_read += first == last ? "line " + std::to_string(first) : "lines " + std::to_string(first) + "-" + std::to_string(last);
+}
+
+/// A file that ends before a read has its values, held to its counts, says where the
+/// groups before were read: a line missing among lines of equal length shows as a group
+/// that took the next group's line.
+tavo::InputError with_lines_read(const tavo::InputError& error, const tavo::FreeFormatReader& file,
+                                 const std::string& lines_read) {
+  if (file.read_end() != tavo::ReadEnd::refuse_more_values || lines_read.empty() ||
+      error.found.rfind("end of file", 0) != 0)
+    return error;
+  return tavo::InputError(error.file, error.line, error.expected, error.found + " (read before it: " + lines_read + ")");
 }
 
 /// All elements of an array entity, in array element order.
@@ -67,10 +89,24 @@ void tavo::Graph::bld_aord_vect() {
     copy_coefficients(*this, supplied.coefficients->data());
     return;
   }
-  tavo::FreeFormatReader file(tavo::input_path(input_directory, kCoefficientFile), trace);
-  file.read(elements_of(aord_vect), coefficient_namer("electron-nucleus", naord + 1, true, typenuc));
-  file.read(elements_of(bord_vect), coefficient_namer("electron-electron", nbord + 1, false, typenuc));
-  file.read(elements_of(cord_vect), coefficient_namer("three-body", dim_cord_vect, true, typenuc));
+  tavo::FreeFormatReader file(tavo::input_path(input_directory, kCoefficientFile), trace, tavo::read_end_of(*this));
+  using tavo::kElectronElectronGroup, tavo::kElectronNucleusGroup, tavo::kThreeBodyGroup;
+  const std::span<double> groups[] = {elements_of(aord_vect), elements_of(bord_vect), elements_of(cord_vect)};
+  const tavo::CoefficientGroup* names[] = {&kElectronNucleusGroup, &kElectronElectronGroup, &kThreeBodyGroup};
+  const std::int32_t per_type[] = {naord + 1, nbord + 1, dim_cord_vect};
+  std::string lines_read;  // where the groups before a file's end were read, for its message
+  for (int group = 0; group < 3; ++group) {
+    try {
+      file.read(groups[group], coefficient_namer(*names[group], per_type[group], typenuc),
+                group_namer(*names[group], per_type[group], typenuc));
+    } catch (tavo::InputError& error) {
+      throw with_lines_read(error, file, lines_read);
+    }
+    if (!groups[group].empty()) note_lines_read(lines_read, *names[group], file);
+  }
+  // Below order 2 there are no three-body coefficients: the last read is the electron-electron one.
+  const int last = dim_cord_vect > 0 ? 2 : 1;
+  file.finish(group_namer(*names[last], per_type[last], typenuc));
 }
 
 std::vector<double> tavo::coefficients_of(Graph& g) {

@@ -25,8 +25,8 @@ void tavo::Graph::bld_typenuc() {
 // positions given in memory.
 void tavo::Graph::bld_nuc_coord() {
   if (supplied.nuclear_positions) return tavo::write_positions(nuc_coord, *supplied.nuclear_positions);
-  tavo::FreeFormatReader file(tavo::input_path(input_directory, kGeometryFile), trace);
-  tavo::read_positions(file, "nucleus", nuc_coord);
+  tavo::FreeFormatReader file(tavo::input_path(input_directory, kGeometryFile), trace, tavo::read_end_of(*this));
+  tavo::read_positions(file, "nucleus", "nuclei", nuc_coord);
 }
 
 // One column per nucleus, the contiguous electron index innermost.

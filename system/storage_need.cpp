@@ -49,6 +49,18 @@ std::string count_text(double count) {
   return text;
 }
 
+/// The sizes of `system` in the terms of its description: "9000 electrons, 2 nuclei of 1
+/// type and orders 5, 5, 5 (electron-nucleus, electron-electron, three-body)".
+std::string sizes_text(const SystemDescription& system) {
+  const auto plural = [](std::int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  return plural(system.nelec, "electron", "electrons") + ", " + plural(system.nnuc(), "nucleus", "nuclei") + " of " +
+         plural(system.typenuc(), "type", "types") + " and orders " + std::to_string(system.naord) + ", " +
+         std::to_string(system.nbord) + ", " + std::to_string(system.ncord) +
+         " (electron-nucleus, electron-electron, three-body)";
+}
+
 }  // namespace
 
 StorageNeed storage_need(const SystemDescription& system) {
@@ -91,13 +103,13 @@ void check_system_fits(const SystemDescription& system, const std::string& file_
   if (need.largest_elements > kLargestCount || need.largest_extent > kLargestCount)
     throw InputError(file_name, line,
                      "a system whose arrays each have at most " + count_text(kLargestCount) + " elements",
-                     "one whose " + need.largest_array + " would have " + count_text(need.largest_elements) +
+                     sizes_text(system) + ", whose largest array would have " + count_text(need.largest_elements) +
                          " elements");
   const std::optional<double> available = memory_available();
   if (available && need.bytes > *available)
     throw InputError(file_name, line,
                      "a system whose arrays fit in the available memory (" + bytes_text(*available) + ")",
-                     "one whose arrays need " + bytes_text(need.bytes));
+                     sizes_text(system) + ", whose arrays need " + bytes_text(need.bytes));
 }
 
 }  // namespace tavo

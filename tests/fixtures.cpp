@@ -22,6 +22,7 @@ fs::path make_temporary_directory() {
 
 void write_files(const fs::path& directory, const std::map<std::string, std::string>& files) {
   for (const auto& [name, content] : files) {
+    fs::create_directories((directory / name).parent_path());
     std::ofstream file(directory / name, std::ios::binary);
     file << content;
   }
@@ -72,7 +73,8 @@ RunResult run_child(const std::string& program_path, const ChildRun& run) {
 
   const pid_t child = fork();
   if (child == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(127);
+    const std::string working = run.working_directory.empty() ? directory.string() : run.working_directory;
+    if (chdir(working.c_str()) != 0) _exit(127);
     for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
     const int out = run.output == ChildOutput::closed_pipe ? pipe_ends[1]
                                                            : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -78,9 +78,10 @@ enum class ChildOutput {
 };
 
 /// How a program is started: in a fresh temporary directory holding `files` and
-/// `directories`, standard input /dev/null.
+/// `directories` (or in `working_directory`), standard input /dev/null.
 struct ChildRun {
-  std::map<std::string, std::string> files;        ///< input files by name
+  std::string working_directory;                   ///< "" = the fresh temporary directory
+  std::map<std::string, std::string> files;        ///< input files by path (folders made as needed)
   std::vector<std::string> directories;            ///< directories made under these names
   std::vector<std::string> arguments;
   std::map<std::string, std::string> environment;  ///< variables set (or replaced) for the child

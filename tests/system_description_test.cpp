@@ -173,7 +173,8 @@ struct BadCase {
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kKeys =
-    "expected a key of the system description (electrons, spin_up, nucleus_types, kappa, [orders])";
+    "expected a key of the system description (electrons, spin_up, nucleus_types, kappa, [orders], [[nucleus]], "
+    "[coefficients])";
 const std::string kOrderKeys = "expected a key of [orders] (electron_nucleus, electron_electron, three_body)";
 const std::string kKappa = "expected kappa as a finite number > 0";
 const std::string kArraysOf32Bits = "expected a system whose arrays each have at most 2147483647 elements";
@@ -281,12 +282,15 @@ const std::vector<BadCase>& bad_cases() {
 
       // Systems whose arrays would not fit the 32-bit extents and element counts.
       {"ElectronsOverflowTheArrays", "electrons = 100000000\n",
-       "system.toml:1: " + kArraysOf32Bits + ", found one whose rescale_een_e_deriv_e would have 2.4e+17 elements",
+       "system.toml:1: " + kArraysOf32Bits + ", found 100000000 electrons, 2 nuclei of 1 type and orders 5, 5, 5 "
+       "(electron-nucleus, electron-electron, three-body), whose largest array would have 2.4e+17 elements",
        true},
       {"ThreeBodyOrderOverflowsTheArrays", "[orders]\nthree_body = 3000\n",
-       "system.toml:1: " + kArraysOf32Bits + ", found one whose cord_vect_lkp would have 26991000000 elements"},
+       "system.toml:1: " + kArraysOf32Bits + ", found 10 electrons, 2 nuclei of 1 type and orders 5, 5, 3000 "
+       "(electron-nucleus, electron-electron, three-body), whose largest array would have 26991000000 elements"},
       {"NucleusTypesOverflowTheArrays", "nucleus_types = [1, 2147483647]\n",
-       "system.toml:1: " + kArraysOf32Bits + ", found one whose cord_vect_lkp would have 214748364700 elements"},
+       "system.toml:1: " + kArraysOf32Bits + ", found 10 electrons, 2 nuclei of 2147483647 types and orders 5, 5, 5 "
+       "(electron-nucleus, electron-electron, three-body), whose largest array would have 214748364700 elements"},
   };
   return cases;
 }
@@ -370,7 +374,8 @@ TEST(SystemDescriptionMemory, ASystemWhoseArraysFit32BitsButNotTheMemoryIsRefuse
   EXPECT_EQ(result.standard_output, "");
   EXPECT_THAT(result.standard_error,
               StartsWith("jastrow: system.toml:1: expected a system whose arrays fit in the available memory ("));
-  EXPECT_THAT(result.standard_error, EndsWith(" GiB), found one whose arrays need " + std::string(need_text) + "\n"));
+  EXPECT_THAT(result.standard_error, EndsWith(" GiB), found 9000 electrons, 2 nuclei of 1 type and orders 5, 5, 5 (electron-nucleus, "
+                       "electron-electron, three-body), whose arrays need " + std::string(need_text) + "\n"));
   EXPECT_EQ(line_count(result.standard_error), 1u);
 }
 

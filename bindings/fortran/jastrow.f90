@@ -324,8 +324,9 @@ contains
                              coefficients, size(coefficients, kind=c_size_t), system%handle)
   end function
 
-  !> A system read from the data files of `directory` for the description file
-  !> `description` (relative to the directory; absent for the fixed system).
+  !> A system read from the description file `description` (relative to the directory;
+  !> absent for the fixed system) and the data files of its folder, as the programs read
+  !> them with --system (see jastrow.h).
   integer(c_int) function jastrow_system_read(system, directory, description) result(status)
     type(jastrow_system), intent(out) :: system
     character(len=*), intent(in) :: directory
@@ -382,7 +383,7 @@ contains
     message = fortran_string(c_evaluator_errmsg(evaluator%handle))
   end function
 
-  !> Sets all electron positions from positions(3, nelec).
+  !> Sets all electron positions from positions(3, nelec), dropping a pending proposal.
   integer(c_int) function jastrow_evaluator_set_positions(evaluator, positions) result(status)
     type(jastrow_evaluator), intent(in) :: evaluator
     real(c_double), contiguous, intent(in) :: positions(:, :)
@@ -432,7 +433,8 @@ contains
     status = c_evaluator_parameters(evaluator%handle, parameters, size(parameters, kind=c_size_t))
   end function
 
-  !> Sets all parameters from parameters(nparam); the positions are kept.
+  !> Sets all parameters from parameters(nparam); the positions are kept, a pending
+  !> proposal is dropped.
   integer(c_int) function jastrow_evaluator_set_parameters(evaluator, parameters) result(status)
     type(jastrow_evaluator), intent(in) :: evaluator
     real(c_double), contiguous, intent(in) :: parameters(:)
@@ -453,6 +455,8 @@ contains
   end function
 
   !> Proposes electron `electron` (1-based) at position(3): ratio = exp(J(R') - J(R)).
+  !> A new proposal replaces a pending one; jastrow_evaluator_set_positions,
+  !> jastrow_evaluator_set_parameters and jastrow_evaluator_refresh drop it.
   integer(c_int) function jastrow_evaluator_ratio(evaluator, electron, position, ratio) result(status)
     type(jastrow_evaluator), intent(in) :: evaluator
     integer(c_int32_t), intent(in) :: electron

@@ -186,6 +186,8 @@ For a walk that moves one electron at a time, ratio(i, r) and ratio_gradient(i, 
 propose electron i at r in time linear in the number of electrons; accept() makes the
 proposal the current configuration (everything is then kept current without a full
 evaluation), reject() drops it, refresh() evaluates everything again from the positions.
+A new proposal replaces a pending one; set_positions(), set_parameters() and refresh()
+drop it.
 
 The computations run with the GIL released: Python threads that each use an evaluator
 of their own run in parallel. Calls on one evaluator from several threads are taken one

@@ -42,9 +42,8 @@ jastrow::System make_system(py::handle electrons, py::handle nucleus_types, py::
                             py::handle coefficients, py::handle spin_up, py::handle kappa, py::handle orders) {
   jastrow::Description description;
   description.electrons = integer(electrons, "electrons");
-  // Electrons 0..spin_up-1 are spin-up: half of them, the odd one spin-up, by default.
-  description.spin_up = spin_up.is_none() ? static_cast<std::int32_t>((static_cast<std::int64_t>(description.electrons) + 1) / 2)
-                                          : integer(spin_up, "spin_up");
+  // Electrons 0..spin_up-1 are spin-up; None leaves the library's default, (electrons + 1) // 2.
+  if (!spin_up.is_none()) description.spin_up = integer(spin_up, "spin_up");
   description.nucleus_types = integer_list(nucleus_types, "nucleus_types");
   description.kappa = real(kappa, "kappa");
   take_orders(orders, description);
@@ -103,9 +102,13 @@ parameter_count, or the system's arrays would not fit the machine.)";
 
 constexpr const char* read_system_doc = R"(read_system(directory=".", system=None) -> (System, positions)
 
-Reads geometry.txt, jast_coeffs.txt and elec_coord.txt from `directory` exactly as
-the programs read them, for the system of the description file `system` (a TOML file,
-relative to `directory`; None: the fixed system of ten electrons around two nuclei).
+Reads the system of the description file `system` (a TOML file, relative to
+`directory`; None: the fixed system of ten electrons around two nuclei) and
+elec_coord.txt, geometry.txt and jast_coeffs.txt from the description's folder (from
+`directory` without one), as the programs read them with --system: geometry.txt and
+jast_coeffs.txt only when the description does not hold the nuclei and the
+coefficients, and every file held to the system's counts (a value more on a read's last
+line, or after the file's last read, is refused).
 positions is a new float64 array of shape (electrons, 3). A file that is missing or
 cannot be read, and anything in it the programs refuse, raises jastrow.Error (a
 ValueError) with the programs' message, e.g.
@@ -120,7 +123,7 @@ void add_system(py::module_& module) {
            py::arg("kappa") = 0.6, py::arg("orders") = py::none())
       .def_property_readonly("electrons", &jastrow::System::electrons, "The number of electrons.")
       .def_property_readonly(
-          "spin_up", [](const jastrow::System& s) { return s.description().spin_up; },
+          "spin_up", [](const jastrow::System& s) { return s.spin_up(); },
           "The number of spin-up electrons: electrons 0 .. spin_up-1.")
       .def_property_readonly("nuclei", &jastrow::System::nuclei, "The number of nuclei.")
       .def_property_readonly(
@@ -140,9 +143,13 @@ void add_system(py::module_& module) {
           [](const jastrow::System& s) { return new_array({s.parameter_count()}, s.coefficients()); },
           "The coefficients, a new array of shape (parameter_count,).")
       .def_property_readonly("parameter_count", &jastrow::System::parameter_count, "The number of coefficients.")
+      .def("to_toml", &jastrow::to_toml,
+           "The whole system as a description file holds it (a str of TOML): sizes, kappa,\n"
+           "orders, every nucleus with its type and position, and the coefficients by term and\n"
+           "nucleus type, each real in the shortest form that reads back as the same double.")
       .def("__repr__", [](const jastrow::System& s) {
         return "jastrow.System(electrons=" + std::to_string(s.electrons()) +
-               ", spin_up=" + std::to_string(s.description().spin_up) +
+               ", spin_up=" + std::to_string(s.spin_up()) +
                ", nucleus_types=" + std::string(py::repr(py::tuple(py::cast(s.description().nucleus_types)))) +
                ", kappa=" + std::string(py::repr(py::float_(s.description().kappa))) +
                ", orders=" + std::string(py::repr(orders_of(s.description()))) + ", ...)";

@@ -77,8 +77,9 @@ class Evaluator {
   const System& system() const;
   std::int32_t electrons() const;
 
-  /// Sets all electron positions (3 * electrons finite values). Throws InputError on a
-  /// wrong length or a value that is not finite, leaving the evaluator as it was.
+  /// Sets all electron positions (3 * electrons finite values), dropping a pending
+  /// proposal. Throws InputError on a wrong length or a value that is not finite, leaving
+  /// the evaluator as it was.
   void set_positions(std::span<const double> positions);
   /// The current positions; empty before the first set_positions.
   std::vector<double> positions() const;
@@ -96,8 +97,9 @@ class Evaluator {
   void derivatives(Term term, std::span<double> out);
   /// The current parameters: the system's coefficients until set_parameters changes them.
   std::vector<double> parameters() const;
-  /// Sets all parameters (System::parameter_count() finite values). Throws InputError on a
-  /// wrong count or a value that is not finite, leaving the evaluator as it was.
+  /// Sets all parameters (System::parameter_count() finite values), dropping a pending
+  /// proposal. Throws InputError on a wrong count or a value that is not finite, leaving
+  /// the evaluator as it was.
   void set_parameters(std::span<const double> parameters);
   /// The derivatives with respect to every parameter at the current positions.
   ParameterDerivatives parameter_derivatives();
@@ -116,15 +118,22 @@ class Evaluator {
   // would give, at a cost linear in the number of electrons, and changes nothing;
   // accept() makes R' the current configuration, after which evaluate(), derivatives() and
   // positions() answer for it without a full evaluation. A new proposal replaces one that
-  // was neither accepted nor rejected; set_positions() and refresh() drop it. Each throws
-  // UsageError before the first set_positions, and InputError for an electron out of
-  // range or a coordinate that is not finite. A proposal onto another electron or a
-  // nucleus answers what the formulas give: the ratio stays finite, a derivative may not.
+  // was neither accepted nor rejected; set_positions(), set_parameters() and refresh()
+  // drop it. Each throws UsageError before the first set_positions, and InputError for an
+  // electron out of range, a position of another length than 3 or a coordinate that is
+  // not finite. A proposal onto another electron or a nucleus answers what the formulas
+  // give: the ratio stays finite, a derivative may not.
+  //
+  // A position r is x, y, z: three contiguous doubles, given as anything that makes a span
+  // (a std::array<double, 3>, a std::vector<double> of 3, a span, a C array double[3]),
+  // whose length is checked, or as a pointer to the first of three doubles.
 
   /// exp(J(R') - J(R)) for electron i moved to r.
-  double ratio(std::int32_t i, std::span<const double, 3> r);
+  double ratio(std::int32_t i, std::span<const double> r);
+  double ratio(std::int32_t i, const double* r);
   /// The ratio, and the gradient and Laplacian of J with respect to electron i at R'.
-  Proposal ratio_gradient(std::int32_t i, std::span<const double, 3> r);
+  Proposal ratio_gradient(std::int32_t i, std::span<const double> r);
+  Proposal ratio_gradient(std::int32_t i, const double* r);
   /// Makes the pending proposal the current configuration. Throws UsageError when no
   /// proposal is pending, and refuses (UsageError, nothing changed, the proposal still
   /// pending) one whose ratio is not finite and positive.

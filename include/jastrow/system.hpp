@@ -9,16 +9,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace jastrow {
 
 /// The sizes, nucleus types and kappa of a system. The defaults are the fixed system:
-/// ten electrons, five of them spin-up, two nuclei of type 1, orders 5, kappa 0.6.
+/// ten electrons, five of them spin-up, two nuclei of type 1, orders 5, kappa 0.6; and,
+/// as a description file has it, half of the electrons spin-up when spin_up is not given.
 struct Description {
   std::int32_t electrons = 10;  ///< >= 1
-  std::int32_t spin_up = 5;     ///< 0..electrons: electrons 0..spin_up-1 are spin-up
+  /// 0..electrons: electrons 0..spin_up-1 are spin-up. Not given: (electrons + 1) / 2,
+  /// rounded down (5 of 10, 4 of 7), as a description file leaves it; System fills it in.
+  std::optional<std::int32_t> spin_up;
   /// The type (>= 1) of each nucleus; its length is the number of nuclei (>= 1), its
   /// largest entry the number of types.
   std::vector<std::int32_t> nucleus_types{1, 1};
@@ -40,8 +44,11 @@ class System {
   /// value is not finite, or the system's arrays would not fit the machine.
   System(Description description, std::vector<double> nuclear_positions, std::vector<double> coefficients);
 
+  /// The description, spin_up filled in.
   const Description& description() const;
   std::int32_t electrons() const;
+  /// The number of spin-up electrons: electrons 0..spin_up()-1.
+  std::int32_t spin_up() const;
   std::int32_t nuclei() const;
   /// The number of nucleus types: the largest entry of nucleus_types.
   std::int32_t types() const;
@@ -69,10 +76,19 @@ struct SystemFiles {
   std::vector<double> positions;
 };
 
-/// Reads "geometry.txt", "jast_coeffs.txt" and "elec_coord.txt" from `directory` exactly
-/// as the programs read them, for the system of the description file `description`
-/// (relative to `directory`; "" = the fixed system). Throws InputError with the messages
-/// the programs print.
+/// Reads the system of the description file `description` (relative to `directory`; "" =
+/// the fixed system) and "elec_coord.txt", "geometry.txt" and "jast_coeffs.txt" from the
+/// description's folder (`directory` without a description), as the programs read them
+/// with --system: "geometry.txt" and "jast_coeffs.txt" only when the description does not
+/// hold the nuclei and the coefficients, and every file held to the system's counts (a
+/// value more on a read's last line, or after a file's last read, is refused). Throws
+/// InputError with the messages the programs print.
 SystemFiles read_system(const std::string& directory = ".", const std::string& description = "");
+
+/// The whole system as a description file holds it (TOML): sizes, kappa, orders, every
+/// nucleus with its type and position, and the coefficients by term and nucleus type,
+/// each real in the shortest form that reads back as the same double. read_system on
+/// the text gives back the same system.
+std::string to_toml(const System& system);
 
 }  // namespace jastrow

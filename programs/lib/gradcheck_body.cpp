@@ -22,8 +22,10 @@ constinit const tavo::ProgramInfo gradcheck::kProgram{
     "Reads jast_coeffs.txt and elec_coord.txt from the current directory and prints the\n"
     "finite-difference and analytic gradient and Laplacian of the electron-electron term\n"
     "for electron 1, side by side.\n"
-    "  --system FILE  the sizes, nucleus types and kappa of the system, from a TOML\n"
-    "                 description (without it: ten electrons, two nuclei of one type)\n",
+    "  --system FILE  the system from a TOML description: its sizes, nucleus types and\n"
+    "                 kappa, and the nuclei and coefficients when it holds them (without\n"
+    "                 it: ten electrons, two nuclei of one type). The files are then read\n"
+    "                 from FILE's folder and must hold exactly what the system takes.\n",
     gradcheck::jastrow};
 
 namespace {

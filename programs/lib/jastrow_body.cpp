@@ -17,8 +17,10 @@ constinit const tavo::ProgramInfo evaluation::kProgram{
     "total Jastrow factor, then the gradient and Laplacian of the three-body term for every\n"
     "electron as computed by the reference loops (REF), the loop-named copy (X) and the\n"
     "matrix products (BLAS).\n"
-    "  --system FILE  the sizes, nucleus types and kappa of the system, from a TOML\n"
-    "                 description (without it: ten electrons, two nuclei of one type)\n",
+    "  --system FILE  the system from a TOML description: its sizes, nucleus types and\n"
+    "                 kappa, and the nuclei and coefficients when it holds them (without\n"
+    "                 it: ten electrons, two nuclei of one type). The files are then read\n"
+    "                 from FILE's folder and must hold exactly what the system takes.\n",
     evaluation::jastrow};
 
 namespace {

@@ -77,7 +77,7 @@ int tavo_program(const ProgramInfo& program, int argc, char** argv, const RunSet
     // The description is read, and checked against the memory available, before anything
     // is built; and before the switch to flush-to-zero mode, so that its numbers are read
     // (and quoted) as written.
-    if (description_file != nullptr) g.system = read_system_description(description_file);
+    if (description_file != nullptr) configure_from_description(g, description_file);
     set_flush_to_zero_mode();
     program.body(g, records);
     tavo_finalize_4175714921(g);

@@ -140,10 +140,12 @@ int jastrow_system_create(int32_t electrons, int32_t spin_up, const int32_t* nuc
                           size_t nuclear_positions_length, const double* coefficients,
                           size_t coefficients_length, jastrow_system** system);
 
-/* A system read from the files "geometry.txt", "jast_coeffs.txt" and "elec_coord.txt" of
-   `directory`, exactly as the programs read them, for the description file
-   `description` (relative to `directory`; NULL or "" for the fixed system: ten
-   electrons, two nuclei of type 1, orders 5, kappa 0.6). The electron positions of
+/* A system read from the description file `description` (relative to `directory`; NULL
+   or "" for the fixed system: ten electrons, two nuclei of type 1, orders 5, kappa 0.6)
+   and the files "elec_coord.txt", "geometry.txt" and "jast_coeffs.txt" of the
+   description's folder (of `directory` without one), as the programs read them with
+   --system: the last two only when the description does not hold the nuclei and the
+   coefficients, every file held to the system's counts. The electron positions of
    "elec_coord.txt" are kept with the system (jastrow_system_file_positions). *system is
    the new handle, or NULL on failure. JASTROW_INPUT_ERROR with the messages the programs
    print, e.g. for a missing directory or file. */

@@ -55,6 +55,17 @@ def test_system_from_arrays_is_the_one_read_from_files():
         np.testing.assert_array_equal(a, b)
 
 
+def test_a_system_written_as_a_whole_description_reads_back_the_same(tmp_path):
+    system, positions = jastrow.read_system(WATER, system="system.toml")
+    (tmp_path / "whole.toml").write_text(system.to_toml())
+    (tmp_path / "elec_coord.txt").write_text((WATER / "elec_coord.txt").read_text())
+    again, again_positions = jastrow.read_system(tmp_path, system="whole.toml")
+    assert properties(again) == properties(system)
+    assert np.array_equal(again_positions, positions)
+    shipped, _ = jastrow.read_system(WATER, system="whole.toml")
+    assert properties(shipped) == properties(system)
+
+
 def test_defaults_of_a_system_from_arrays():
     # spin_up (electrons + 1) // 2, kappa 0.6 and orders 5: the fixed system's description.
     read, positions = jastrow.read_system(EXAMPLES)
