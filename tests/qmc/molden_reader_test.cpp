@@ -244,6 +244,7 @@ TEST(MoldenReader, RefusesFilesItCannotRead) {
       {"shell before its atom's number", replaced(f, "  1 0\n", ""),
        "8: expected the number of the atom whose shells follow, found 's    2 1.00'"},
       {"no [MO] section", cut_before(f, "[MO]"), "18: expected an [MO] section, found end of file"},
+      {"separators alone", replaced(f, "  2 0\n", " , \n"), "13: expected the number of an atom or a shell, found ','"},
       {"text between sections", replaced(f, "[GTO]", "[GTO]x\nstray"), "8: expected the number of the atom whose shells follow, found 'stray'"},
   };
   TemporaryDirectory directory;
