@@ -1,5 +1,6 @@
 #include "qmc/molden/molden_file.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -7,7 +8,6 @@
 #include <iterator>
 #include <jastrow/error.hpp>
 #include <map>
-#include <sstream>
 
 #include "qmc/molden/molden_text.hpp"
 #include "qmc/orbitals/angular_functions.hpp"

@@ -1,7 +1,5 @@
 #include "qmc/orbitals/molecular_orbitals.hpp"
 
-#include <algorithm>
-
 namespace qmc {
 
 MolecularOrbitals::MolecularOrbitals(std::shared_ptr<const GaussianBasis> basis,
