@@ -24,7 +24,8 @@ group_packages() {
       echo "$(group_packages benchmarks) $(group_packages python) libgtest-dev libgmock-dev locales-all psi4" ;;
     python) echo "$(group_packages build) python3-dev python3-pybind11 python3-numpy python3-pytest" ;;
     benchmarks) echo "$(group_packages build) libbenchmark-dev" ;;
-    comparisons) echo libblas-dev libblis-serial-dev python3-matplotlib ;;
+    # the other BLAS vendors, with the LAPACK that the optimiser (qmc/optimiser) then takes
+    comparisons) echo libblas-dev libblis-serial-dev liblapack-dev python3-matplotlib ;;
     memcheck) echo "$(group_packages build) valgrind" ;;
     fuzz) echo "$(group_packages build) clang libclang-rt-14-dev" ;;
     vmc) echo psi4 nwchem ;;

@@ -10,6 +10,7 @@
 //   evaluator.set_parameters(new_coefficients);  // an optimiser's step
 //   jastrow::ParameterDerivatives d = evaluator.parameter_derivatives();  // d.value, d.kinetic, ...
 
+#include "jastrow/coefficient_file.hpp"
 #include "jastrow/error.hpp"
 #include "jastrow/evaluator.hpp"
 #include "jastrow/system.hpp"
