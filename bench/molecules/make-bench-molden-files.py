@@ -50,10 +50,6 @@ def anthracene_geometry():
 MOLECULES = {"benzene-cc-pvdz": ring_geometry, "anthracene-cc-pvdz": anthracene_geometry}
 
 
-# The convergence thresholds tried in turn.
-SCF_SETTINGS = ({"e_convergence": 1e-6, "d_convergence": 1e-6}, {"e_convergence": 1e-7, "d_convergence": 1e-5})
-
-
 def main():
     folder = os.path.abspath(sys.argv[1])
     os.makedirs(folder, exist_ok=True)
@@ -64,19 +60,11 @@ def main():
     for name, geometry in MOLECULES.items():
         psi4.core.clean()
         psi4.geometry("0 1\n" + geometry() + "\nunits angstrom\nsymmetry c1\n")
-        # psi4 1.3's DIIS alone converges neither within 300 iterations from any guess;
-        # second-order steps do, each molecule with one of these settings (measured).
-        wfn = None
-        for settings in SCF_SETTINGS:
-            psi4.set_options({"basis": "cc-pvdz", "reference": "rhf", "scf_type": "df", "guess": "sad", "soscf": True,
-                              "soscf_start_convergence": 1e-3, "maxiter": 200, **settings})
-            try:
-                energy, wfn = psi4.energy("scf", return_wfn=True)
-                break
-            except psi4.ConvergenceError as error:
-                print(f"{name}: psi4's SCF did not converge with {settings} ({error})", file=sys.stderr)
-        if wfn is None:
-            print(f"{name}: no file", file=sys.stderr)
+        psi4.set_options({"basis": "cc-pvdz", "reference": "rhf", "scf_type": "pk", "guess": "core"})
+        try:
+            energy, wfn = psi4.energy("scf", return_wfn=True)
+        except psi4.ConvergenceError as error:
+            print(f"{name}: psi4's SCF did not converge ({error}); no file", file=sys.stderr)
             continue
         psi4.molden(wfn, os.path.join(folder, name + ".molden"), dovirtual=False)
         print(f"{name}: {energy:.8f} ({wfn.nalpha() * 2} electrons, {wfn.basisset().nbf()} basis functions)")
