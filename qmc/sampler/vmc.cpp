@@ -1,38 +1,12 @@
 #include "qmc/sampler/vmc.hpp"
 
 #include <algorithm>
-#include <exception>
-#include <thread>
 
+#include "qmc/sampler/for_each_walker.hpp"
 #include "qmc/statistics/reblocking.hpp"
 
 namespace qmc {
 namespace {
-
-/// Calls work(w) for every walker w, the walkers spread over `threads` threads in
-/// contiguous ranges. The first exception of a thread is rethrown after all have finished.
-template <class Work>
-void for_each_walker(std::int32_t walkers, std::int32_t threads, const Work& work) {
-  threads = std::clamp(threads, 1, walkers);
-  if (threads == 1) {
-    for (std::int32_t w = 0; w < walkers; ++w) work(w);
-    return;
-  }
-  std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
-  std::vector<std::thread> pool;
-  for (std::int32_t t = 0; t < threads; ++t)
-    pool.emplace_back([&, t] {
-      try {
-        const std::int32_t first = walkers * t / threads, last = walkers * (t + 1) / threads;
-        for (std::int32_t w = first; w < last; ++w) work(w);
-      } catch (...) {
-        errors[static_cast<std::size_t>(t)] = std::current_exception();
-      }
-    });
-  for (std::thread& thread : pool) thread.join();
-  for (const std::exception_ptr& error : errors)
-    if (error) std::rethrow_exception(error);
-}
 
 /// Steps of the warm-up between two adjustments of the step.
 constexpr std::int32_t kAdjustmentInterval = 10;
@@ -40,7 +14,7 @@ constexpr std::int32_t kAdjustmentInterval = 10;
 }  // namespace
 
 VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, const SamplingSettings& settings,
-                  const Progress& progress) {
+                  const Progress& progress, const SampleObserver& observe) {
   const std::int32_t walkers = settings.walkers;
   std::vector<std::unique_ptr<Walker>> ensemble(static_cast<std::size_t>(walkers));
   for_each_walker(walkers, settings.threads, [&](std::int32_t w) {
@@ -80,7 +54,9 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       for (std::int32_t step_index = 0; step_index < settings.steps_per_block; ++step_index) {
         s.accepted += walker.sweep(settings.moves, step);
         s.proposed += walker.electrons();
-        const double e = walker.local_energy().total();
+        const LocalEnergy local = walker.local_energy();
+        if (observe) observe(w, walker, local);
+        const double e = local.total();
         s.energy += e;
         s.energy_square += e * e;
         ++s.samples;

@@ -55,8 +55,13 @@ struct VmcResult {
 using Progress = std::function<void(std::int32_t done, std::int32_t blocks, const std::vector<double>& block_energies,
                                     double step)>;
 
+/// Called for every sample after the warm-up, on the thread of walker `walker`, with the
+/// walker at the sample's configuration and its local energy (an optimiser's accumulators,
+/// one per walker).
+using SampleObserver = std::function<void(std::int32_t walker, Walker& at, const LocalEnergy& energy)>;
+
 /// Runs VMC of the molecule; `jastrow` null: the determinants alone.
 VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, const SamplingSettings& settings,
-                  const Progress& progress = {});
+                  const Progress& progress = {}, const SampleObserver& observe = {});
 
 }  // namespace qmc

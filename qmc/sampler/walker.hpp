@@ -51,6 +51,16 @@ class Walker {
   /// ln |Psi| at the current configuration.
   double log_abs();
 
+  // What an optimiser of the Jastrow coefficients reads at the configuration of the last
+  // local_energy(): the determinants' grad ln |D| (3 per electron) and lapl D / D (one per
+  // electron), the Jastrow factor's gradient and Laplacian, and its evaluator (null when
+  // the factor is off) for J and the parameter derivatives.
+  std::span<const double> determinant_gradient() const { return determinant_gradient_; }
+  std::span<const double> determinant_laplacian() const { return determinant_laplacian_; }
+  std::span<const double> jastrow_gradient() const { return jastrow_gradient_; }
+  std::span<const double> jastrow_laplacian() const { return jastrow_laplacian_; }
+  jastrow::Evaluator* jastrow_evaluator() { return evaluator_ ? &*evaluator_ : nullptr; }
+
  private:
   bool move(std::int32_t i, MoveKind kind, double step);
   std::array<double, 3> drift(std::int32_t i);
