@@ -13,6 +13,7 @@
 
 #include <jastrow/jastrow.hpp>
 
+#include "qmc/hamiltonian/local_energy.hpp"
 #include "qmc/optimiser/derivative_sums.hpp"
 #include "qmc/optimiser/kept_configurations.hpp"
 #include "qmc/optimiser/linear_method.hpp"
@@ -40,11 +41,12 @@ std::vector<double> start_coefficients(const jastrow::Description& d) {
   return p;
 }
 
-/// The orbitals' part of one configuration: grad ln D, the sum of the Laplacians of ln D
-/// and the potential, for D = exp(-zeta (r1 + r2)).
+/// The orbitals' part of one configuration: grad ln D and lapl D / D of each electron and
+/// the potential, for D = exp(-zeta (r1 + r2)).
 struct Outside {
   std::vector<double> gradient = std::vector<double>(6);
-  double laplacian_sum = 0, log_d = 0, potential = 0;
+  std::vector<double> laplacian = std::vector<double>(2);
+  double log_d = 0, potential = 0;
 };
 
 Outside outside(const std::vector<double>& r) {
@@ -53,7 +55,7 @@ Outside outside(const std::vector<double>& r) {
     const double* x = &r[3 * i];
     const double ri = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
     for (std::size_t c = 0; c < 3; ++c) o.gradient[3 * i + c] = -zeta * x[c] / ri;
-    o.laplacian_sum -= 2 * zeta / ri;
+    o.laplacian[i] = zeta * zeta - 2 * zeta / ri;
     o.log_d -= zeta * ri;
     o.potential -= 2 / ri;
   }
@@ -95,13 +97,13 @@ class HeliumSampler : public qmc::Sampler {
       walker_.set_positions(r);
       const jastrow::Result j = walker_.evaluate();
       const Outside out = outside(r);
-      const double energy =
-          qmc::slater_jastrow_local_energy(out.gradient, out.laplacian_sum, j, out.potential, log_psi_gradient);
+      const double energy = qmc::kinetic_energy(out.gradient, out.laplacian, j.gradient, j.laplacian) + out.potential;
+      for (std::size_t k = 0; k < 6; ++k) log_psi_gradient[k] = out.gradient[k] + j.gradient[k];
       qmc::free_derivatives(map_, walker_.parameter_derivatives(), log_psi_gradient, o, d, work);
       s.sums.add(energy, o, d);
       e += energy;
       e2 += energy * energy;
-      kept_.add(r, j.total, out.gradient, out.laplacian_sum, out.potential);
+      kept_.add(r, j.total, out.gradient, out.laplacian, out.potential);
     }
     const double count = static_cast<double>(samples);
     s.energy = e / count;

@@ -1,0 +1,46 @@
+#pragma once
+// The optimiser's sampler over the VMC run: each iteration a run of the molecule's
+// Slater-Jastrow wave function at the given free parameters, whose every sample adds to
+// its walker's sums of derivative products and kept configurations; the walkers' sums are
+// merged in walker order, so the iteration's numbers do not depend on the threads.
+
+#include <cstdint>
+#include <vector>
+
+#include <jastrow/jastrow.hpp>
+
+#include "qmc/optimiser/derivative_sums.hpp"
+#include "qmc/optimiser/kept_configurations.hpp"
+#include "qmc/optimiser/optimisation.hpp"
+#include "qmc/optimiser/parameter_map.hpp"
+#include "qmc/orbitals/molecule.hpp"
+#include "qmc/sampler/vmc.hpp"
+
+namespace qmc {
+
+class VmcSampler : public Sampler {
+ public:
+  /// The runs use `sampling` (walkers, warm-up, moves, seed, threads); the blocks of a
+  /// run are as many as reach the samples asked, at least 2. Iteration k's seed is the
+  /// settings' seed + k, so that the iterations sample independently.
+  VmcSampler(const Molecule& molecule, const jastrow::Description& description, const ParameterMap& map,
+             const SamplingSettings& sampling);
+
+  SampledIteration sample(const std::vector<double>& x, std::size_t samples) override;
+  Reweighted reweight(const std::vector<double>& y) override;
+  bool admissible(const std::vector<double>& y) override { return map_->admissible(map_->full(y)); }
+
+  /// The last run's result.
+  const VmcResult& last_run() const { return last_; }
+
+ private:
+  const Molecule* molecule_;
+  jastrow::Description description_;
+  const ParameterMap* map_;
+  SamplingSettings sampling_;
+  std::uint64_t runs_ = 0;
+  std::vector<KeptConfigurations> kept_;  ///< one per walker
+  VmcResult last_;
+};
+
+}  // namespace qmc

@@ -1,0 +1,82 @@
+// The optimiser over the VMC run on lithium hydride (psi4's RHF orbitals, 6-31G*): the
+// energy gradient against differences of the VMC energy of the same configurations
+// reweighted, the same sums on one thread and on three, and an optimisation from the cusp
+// coefficients that lowers the energy and the variance.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "qmc/molden/read_molden.hpp"
+#include "qmc/optimiser/linear_method.hpp"
+#include "qmc/optimiser/optimisation.hpp"
+#include "qmc/optimiser/optimisation_start.hpp"
+#include "qmc/optimiser/parameter_map.hpp"
+#include "qmc/optimiser/vmc_sampler.hpp"
+#include "qmc/wavefunction/jastrow_factor.hpp"
+
+namespace {
+
+struct LithiumHydride {
+  qmc::Molecule molecule = qmc::read_molden(std::string(QMC_MOLECULES_DIR) + "/lih-6-31gs-cartesian.molden");
+  jastrow::Description description = qmc::jastrow_description(molecule, qmc::JastrowShape{0.6, 4, 4, 4});
+  qmc::ParameterMap map{description,
+                        qmc::optimisation_start(description, qmc::cusp_only_coefficients(molecule, description))};
+  qmc::SamplingSettings sampling;
+  LithiumHydride() {
+    sampling.walkers = 6;
+    sampling.warmup = 60;
+    sampling.steps_per_block = 10;
+    sampling.seed = 5;
+  }
+};
+
+TEST(VmcSampler, GradientIsTheDerivativeOfTheReweightedEnergyWhateverTheThreads) {
+  LithiumHydride lih;
+  std::vector<double> x(lih.map.free_count());
+  for (std::size_t k = 0; k < x.size(); ++k) x[k] = 0.05 * std::cos(static_cast<double>(3 * k));
+  qmc::VmcSampler one(lih.molecule, lih.description, lih.map, lih.sampling);
+  const qmc::SampledIteration s = one.sample(x, 600);
+  EXPECT_NEAR(one.reweight(x).energy(), s.sums.e / s.sums.samples, 1e-10);
+
+  const std::vector<double> g = qmc::energy_gradient(s.sums);
+  for (std::size_t k = 0; k < x.size(); k += 4) {
+    const double h = 1e-5;
+    std::vector<double> plus = x, minus = x;
+    plus[k] += h;
+    minus[k] -= h;
+    const double difference = (one.reweight(plus).energy() - one.reweight(minus).energy()) / (2 * h);
+    EXPECT_NEAR(g[k], difference, 1e-6 * (1 + std::abs(difference))) << "free parameter " << k;
+  }
+
+  qmc::SamplingSettings threaded = lih.sampling;
+  threaded.threads = 3;
+  qmc::VmcSampler three(lih.molecule, lih.description, lih.map, threaded);
+  const qmc::SampledIteration t = three.sample(x, 600);
+  EXPECT_EQ(t.sums.oo_e, s.sums.oo_e);
+  EXPECT_EQ(t.sums.o_d, s.sums.o_d);
+  EXPECT_EQ(t.energy, s.energy);
+  EXPECT_EQ(three.reweight(x).w_e, one.reweight(x).w_e);
+}
+
+TEST(VmcSampler, AnOptimisationFromTheCuspsLowersEnergyAndVariance) {
+  LithiumHydride lih;
+  qmc::OptimisationSettings settings;
+  settings.iterations = 4;
+  settings.samples = 3000;
+  lih.sampling.walkers = 12;
+  lih.sampling.warmup = 200;
+  qmc::VmcSampler sampler(lih.molecule, lih.description, lih.map, lih.sampling);
+  std::vector<qmc::IterationReport> reports;
+  const std::vector<double> best = qmc::optimise(sampler, std::vector<double>(lih.map.free_count(), 0.0), settings,
+                                                 [&](const qmc::IterationReport& r) { reports.push_back(r); });
+  const qmc::SampledIteration start = sampler.sample(std::vector<double>(lih.map.free_count(), 0.0), 6000);
+  const qmc::SampledIteration end = sampler.sample(best, 6000);
+  EXPECT_LT(end.energy, start.energy);
+  EXPECT_LT(end.variance, 0.5 * start.variance);
+  ASSERT_EQ(reports.size(), 4u);
+}
+
+}  // namespace
