@@ -1,5 +1,6 @@
 // jastrow-vmc: variational Monte Carlo of a molecule's Slater-Jastrow wave function, the
-// orbitals from a Molden file and the Jastrow factor from the library.
+// orbitals from a Molden file and the Jastrow factor from the library, whose coefficients
+// it optimises first when the run description has an [optimise] table.
 //
 //   jastrow-vmc RUN.toml [--threads T] [--json FILE]
 
@@ -7,17 +8,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <jastrow/jastrow.hpp>
 
 #include "qmc/molden/read_molden.hpp"
+#include "qmc/optimiser/run_optimisation.hpp"
 #include "qmc/run/run_description.hpp"
 #include "qmc/run/run_jastrow.hpp"
 #include "qmc/run/vmc_report.hpp"
 #include "qmc/sampler/thread_count.hpp"
 #include "qmc/sampler/vmc.hpp"
+#include "qmc/wavefunction/jastrow_factor.hpp"
 
 namespace {
 
@@ -28,10 +32,12 @@ constexpr const char* kUsage =
     "Variational Monte Carlo of the Slater-Jastrow wave function that RUN.toml describes: the\n"
     "orbitals of a Molden file times the Jastrow factor. Prints the energy with its error bar,\n"
     "the variance of the local energy, the acceptance, the samples and the time; progress\n"
-    "goes to standard error.\n"
+    "goes to standard error. With an [optimise] table, the Jastrow coefficients are optimised\n"
+    "first (a line per iteration, the best coefficients written after each) and the run\n"
+    "samples the best.\n"
     "  --threads T  the threads the walkers are spread over (default: the cores this process\n"
     "               may use); the numbers do not depend on it\n"
-    "  --json FILE  also write the results to FILE as one JSON object\n";
+    "  --json FILE  also write the results (and the iterations) to FILE as one JSON object\n";
 
 int fail(int status, const std::string& message) {
   std::fflush(stdout);
@@ -87,12 +93,23 @@ int main(int argc, char** argv) {
   try {
     const qmc::RunDescription run = qmc::read_run_description(arguments.run);
     const qmc::Molecule molecule = qmc::read_molden(run.orbitals);
-    const qmc::RunJastrow jastrow = qmc::run_jastrow(molecule, run);
+    qmc::RunJastrow jastrow = qmc::run_jastrow(molecule, run);
     std::FILE* json = nullptr;
     if (arguments.json != nullptr && (json = std::fopen(arguments.json, "w")) == nullptr)
       return fail(kExitInput, std::string(arguments.json) + ": expected a file the results can be written to, found one that cannot be opened");
     qmc::SamplingSettings settings = run.sampling;
     settings.threads = arguments.threads > 0 ? arguments.threads : qmc::available_cores();
+    std::optional<qmc::RunOptimisation> optimisation;
+    if (run.optimise) {
+      optimisation = qmc::run_optimisation(molecule, run, arguments.run, settings.threads,
+                                           [](const qmc::IterationSummary& iteration) {
+                                             std::fputs(qmc::iteration_text(iteration).c_str(), stdout);
+                                             std::fflush(stdout);
+                                           });
+      jastrow = {qmc::jastrow_system(molecule, qmc::jastrow_description(molecule, run.jastrow),
+                                     optimisation->coefficients),
+                 "optimised coefficients, written to " + optimisation->summary.coefficients};
+    }
     // Progress at the end of the warm-up and at every tenth of the blocks.
     const auto progress = [&](std::int32_t done, std::int32_t blocks, const std::vector<double>& energies, double step) {
       if (done == 0 || done == blocks || (10LL * done) / blocks != (10LL * (done - 1)) / blocks)
@@ -112,6 +129,7 @@ int main(int argc, char** argv) {
     report.orbitals = run.orbitals;
     report.jastrow = jastrow.text;
     report.threads = settings.threads;
+    if (optimisation) report.optimisation = &optimisation->summary;
     std::fputs(qmc::summary_text(report).c_str(), stdout);
     if (std::fflush(stdout) != 0) return fail(kExitOutput, "standard output could not be written");
     if (json != nullptr) {

@@ -215,6 +215,46 @@ void read_sampling(Reading& reading, const toml::node& node, SamplingSettings& s
   }
 }
 
+void read_optimise(Reading& reading, const toml::node& node, const std::filesystem::path& folder,
+                   OptimiseDescription& o) {
+  const auto* table = node.as_table();
+  if (table == nullptr) {
+    reading.problem(node.source(), "optimise as a table", found_text(node));
+    return;
+  }
+  o.line = line_of(node.source());
+  o.write_coefficients = (folder / "jastrow_optimised.txt").lexically_normal().string();
+  o.write_coefficients_line = o.line;
+  for (const auto& [key, value] : *table) {
+    if (key == "iterations") {
+      reading.integer(value, "optimise.iterations", 1, kLargestCount, o.iterations);
+    } else if (key == "samples") {
+      reading.integer(value, "optimise.samples", 1, kLargestCount, o.samples);
+    } else if (key == "write_coefficients") {
+      reading.path(value, "optimise.write_coefficients as the path of a coefficient file", folder,
+                   o.write_coefficients);
+      o.write_coefficients_line = line_of(value.source());
+    } else if (key == "method") {
+      const auto* text = value.as_string();
+      const auto* steps = value.as_integer();
+      if (text != nullptr && (text->get() == "energy" || text->get() == "variance"))
+        o.variance = text->get() == "variance";
+      else if (steps != nullptr && steps->get() >= 0 && steps->get() <= kLargestCount)
+        o.variance_steps = static_cast<std::size_t>(steps->get());
+      else
+        reading.problem(value.source(),
+                        "optimise.method as \"energy\", \"variance\" or the number of variance steps first "
+                        "(an integer >= 0)",
+                        found_text(value));
+    } else if (key == "shift") {
+      reading.real(value, "optimise.shift as a finite number > 0", [](double v) { return v > 0; }, o.shift);
+    } else {
+      reading.unknown_key(key, value,
+                          "a key of [optimise] (iterations, samples, write_coefficients, method, shift)");
+    }
+  }
+}
+
 }  // namespace
 
 RunDescription parse_run_description(const std::string& text, const std::string& file_name) {
@@ -235,9 +275,15 @@ RunDescription parse_run_description(const std::string& text, const std::string&
       read_jastrow(reading, value, folder, run);
     else if (key == "sampling")
       read_sampling(reading, value, run.sampling);
+    else if (key == "optimise")
+      read_optimise(reading, value, folder, run.optimise.emplace());
     else
-      reading.unknown_key(key, value, "a key of the run description (orbitals, [jastrow], [sampling])");
+      reading.unknown_key(key, value, "a key of the run description (orbitals, [jastrow], [sampling], [optimise])");
   }
+  if (run.optimise && !run.jastrow_enabled)
+    reading.problem(document["optimise"].node()->source(),
+                    "Jastrow coefficients to optimise (jastrow.enabled = true with [optimise])",
+                    "jastrow.enabled = false");
   reading.report_first_problem();
   if (run.orbitals.empty() && !document.contains("orbitals"))
     throw input_error(file_name, 0, "the key orbitals (the Molden file of the run)", "no such key");

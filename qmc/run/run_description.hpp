@@ -16,10 +16,17 @@
 //   moves = "drift"                    # or "gaussian"
 //   step = 0.1                         # the first step; the warm-up adjusts it
 //   acceptance = 0.8                   # the acceptance the warm-up aims at
+//   [optimise]                         # optional: optimise the coefficients first
+//   iterations = 12
+//   samples = 20000                    # per iteration, over all walkers
+//   write_coefficients = "jastrow_optimised.txt"
+//   method = "energy"                  # or "variance", or N: N variance steps, then energy
+//   shift = 0.01                       # the middle shift of the linear method's diagonal
 //
 // Paths are relative to the folder of the description. Every key but orbitals is
 // optional, with the values above as defaults.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -28,12 +35,26 @@
 
 namespace qmc {
 
+/// The [optimise] table: the Jastrow coefficients optimised before the run, which then
+/// samples the best of them.
+struct OptimiseDescription {
+  std::size_t iterations = 12;
+  std::size_t samples = 20000;          ///< per iteration, over all walkers
+  std::string write_coefficients;       ///< the path (default jastrow_optimised.txt beside the description)
+  bool variance = false;                ///< every iteration by variance minimisation
+  std::size_t variance_steps = 0;       ///< else the first iterations by variance minimisation
+  double shift = 1e-2;
+  int line = 0;                         ///< the table's line, for messages
+  int write_coefficients_line = 0;      ///< the path's line (the table's when it is not given)
+};
+
 struct RunDescription {
   std::string orbitals;                     ///< the Molden file's path
   bool jastrow_enabled = true;
   std::optional<std::string> coefficients;  ///< the coefficient file's path, if one is given
   JastrowShape jastrow;
   SamplingSettings sampling;                ///< all but the threads
+  std::optional<OptimiseDescription> optimise;
 };
 
 /// Reads a run description; throws InputError with the message of the first problem in

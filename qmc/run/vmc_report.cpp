@@ -32,7 +32,22 @@ std::string json_string(const std::string& text) {
   return out + "\"";
 }
 
+std::string iteration_json(const IterationSummary& i) {
+  return format("{\"iteration\": %zu, \"method\": \"%s\", \"energy\": %.17g, \"energy_error\": %.17g, "
+                "\"variance\": %.17g, \"samples\": %zu, \"moved\": %s, \"step_size\": %.17g, \"shift\": %.17g}",
+                i.iteration, i.method.c_str(), i.energy, i.energy_error, i.variance, i.samples,
+                i.moved ? "true" : "false", i.step_size, i.shift);
+}
+
 }  // namespace
+
+std::string iteration_text(const IterationSummary& i) {
+  const std::string step =
+      i.moved ? format("step %.4g (shift %.3g)", i.step_size, i.shift) : std::string("no step (no shift was fit)");
+  const int width = static_cast<int>(std::to_string(i.iterations).size());
+  return format("iteration %*zu of %zu (%s): energy %.6f +/- %.6f hartree, variance %.6f hartree^2, %s\n", width,
+                i.iteration, i.iterations, i.method.c_str(), i.energy, i.energy_error, i.variance, step.c_str());
+}
 
 std::string summary_text(const VmcReport& r) {
   const SamplingSettings& s = r.run->sampling;
@@ -42,6 +57,12 @@ std::string summary_text(const VmcReport& r) {
   text += format("molecule:    %s, %d electrons (%d up, %d down), %zu %s\n", r.orbitals.c_str(), up + down, up, down,
                  nuclei, nuclei == 1 ? "nucleus" : "nuclei");
   text += "Jastrow:     " + r.jastrow + "\n";
+  if (r.optimisation != nullptr) {
+    std::size_t samples = 0;
+    for (const IterationSummary& i : r.optimisation->iterations) samples += i.samples;
+    text += format("optimised:   %zu iterations, %zu samples, %.2f s\n", r.optimisation->iterations.size(), samples,
+                   r.optimisation->seconds);
+  }
   text += format("energy:      %.6f +/- %.6f hartree%s\n", r.result.energy, r.result.energy_error,
                  r.result.error_converged ? "" : " (the blocking did not level off: more blocks are needed)");
   text += format("variance:    %.6f hartree^2\n", r.result.variance);
@@ -60,7 +81,15 @@ std::string json_text(const VmcReport& r) {
   text += format("\"samples\": %lld, \"seconds\": %.6f, ", static_cast<long long>(r.result.samples), r.seconds);
   text += format("\"error_converged\": %s, \"step\": %.17g, \"threads\": %d, ",
                  r.result.error_converged ? "true" : "false", r.result.step, r.threads);
-  text += "\"orbitals\": " + json_string(r.orbitals) + ", \"jastrow\": " + json_string(r.jastrow) + "}\n";
+  text += "\"orbitals\": " + json_string(r.orbitals) + ", \"jastrow\": " + json_string(r.jastrow);
+  if (r.optimisation != nullptr) {
+    text += format(", \"optimisation_seconds\": %.6f, \"coefficients_written\": ", r.optimisation->seconds) +
+            json_string(r.optimisation->coefficients) + ", \"iterations\": [";
+    for (std::size_t k = 0; k < r.optimisation->iterations.size(); ++k)
+      text += (k == 0 ? "" : ", ") + iteration_json(r.optimisation->iterations[k]);
+    text += "]";
+  }
+  text += "}\n";
   return text;
 }
 

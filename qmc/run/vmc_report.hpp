@@ -3,12 +3,30 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "qmc/orbitals/molecule.hpp"
 #include "qmc/run/run_description.hpp"
 #include "qmc/sampler/vmc.hpp"
 
 namespace qmc {
+
+/// One iteration of an optimisation as the report gives it.
+struct IterationSummary {
+  std::size_t iteration = 0, iterations = 0;  ///< from 1, of how many
+  std::string method;                         ///< "energy" or "variance"
+  double energy = 0, energy_error = 0, variance = 0;  ///< sampled at the iteration's start
+  std::size_t samples = 0;
+  bool moved = false;  ///< false: no shift gave a fit step, the coefficients stayed
+  double step_size = 0, shift = 0;
+};
+
+/// The optimisation before a run, when there was one.
+struct OptimisationSummary {
+  std::vector<IterationSummary> iterations;
+  std::string coefficients;  ///< the file the best coefficients were written to
+  double seconds = 0;
+};
 
 /// A finished run, with what the report says about it.
 struct VmcReport {
@@ -19,8 +37,11 @@ struct VmcReport {
   VmcResult result;
   double seconds = 0;
   std::int32_t threads = 1;
+  const OptimisationSummary* optimisation = nullptr;  ///< none: a run of the given coefficients
 };
 
+/// An iteration's line on standard output.
+std::string iteration_text(const IterationSummary& iteration);
 /// The summary on standard output.
 std::string summary_text(const VmcReport& report);
 /// The JSON record of --json.

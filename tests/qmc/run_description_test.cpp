@@ -44,6 +44,27 @@ acceptance = 0.6
   EXPECT_EQ(run.sampling.acceptance, 0.6);
 }
 
+TEST(RunDescription, ReadsTheOptimiseTable) {
+  const qmc::RunDescription run = qmc::parse_run_description(R"(orbitals = "h2o.molden"
+[optimise]
+iterations = 3
+samples = 500
+write_coefficients = "out/optimised.txt"
+method = 2
+shift = 0.5
+)",
+                                                             "runs/water/run.toml");
+  ASSERT_TRUE(run.optimise);
+  EXPECT_EQ(run.optimise->iterations, 3u);
+  EXPECT_EQ(run.optimise->samples, 500u);
+  EXPECT_EQ(run.optimise->write_coefficients, "runs/water/out/optimised.txt");
+  EXPECT_EQ(run.optimise->line, 2);
+  EXPECT_EQ(run.optimise->write_coefficients_line, 5);
+  EXPECT_FALSE(run.optimise->variance);
+  EXPECT_EQ(run.optimise->variance_steps, 2u);
+  EXPECT_EQ(run.optimise->shift, 0.5);
+}
+
 TEST(RunDescription, DefaultsAreThoseOfTheReadme) {
   const qmc::RunDescription run = qmc::parse_run_description("orbitals = \"a.molden\"\n", "run.toml");
   EXPECT_EQ(run.orbitals, "a.molden");
@@ -61,6 +82,18 @@ TEST(RunDescription, DefaultsAreThoseOfTheReadme) {
   EXPECT_EQ(run.sampling.moves, qmc::MoveKind::drift);
   EXPECT_EQ(run.sampling.step, 0.1);
   EXPECT_EQ(run.sampling.acceptance, 0.8);
+  EXPECT_FALSE(run.optimise);
+
+  const qmc::RunDescription optimised =
+      qmc::parse_run_description("orbitals = \"a.molden\"\n[optimise]\nmethod = \"variance\"\n", "he/run.toml");
+  ASSERT_TRUE(optimised.optimise);
+  EXPECT_EQ(optimised.optimise->iterations, 12u);
+  EXPECT_EQ(optimised.optimise->samples, 20000u);
+  EXPECT_EQ(optimised.optimise->write_coefficients, "he/jastrow_optimised.txt");
+  EXPECT_EQ(optimised.optimise->write_coefficients_line, 2);
+  EXPECT_TRUE(optimised.optimise->variance);
+  EXPECT_EQ(optimised.optimise->variance_steps, 0u);
+  EXPECT_EQ(optimised.optimise->shift, 0.01);
 }
 
 struct Refusal {
@@ -88,10 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"orbitals = 3\n", "run.toml:1: expected orbitals as the path of a Molden file, found the integer 3"},
         Refusal{"orbitals = \"\"\n", "run.toml:1: expected orbitals as the path of a Molden file, found an empty string"},
         Refusal{"orbitals = \"a\"\norbital = \"b\"\n",
-                "run.toml:2: expected a key of the run description (orbitals, [jastrow], [sampling]), found the key "
+                "run.toml:2: expected a key of the run description (orbitals, [jastrow], [sampling], [optimise]), found the key "
                 "'orbital'"},
         Refusal{"orbitals = \"a\"\n[sample]\n",
-                "run.toml:2: expected a key of the run description (orbitals, [jastrow], [sampling]), found the "
+                "run.toml:2: expected a key of the run description (orbitals, [jastrow], [sampling], [optimise]), found the "
                 "table 'sample'"},
         Refusal{"orbitals = \"a\"\njastrow = 1\n", "run.toml:2: expected jastrow as a table, found the integer 1"},
         Refusal{"orbitals = \"a\"\n[jastrow]\nenabled = \"yes\"\n",
@@ -143,6 +176,30 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"orbitals = \"a\"\n[sampling]\nthreads = 4\n",
                 "run.toml:3: expected a key of [sampling] (walkers, warmup, blocks, steps_per_block, seed, moves, "
                 "step, acceptance), found the key 'threads'"},
+        Refusal{"orbitals = \"a\"\noptimise = true\n",
+                "run.toml:2: expected optimise as a table, found the boolean true"},
+        Refusal{"orbitals = \"a\"\n[optimise]\niterations = 0\n",
+                "run.toml:3: expected optimise.iterations as an integer >= 1, found the integer 0"},
+        Refusal{"orbitals = \"a\"\n[optimise]\nsamples = 1e4\n",
+                "run.toml:3: expected optimise.samples as an integer >= 1, found the real 10000"},
+        Refusal{"orbitals = \"a\"\n[optimise]\nwrite_coefficients = false\n",
+                "run.toml:3: expected optimise.write_coefficients as the path of a coefficient file, found the "
+                "boolean false"},
+        Refusal{"orbitals = \"a\"\n[optimise]\nmethod = \"newton\"\n",
+                "run.toml:3: expected optimise.method as \"energy\", \"variance\" or the number of variance steps "
+                "first (an integer >= 0), found the string 'newton'"},
+        Refusal{"orbitals = \"a\"\n[optimise]\nmethod = -1\n",
+                "run.toml:3: expected optimise.method as \"energy\", \"variance\" or the number of variance steps "
+                "first (an integer >= 0), found the integer -1"},
+        Refusal{"orbitals = \"a\"\n[optimise]\nshift = 0\n",
+                "run.toml:3: expected optimise.shift as a finite number > 0, found the integer 0"},
+        Refusal{"orbitals = \"a\"\n[optimise]\nsteps = 4\n",
+                "run.toml:3: expected a key of [optimise] (iterations, samples, write_coefficients, method, shift), "
+                "found the key 'steps'"},
+        // Nothing to optimise: the determinants alone.
+        Refusal{"orbitals = \"a\"\n[jastrow]\nenabled = false\n[optimise]\niterations = 2\n",
+                "run.toml:4: expected Jastrow coefficients to optimise (jastrow.enabled = true with [optimise]), "
+                "found jastrow.enabled = false"},
         // The first problem in the file is the one reported, whatever the order of the keys.
         Refusal{"orbitals = \"a\"\n[sampling]\nwalkers = 0\nblocks = 0\n",
                 "run.toml:3: expected sampling.walkers as an integer >= 1, found the integer 0"},

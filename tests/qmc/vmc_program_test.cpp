@@ -4,60 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "molecule_files.hpp"
+#include "program_folder.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct ProgramRun {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-/// A folder of its own for each test, with the given files.
-class ProgramFolder {
- public:
-  explicit ProgramFolder(const std::map<std::string, std::string>& files) {
-    path_ = fs::temp_directory_path() / ("jastrow-vmc-test-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-    for (const auto& [name, text] : files) std::ofstream(path_ / name) << text;
-  }
-  ~ProgramFolder() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
-  ProgramRun run(const std::string& arguments) const {
-    const std::string command = "cd '" + path_.string() + "' && '" JASTROW_VMC_PATH "' " + arguments +
-                                " > out.txt 2> err.txt";
-    ProgramRun r;
-    const int status = std::system(command.c_str());
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = contents(path_ / "out.txt");
-    r.err = contents(path_ / "err.txt");
-    return r;
-  }
-
- private:
-  fs::path path_;
-};
+using qmc_testing::contents;
+using qmc_testing::ProgramFolder;
+using qmc_testing::ProgramRun;
 
 const std::string kLithium = "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
                              "\"\n[sampling]\nwalkers = 6\nwarmup = 20\nblocks = 20\nsteps_per_block = 5\n";

@@ -13,6 +13,7 @@
 
 #include <jastrow/jastrow.hpp>
 
+#include "../coalescence_slope.hpp"
 #include "qmc/optimiser/cusp_relations.hpp"
 #include "qmc/optimiser/optimisation_start.hpp"
 #include "qmc/optimiser/parameter_map.hpp"
@@ -83,26 +84,6 @@ struct Molecule {
   }
 };
 
-/// The slope of J's kink as electron i passes through `point` along u: half the jump of
-/// the directional derivative, extrapolated to zero step (Richardson) so that the smooth
-/// part's curvature drops out to second order.
-double kink(jastrow::Evaluator& ev, std::vector<double> positions, std::size_t i, const std::array<double, 3>& point,
-            const std::array<double, 3>& u) {
-  auto half_jump = [&](double h) {
-    double g[2];
-    for (int side = 0; side < 2; ++side) {
-      const double t = side == 0 ? h : -h;
-      for (std::size_t x = 0; x < 3; ++x) positions[3 * i + x] = point[x] + t * u[x];
-      ev.set_positions(positions);
-      const jastrow::Result r = ev.evaluate();
-      g[side] = r.gradient[3 * i] * u[0] + r.gradient[3 * i + 1] * u[1] + r.gradient[3 * i + 2] * u[2];
-    }
-    return 0.5 * (g[0] - g[1]);
-  };
-  const double h = 1e-6;
-  return 2.0 * half_jump(h) - half_jump(2 * h);
-}
-
 struct Path {
   const char* name;
   std::size_t electron;
@@ -153,7 +134,7 @@ TEST_P(CuspSlope, AtEveryCoalescenceIsThatOfTheCuspTermsOnly) {
       std::array<double, 3> point;
       const std::vector<double>& source = path.to_nucleus ? m.nuclei : m.electrons;
       for (std::size_t c = 0; c < 3; ++c) point[c] = source[3 * path.target + c];
-      const double slope = kink(ev, m.electrons, path.electron, point, u);
+      const double slope = qmc_testing::kink(ev, m.electrons, path.electron, point, u);
       if (coefficients == &p) {
         EXPECT_NEAR(slope, path.cusp, 1e-10) << path.name;
       } else {  // NOLINT

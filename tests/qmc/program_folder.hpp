@@ -1,0 +1,61 @@
+#pragma once
+// jastrow-vmc run as a child process in a folder of the test's own, with the files it is
+// given: its exit status, standard output and standard error.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace qmc_testing {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int status = -1;
+  std::string out, err;
+};
+
+inline std::string contents(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// A folder of its own for each test, with the given files.
+class ProgramFolder {
+ public:
+  explicit ProgramFolder(const std::map<std::string, std::string>& files) {
+    path_ = fs::temp_directory_path() / ("jastrow-vmc-test-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    for (const auto& [name, text] : files) std::ofstream(path_ / name) << text;
+  }
+  ~ProgramFolder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+  ProgramRun run(const std::string& arguments) const {
+    const std::string command = "cd '" + path_.string() + "' && '" JASTROW_VMC_PATH "' " + arguments +
+                                " > out.txt 2> err.txt";
+    ProgramRun r;
+    const int status = std::system(command.c_str());
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = contents(path_ / "out.txt");
+    r.err = contents(path_ / "err.txt");
+    return r;
+  }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace qmc_testing
