@@ -51,7 +51,7 @@ TEST_P(Cusps, KeepTheLocalEnergyBoundedWithTheJastrowFactor) {
   EXPECT_GT(largest_energy_on_path(without, r, path.moved, target, 0.1), 1e5) << path.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(ElectronNucleusAndElectronElectron, Cusps,
+INSTANTIATE_TEST_SUITE_P(, Cusps,
                          ::testing::Values(Path{"spin-up electron onto the nucleus", 0, -1},
                                            Path{"spin-down electron onto the nucleus", 3, -1},
                                            Path{"opposite spins", 1, 2}, Path{"equal spins", 2, 3}),

@@ -62,6 +62,7 @@ TEST_P(LocalEnergy, AgreesWithFiniteDifferencesOfLnPsi) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(JastrowOffAndOn, LocalEnergy, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(, LocalEnergy, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& case_info) { return case_info.param ? "JastrowOn" : "JastrowOff"; });
 
 }  // namespace

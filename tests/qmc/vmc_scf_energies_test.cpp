@@ -30,7 +30,7 @@ double scf_energy(const std::string& name) {
 
 class ScfEnergy : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(ScfEnergy, IsTheVmcEnergyOfTheDeterminantsWithinThreeErrorBars) {
+TEST_P(ScfEnergy, WithinThreeErrorBarsOfTheVmcEnergy) {
   const std::string name = GetParam();
   const qmc::Molecule molecule = qmc::read_molden(qmc_testing::molden_path(name));
   qmc::SamplingSettings s;
@@ -55,7 +55,7 @@ TEST_P(ScfEnergy, IsTheVmcEnergyOfTheDeterminantsWithinThreeErrorBars) {
   EXPECT_LT(r.energy_error, 0.005 * std::abs(expected)) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Psi4Molecules, ScfEnergy, ::testing::ValuesIn(qmc_testing::molecule_names()),
+INSTANTIATE_TEST_SUITE_P(, ScfEnergy, ::testing::ValuesIn(qmc_testing::molecule_names()),
                          [](const ::testing::TestParamInfo<std::string>& name_info) {
                            std::string n = name_info.param;
                            for (char& c : n)
