@@ -12,8 +12,18 @@ namespace qmc {
 /// "FILE:LINE: expected EXPECTED, found FOUND" (without ":LINE" when line is 0).
 inline jastrow::InputError input_error(const std::string& file, int line, const std::string& expected,
                                        const std::string& found) {
-  return jastrow::InputError(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": expected " +
-                             expected + ", found " + found);
+  // Appended in place: GCC 12 takes the inlined ":" + std::to_string(line) for an
+  // overlapping copy (-Wrestrict) in some callers.
+  std::string text = file;
+  if (line > 0) {
+    text += ':';
+    text += std::to_string(line);
+  }
+  text += ": expected ";
+  text += expected;
+  text += ", found ";
+  text += found;
+  return jastrow::InputError(text);
 }
 
 }  // namespace qmc
