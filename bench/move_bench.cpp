@@ -96,6 +96,44 @@ void full_evaluation(benchmark::State& state) {
   report_bounds(state, cost);
 }
 
+// A sweep: every electron once, a proposal with its gradient and the acceptance, the way a
+// walk moves a walker in one step; compared with one full evaluation.
+void sweep(benchmark::State& state) {
+  GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
+  tavo::Graph& g = system.graph();
+  request_evaluation(g);
+  MoveWalk walk(g);
+  for (auto _ : state)
+    for (std::int32_t n = 0; n < g.nelec; ++n) {
+      walk.propose();
+      tavo::accept_move(g);
+    }
+  const CountedSizes sizes = current_sizes(g);
+  OperationCount cost;
+  for (std::int32_t n = 0; n < g.nelec; ++n) {
+    cost += move_proposal_count(sizes);
+    cost += move_acceptance_count(sizes);
+  }
+  report_bounds(state, cost);
+}
+
+// A full evaluation after an accepted move: the electron-pair tables are built again, their
+// storage created anew (an acceptance gave it back).
+void full_evaluation_after_a_move(benchmark::State& state) {
+  GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
+  tavo::Graph& g = system.graph();
+  request_evaluation(g);
+  MoveWalk walk(g);
+  for (auto _ : state) {
+    state.PauseTiming();
+    walk.propose();
+    tavo::accept_move(g);
+    state.ResumeTiming();
+    system.move_first_electron();
+    request_evaluation(g);
+  }
+}
+
 }  // namespace
 
 void register_moves(const Options& options) {
@@ -109,6 +147,8 @@ void register_moves(const Options& options) {
   sized(benchmark::RegisterBenchmark("Move/Acceptance", move, Timed::acceptance)->UseManualTime());
   sized(benchmark::RegisterBenchmark("Move/ProposalAndAcceptance", move, Timed::both)->UseManualTime());
   sized(benchmark::RegisterBenchmark("Move/FullEvaluation", full_evaluation));
+  sized(benchmark::RegisterBenchmark("Move/Sweep", sweep));
+  sized(benchmark::RegisterBenchmark("Move/FullEvaluationAfterAMove", full_evaluation_after_a_move));
 }
 
 }  // namespace bench

@@ -84,18 +84,21 @@ OperationCount move_proposal_count(const CountedSizes& s) {
   const double partners = s.nelec - 1;
   const double powers = s.ncord + 1;
   const double columns = s.nnuc * powers * s.ncord;
-  // distance and its derivatives 14, the exponential and its scaling 21, the rescaled value
-  // and its derivatives 13, the powers and their derivatives 15 per power
-  const double rows = 14 + 21 + 13 + 15 * powers;
+  // at the new position: distance and its derivatives 14, the exponential and its scaling
+  // 21, the rescaled value and its derivatives 13, the powers and their derivatives 15 per
+  // power; at the current one the values alone: distance 6, exponential 21, rescaled value
+  // 2, the powers 1 each above the first
+  const double rows = 14 + 21 + 13 + 15 * powers + (6 + 21 + 2 + (powers - 1));
   // the pair function at both positions, and its derivatives at the new one
   const double ee = 2 * (6 + 2 * (s.nbord - 1)) + 2 + (20 + 27 * (s.nbord - 1));
   // partner sums: the weight at both positions, the weight's 4 derivatives at the new one;
   // then per k the change (4) and the moved electron's derivatives (25)
   const double een = columns * (1 + 1 + 4) * 2 + s.ncord * (4 + 25);
   const double per_nucleus = rows + 2 * (5 + 2 * (s.naord - 1)) + (20 + 27 * (s.naord - 1));
-  // read: the partner's coordinates, the current rescaled value and powers of the pair,
-  // the partner's powers N_q(j,a); written: the moved row and the partner sums
-  const double bytes = kDouble * partners * (3 + 1 + powers + s.nnuc * powers + 8 + 5 * powers + 6 * s.ncord);
+  // read: the partner's coordinates and powers N_q(j,a); written: the moved row, the
+  // current row's distance, rescaled value and powers, and the partner sums
+  const double bytes =
+      kDouble * partners * (3 + s.nnuc * powers + 8 + 5 * powers + (2 + powers) + 6 * s.ncord);
   return {partners * (rows + ee + een) + s.nnuc * per_nucleus + s.triples * s.nnuc * 2 * 6, bytes};
 }
 
@@ -103,16 +106,18 @@ OperationCount move_acceptance_count(const CountedSizes& s) {
   const double partners = s.nelec - 1;
   const double powers = s.ncord + 1;
   const double columns = s.nnuc * powers * s.ncord;
+  // the current row's derivatives: the coordinate differences 3, the distance's 5, the
+  // rescaled value's 8, 6 per power
+  const double rows = 16 + 6 * powers;
   // the pair's derivatives with respect to the partner at both positions, and the update
   const double ee = 2 * (20 + 27 * (s.nbord - 1)) + 8;
   // partner derivatives at both positions (4 components), then per k the update (42)
   const double een = columns * 4 * 2 * 2 + s.ncord * 42;
-  // read: the partner's power derivatives, the current pair derivatives; written: the
-  // moved row and column of every table, the partner's derivative columns
+  // read: the partner's coordinates and power derivatives; written and read back: the
+  // current row's derivatives; read and written: the partner's derivative columns
   const double bytes = kDouble * partners *
-                       (4 * s.nnuc * powers + 4 + 4 * s.ncord + 2 * (1 + 1 + 4 + 4 + powers + 4 * powers) + s.ncord +
-                        2 * 2 * 4 + 8 * s.ncord);
-  return {partners * (ee + een), bytes};
+                       (3 + 4 * s.nnuc * powers + 2 * (4 + 4 + 4 * powers) + s.ncord + 2 * 2 * 4 + 8 * s.ncord);
+  return {partners * (rows + ee + een), bytes};
 }
 
 OperationCount parameter_derivative_count(const CountedSizes& s, double parameters) {

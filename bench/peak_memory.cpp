@@ -11,23 +11,10 @@
 
 #include "bench/generated_system.hpp"
 #include "bench/operation_counts.hpp"
+#include "bench/process_memory.hpp"
 #include "entities/floating_point_mode.hpp"
 #include "entities/protocol.hpp"
 #include "entities/registry.hpp"
-
-namespace {
-
-/// A "Vm...:   N kB" line of /proc/self/status, in bytes.
-double status_bytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line))
-    if (line.compare(0, length, field) == 0) return std::atof(line.c_str() + length + 1) * 1024.0;
-  return -1;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -41,10 +28,10 @@ int main(int argc, char** argv) {
   }
   tavo::set_flush_to_zero_mode();
   bench::GeneratedSystem system(nelec);
-  const double resident_before = status_bytes("VmRSS:");
+  const double resident_before = bench::status_bytes("VmRSS:");
   tavo::Graph& g = system.graph();
   for (tavo::Provider p : bench::jastrow_requests()) tavo::request(g, p);
-  const double high_water = status_bytes("VmHWM:");
+  const double high_water = bench::status_bytes("VmHWM:");
 
   double entity_bytes = 0;
   for (const tavo::ProviderInfo& provider : tavo::registry())

@@ -164,6 +164,9 @@ def summarise(results_dir, before=None, before_label=""):
     memory_path = results_dir / "peak-memory.json"
     if memory_path.exists():
         s["peak_memory"] = {str(m["nelec"]): m for m in load(memory_path)}
+    evaluator_memory_path = results_dir / "evaluator-memory.json"
+    if evaluator_memory_path.exists():
+        s["evaluator_memory"] = {str(m["nelec"]): m for m in load(evaluator_memory_path)}
 
     s["blas"] = {}
     for vendor, _ in VENDORS:
@@ -216,18 +219,66 @@ def library_summary(main, raw_runs):
 def moves_markdown(moves):
     out = ["", "### One-electron moves beside the full evaluation they replace", "",
            "| Electrons | Proposal (with gradient) | Acceptance | Proposal + acceptance | Its roofline bound | "
-           "Full evaluation | Speed-up |", "|---|---|---|---|---|---|---|"]
+           "Full evaluation | Speed-up | Sweep (every electron once) | Sweep / full evaluation (target 1.0) | "
+           "Full evaluation after a move |", "|---|---|---|---|---|---|---|---|---|---|"]
     for nelec, m in sorted(moves.items(), key=lambda kv: int(kv[0])):
         both, full = m.get("ProposalAndAcceptance"), m.get("FullEvaluation")
         if not both or not full:
             continue
+        sweep, after = m.get("Sweep"), m.get("FullEvaluationAfterAMove")
         cells = [fmt_time(m["Proposal"]["time_ns"]) if "Proposal" in m else "",
                  fmt_time(m["Acceptance"]["time_ns"]) if "Acceptance" in m else "",
                  fmt_time(both["time_ns"]), f"{fmt_time(both['roofline_bound_ns'])} "
                  f"({both['time_ns'] / both['roofline_bound_ns']:.1f} ×)",
-                 fmt_time(full["time_ns"]), f"{full['time_ns'] / both['time_ns']:.0f} ×"]
+                 fmt_time(full["time_ns"]), f"{full['time_ns'] / both['time_ns']:.0f} ×",
+                 fmt_time(sweep["time_ns"]) if sweep else "",
+                 f"{sweep['time_ns'] / full['time_ns']:.2f}" if sweep else "",
+                 fmt_time(after["time_ns"]) if after else ""]
         out.append(f"| {nelec} | " + " | ".join(cells) + " |")
     return out
+
+
+def evaluator_memory_markdown(memory):
+    """Memory per evaluator against the electrons: at its peak (a full evaluation) and as a
+    walk holds it between full evaluations."""
+    out = ["", "### Memory per evaluator", "",
+           "One evaluator given positions, evaluated, walked over one sweep of accepted moves and evaluated again "
+           "(`bench/evaluator_memory`): the growth of the resident high-water mark (its peak) and of the resident "
+           "size after the walk (what it holds between full evaluations).", "",
+           "| nelec | peak | held after the walk |", "|---|---|---|"]
+    for n, e in sorted(memory.items(), key=lambda kv: int(kv[0])):
+        out.append(f"| {n} | {e['peak_bytes_per_evaluator'] / 2**20:.2f} MiB | "
+                   f"{e['held_bytes_per_evaluator'] / 2**20:.2f} MiB |")
+    out += ["", "![memory per evaluator against nelec](evaluator-memory.png)"]
+    return out
+
+
+def plot_evaluator_memory(memory, path, before=None):
+    """Memory per evaluator against nelec; with `before` (the same measurement of an earlier
+    tree), its held memory too."""
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    n = sorted(memory, key=int)
+    x = [int(v) for v in n]
+    fig, ax = plt.subplots(figsize=(7, 5))
+    ax.loglog(x, [memory[v]["peak_bytes_per_evaluator"] / 2**20 for v in n], "o-", label="peak (a full evaluation)")
+    ax.loglog(x, [memory[v]["held_bytes_per_evaluator"] / 2**20 for v in n], "o-",
+              label="held between full evaluations (after a sweep of moves)")
+    if before:
+        b = sorted(before, key=int)
+        ax.loglog([int(v) for v in b], [before[v]["held_bytes_per_evaluator"] / 2**20 for v in b], "x--",
+                  label="held after a sweep, before the pair tables were built on request")
+    ax.axhline(64, color="grey", linestyle="--", label="64 MiB")
+    ax.set_xticks(x, [str(v) for v in x])
+    ax.set_xticks([], minor=True)
+    ax.set_xlabel("nelec")
+    ax.set_ylabel("MiB per evaluator")
+    ax.set_title("Memory per evaluator")
+    ax.grid(True, which="both", alpha=0.3)
+    ax.legend(fontsize=8)
+    fig.tight_layout()
+    fig.savefig(path, dpi=120)
 
 
 def library_markdown(lib, cores):
@@ -310,6 +361,18 @@ def targets_table(s):
     if pm:
         rows.append(f"| peak memory at 1000 electrons ≤ 1.1 × entity arrays | {pm['peak_bytes'] / 2**20:.0f} MiB "
                     f"against {pm['entity_bytes'] / 2**20:.0f} MiB: **{pm['ratio']:.2f} ×** | {verdict(pm['ratio'] <= 1.1)} |")
+    em = s.get("evaluator_memory", {}).get("1000")
+    if em:
+        held, peak = em["held_bytes_per_evaluator"] / 2**20, em["peak_bytes_per_evaluator"] / 2**20
+        rows.append(f"| memory per evaluator at 1000 electrons ≤ 64 MiB | held between full evaluations "
+                    f"**{held:.1f} MiB**, at the peak of a full evaluation **{peak:.0f} MiB** | "
+                    f"{verdict(held <= 64)} between full evaluations, {verdict(peak <= 64)} at the peak |")
+    for nelec, m in sorted(s.get("library", {}).get("moves", {}).items(), key=lambda kv: int(kv[0])):
+        if "Sweep" in m and "FullEvaluation" in m:
+            r = m["Sweep"]["time_ns"] / m["FullEvaluation"]["time_ns"]
+            rows.append(f"| a sweep of moves at {nelec} electrons ≤ 1.0 × a full evaluation | "
+                        f"{fmt_time(m['Sweep']['time_ns'])} against {fmt_time(m['FullEvaluation']['time_ns'])}: "
+                        f"**{r:.2f} ×** | {verdict(r <= 1.0)} |")
     return rows
 
 
@@ -381,6 +444,8 @@ def figures_markdown(s):
         out += ["", f"### Scaling with the nuclei: {ns['nelec']} electrons around a chain of nuclei of two alternating "
                 "types (roofline bound in brackets)", ""]
         out += scaling_rows("nnuc", ns, ns["matrix_products"])
+    if "evaluator_memory" in s:
+        out += evaluator_memory_markdown(s["evaluator_memory"])
     if "peak_memory" in s:
         out += ["", "### Peak memory of one evaluation", "",
                 "| nelec | peak growth | entity arrays | ratio |", "|---|---|---|---|"]
@@ -464,6 +529,8 @@ def main():
         plot(s, args.results / "scaling.png")
         if s["library"]["threads"]:
             plot_threads(s["library"], args.results / "threads.png")
+        if "evaluator_memory" in s:
+            plot_evaluator_memory(s["evaluator_memory"], args.results / "evaluator-memory.png")
     text = figures_markdown(s)
     if args.markdown:
         page = args.markdown.read_text()

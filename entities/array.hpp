@@ -25,6 +25,8 @@
 #include <span>
 #include <string>
 
+#include <sys/mman.h>
+
 #ifndef JASTROW_BOUNDS_CHECKS
 #define JASTROW_BOUNDS_CHECKS 1
 #endif
@@ -90,10 +92,23 @@ class ArrayStorage {
     }
     void* storage = ::operator new(count * element_size_, std::align_val_t{kAlignment}, std::nothrow);
     if (storage == nullptr) return 2;
+    advise_huge_pages(storage, count * element_size_);
     storage_ = storage;
     size_ = count;
     base_ = base;
     return 0;
+  }
+
+  /// Asks the system to back the whole 2 MiB pages of a large block with huge pages, so
+  /// that touching the electron-pair tables for the first time takes one page fault per
+  /// 2 MiB instead of one per 4 KiB (at 1000 electrons they are about 330 MiB). Only advice:
+  /// the storage is the same whether the system follows it or not.
+  static void advise_huge_pages(void* storage, std::size_t bytes) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+    if (bytes < 4 * kHugePage) return;
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(storage) + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (reinterpret_cast<std::uintptr_t>(storage) + bytes) & ~(kHugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
   }
 
   /// Releases the storage; returns the status of the release (0 = success). The storage is

@@ -217,6 +217,17 @@ ShapeSizes current_shape_sizes(const Graph& g) {
   return {g.nelec, g.nnuc, g.typenuc, g.naord, g.nbord, g.ncord, g.dim_cord_vect};
 }
 
+void mark_with_dependencies(std::span<const Provider> requests, bool (&marked)[kProviderCount]) {
+  std::vector<Provider> pending(requests.begin(), requests.end());
+  while (!pending.empty()) {
+    const Provider p = pending.back();
+    pending.pop_back();
+    if (marked[index_of(p)]) continue;
+    marked[index_of(p)] = true;
+    for (Provider d : info(p).dependencies) pending.push_back(d);
+  }
+}
+
 const std::vector<ProviderInfo>& registry() {
   static const std::vector<ProviderInfo> rows = [] {
     std::vector<ProviderInfo> made = make_registry();

@@ -157,4 +157,8 @@ struct ProviderInfo {
 const std::vector<ProviderInfo>& registry();
 inline const ProviderInfo& info(Provider p) { return registry()[index_of(p)]; }
 
+/// Marks each of `requests` and everything it depends on, directly or not: what requests
+/// of them can build.
+void mark_with_dependencies(std::span<const Provider> requests, bool (&marked)[kProviderCount]);
+
 }  // namespace tavo

@@ -181,6 +181,18 @@ struct one_electron_move {
   Array<double, 3> mv_rescale_een_e_deriv_e{"mv_rescale_een_e_deriv_e"};  ///< (4,nelec,0:ncord)
   Array<double, 2> mv_rescale_een_n{"mv_rescale_een_n"};               ///< (nnuc,0:ncord)
   Array<double, 3> mv_rescale_een_n_deriv_e{"mv_rescale_een_n_deriv_e"};  ///< (4,nnuc,0:ncord)
+  /// The moved electron's electron-pair rows at its current position, computed from the
+  /// positions by each proposal (values) and acceptance (derivatives), as the full builds
+  /// would give them: an acceptance does not keep the electron-pair tables current.
+  Array<double, 1> mv_now_elec_dist{"mv_now_elec_dist"};                       ///< (nelec)
+  Array<double, 2> mv_now_elec_dist_deriv_e{"mv_now_elec_dist_deriv_e"};       ///< (4,nelec)
+  Array<double, 1> mv_now_rescale_ee{"mv_now_rescale_ee"};                     ///< (nelec)
+  Array<double, 2> mv_now_rescale_ee_deriv_e{"mv_now_rescale_ee_deriv_e"};     ///< (4,nelec)
+  /// (4,nelec): the derivatives of each current electron pair's function with respect to
+  /// the partner.
+  Array<double, 2> mv_now_ee_pair_deriv_e{"mv_now_ee_pair_deriv_e"};
+  Array<double, 2> mv_now_rescale_een_e{"mv_now_rescale_een_e"};               ///< (nelec,0:ncord)
+  Array<double, 3> mv_now_rescale_een_e_deriv_e{"mv_now_rescale_een_e_deriv_e"};  ///< (4,nelec,0:ncord)
   /// The three-body weights of the moved electron, (nnuc,0:ncord,0:ncord-1,0:4,1:2): for
   /// the proposed (1) and the current (2) position, component 0 the weight of N_q(j,a) in
   /// the pair terms of E_k, components 1:4 the weight's gradient and Laplacian; one column

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark and writes the figures into docs/: benchmarks.json (the
 # default build), orbital-benchmarks.json (the Monte Carlo client's orbitals),
-# blas-<vendor>.json (one build per BLAS library: the reference BLAS,
-# serial OpenBLAS, serial BLIS), peak-memory.json, summary.json, scaling.png, and the
-# tables of docs/performance.md, with the sampling step of the committed docs/summary.json
-# beside the new one.
+# blas-<vendor>.json (one build per BLAS library: the reference BLAS, serial OpenBLAS,
+# serial BLIS), peak-memory.json, evaluator-memory.json, summary.json, the plots
+# scaling.png, threads.png and evaluator-memory.png, and the tables of
+# docs/performance.md, with the sampling step of the committed docs/summary.json beside
+# the new one.
 #
 #   scripts/run-benchmarks.sh           the full run (some minutes)
 #   scripts/run-benchmarks.sh --smoke   builds the benchmarks and runs each once at a small
@@ -68,6 +69,7 @@ if $smoke; then
     --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json >"$out/benchmarks.txt"
   "$main/bench/qmc_orbital_benchmarks" --benchmark_min_time=0 >"$out/orbital-benchmarks.txt"
   echo "[$("$main/bench/peak_memory" 20)]" >"$out/peak-memory.json"
+  echo "[$("$main/bench/evaluator_memory" 20)]" >"$out/evaluator-memory.json"
   "$python" "$root/bench/report.py" "$out" --no-plot "${before[@]}" >"$out/figures.md"
   echo "smoke run of the benchmarks: ok ($out)"
   exit 0
@@ -94,6 +96,14 @@ for nelec in 10 20 50 100 200 500 1000; do
   [[ $nelec != 1000 ]] && memory+=","
 done
 echo "$memory]" >"$docs/peak-memory.json"
+
+# Memory per evaluator, one process per size (the high-water mark is the process's).
+memory="["
+for nelec in 10 20 50 100 200 500 1000 2000; do
+  memory+=$("$main/bench/evaluator_memory" "$nelec")
+  [[ $nelec != 2000 ]] && memory+=","
+done
+echo "$memory]" >"$docs/evaluator-memory.json"
 
 # One build per BLAS library. Debian's plain libblas.a is whichever BLAS the alternatives
 # system points at, so the reference BLAS is named by its own path.

@@ -1,6 +1,8 @@
 #include "system/storage_need.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 
 #include "entities/registry.hpp"
@@ -30,7 +32,8 @@ void count_array(StorageNeed& need, const char* name, std::size_t element_size, 
   }
 }
 
-/// A count of bytes as a message gives it: KiB, MiB or GiB with one decimal.
+}  // namespace
+
 std::string bytes_text(double bytes) {
   const char* units[] = {"bytes", "KiB", "MiB", "GiB"};
   int unit = 0;
@@ -43,14 +46,6 @@ std::string bytes_text(double bytes) {
   return text;
 }
 
-std::string count_text(double count) {
-  char text[64];
-  std::snprintf(text, sizeof text, count >= 1e15 ? "%.3g" : "%.0f", count);
-  return text;
-}
-
-/// The sizes of `system` in the terms of its description: "9000 electrons, 2 nuclei of 1
-/// type and orders 5, 5, 5 (electron-nucleus, electron-electron, three-body)".
 std::string sizes_text(const SystemDescription& system) {
   const auto plural = [](std::int64_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -61,9 +56,16 @@ std::string sizes_text(const SystemDescription& system) {
          " (electron-nucleus, electron-electron, three-body)";
 }
 
-}  // namespace
+namespace {
 
-StorageNeed storage_need(const SystemDescription& system) {
+std::string count_text(double count) {
+  char text[64];
+  std::snprintf(text, sizeof text, count >= 1e15 ? "%.3g" : "%.0f", count);
+  return text;
+}
+
+/// The arrays of the providers marked in `created` and all scratch arrays, for `system`.
+StorageNeed storage_need_of(const SystemDescription& system, const bool (&created)[kProviderCount]) {
   ShapeSizes sizes{system.nelec, system.nnuc(), system.typenuc(), system.naord, system.nbord, system.ncord, 0};
   // The count of three-body coefficients grows as ncord^3, like cord_vect_lkp: counted
   // only for orders whose table can be held at all, so that a huge order answers at once.
@@ -73,13 +75,29 @@ StorageNeed storage_need(const SystemDescription& system) {
   StorageNeed need;
   Graph names;  // without storage: it tells each array's name and element size
   for (const ProviderInfo& provider : registry())
-    for (const ArrayEntity& array : provider.arrays)
-      count_array(need, array.storage(names).name(), array.storage(names).element_size(), array.declared_bounds(sizes));
+    if (created[index_of(provider.id)])
+      for (const ArrayEntity& array : provider.arrays)
+        count_array(need, array.storage(names).name(), array.storage(names).element_size(),
+                    array.declared_bounds(sizes));
   for (const auto& scratch_list : {scratch_arrays(), move_scratch_arrays()})
     for (const ScratchArray& scratch : scratch_list)
       count_array(need, scratch.storage(names).name(), scratch.storage(names).element_size(),
                   scratch.declared_bounds(sizes));
   return need;
+}
+
+}  // namespace
+
+StorageNeed storage_need(const SystemDescription& system) {
+  bool every[kProviderCount];
+  std::fill(std::begin(every), std::end(every), true);
+  return storage_need_of(system, every);
+}
+
+StorageNeed storage_need(const SystemDescription& system, std::span<const Provider> requests) {
+  bool created[kProviderCount] = {};
+  mark_with_dependencies(requests, created);
+  return storage_need_of(system, created);
 }
 
 std::optional<double> memory_available() {

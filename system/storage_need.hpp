@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+
+#include "entities/registry.hpp"
 
 #include "system/constants.hpp"
 
@@ -22,6 +25,17 @@ struct StorageNeed {
 
 /// The arrays' storage for `system`, counted in doubles (no product can overflow).
 StorageNeed storage_need(const SystemDescription& system);
+
+/// The storage that requests of `requests` can create for `system`: the arrays of those
+/// providers and of their dependencies, direct or not, with all scratch arrays.
+StorageNeed storage_need(const SystemDescription& system, std::span<const Provider> requests);
+
+/// A count of bytes as a message gives it: KiB, MiB or GiB with one decimal.
+std::string bytes_text(double bytes);
+
+/// The sizes of `system` in the terms of its description: "9000 electrons, 2 nuclei of 1
+/// type and orders 5, 5, 5 (electron-nucleus, electron-electron, three-body)".
+std::string sizes_text(const SystemDescription& system);
 
 /// MemAvailable of /proc/meminfo, in bytes; nothing where the system does not tell.
 std::optional<double> memory_available();

@@ -52,24 +52,42 @@ constexpr Provider kEvaluation[] = {P::factor_ee, P::factor_ee_deriv_e, P::facto
 struct Partition {
   std::vector<Provider> maintained;
   std::vector<Provider> unmaintained;
+  /// The unmaintained tables of electron pairs, whose storage an acceptance gives back.
+  std::vector<Provider> pair_tables;
 };
 
+/// Whether the storage of a provider's arrays grows with the square of nelec: the tables of
+/// electron pairs, (nelec,nelec) and the like.
+bool holds_electron_pairs(Provider p) {
+  ShapeSizes small{10, 2, 1, 5, 5, 5, 23};
+  ShapeSizes large = small;
+  large.nelec = 2 * small.nelec;
+  const auto elements = [p](const ShapeSizes& sizes) {
+    double count = 0;
+    for (const ArrayEntity& array : info(p).arrays) {
+      double product = 1;
+      for (const DeclaredBound b : array.declared_bounds(sizes).span()) product *= static_cast<double>(b.extent());
+      count += product;
+    }
+    return count;
+  };
+  return elements(large) > 3 * elements(small);
+}
+
 /// The dependents of elec_coord split by the registry: a move maintains the entities of
-/// kEvaluation and everything they depend on, directly or not; the other dependents of
-/// elec_coord it makes invalid. The second part is closed under dependents by construction
-/// (a dependency of a maintained entity is maintained).
+/// kEvaluation and everything they depend on, directly or not, except the tables of
+/// electron pairs; the other dependents of elec_coord it makes invalid. The terms are kept
+/// by the move itself, not by their builds, so they stay valid while the pair tables they
+/// were built from are not; a request of a pair table builds it from the current positions.
 Partition partition() {
   bool needed[kProviderCount] = {};
-  std::vector<Provider> pending(std::begin(kEvaluation), std::end(kEvaluation));
-  while (!pending.empty()) {
-    const Provider p = pending.back();
-    pending.pop_back();
-    if (needed[index_of(p)]) continue;
-    needed[index_of(p)] = true;
-    for (Provider d : info(p).dependencies) pending.push_back(d);
-  }
+  mark_with_dependencies(kEvaluation, needed);
   Partition split;
-  for (Provider p : dependents_of(P::elec_coord)) (needed[index_of(p)] ? split.maintained : split.unmaintained).push_back(p);
+  for (Provider p : dependents_of(P::elec_coord)) {
+    const bool pairs = holds_electron_pairs(p);
+    (needed[index_of(p)] && !pairs ? split.maintained : split.unmaintained).push_back(p);
+    if (pairs) split.pair_tables.push_back(p);
+  }
   return split;
 }
 
@@ -101,6 +119,18 @@ const ScratchArray kScratch[] = {
      [](const ShapeSizes& s) { return declared_bounds({{1, s.nnuc}, {0, s.ncord}}); }},
     {storage_of<&Graph::mv_rescale_een_n_deriv_e>,
      [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nnuc}, {0, s.ncord}}); }},
+    {storage_of<&Graph::mv_now_elec_dist>, [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}}); }},
+    {storage_of<&Graph::mv_now_elec_dist_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}}); }},
+    {storage_of<&Graph::mv_now_rescale_ee>, [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}}); }},
+    {storage_of<&Graph::mv_now_rescale_ee_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}}); }},
+    {storage_of<&Graph::mv_now_ee_pair_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}}); }},
+    {storage_of<&Graph::mv_now_rescale_een_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}, {0, s.ncord}}); }},
+    {storage_of<&Graph::mv_now_rescale_een_e_deriv_e>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, 4}, {1, s.nelec}, {0, s.ncord}}); }},
     // The three-body scratch has no storage below ncord 1 (and is not used below ncord 2).
     {storage_of<&Graph::mv_een_weights>,
      [](const ShapeSizes& s) {
@@ -125,49 +155,90 @@ auto ee_coefficients(const Graph& g) {
   return [&g](std::int32_t n) { return g.bord_vect(n); };
 }
 
-// The moved electron's rows at r': distances, their derivatives, the rescaled values and
-// the three-body powers, computed entry by entry as the table builds compute them, so that
-// an accepted row holds the full builds' values bit for bit. The diagonal (j = i) is 0 in
-// every table, as in the builds.
-void moved_rows(Graph& g, std::int32_t i, const double (&r)[3]) {
+/// Electron i's electron-pair rows at one position: the moved electron's at r' (the mv_
+/// arrays) or at its current position (the mv_now_ arrays).
+struct PairRows {
+  Array<double, 1>& elec_dist;
+  Array<double, 2>& elec_dist_deriv_e;
+  Array<double, 1>& rescale_ee;
+  Array<double, 2>& rescale_ee_deriv_e;
+  Array<double, 2>& rescale_een_e;
+  Array<double, 3>& rescale_een_e_deriv_e;
+};
+
+PairRows proposed_pair_rows(Graph& g) {
+  return {g.mv_elec_dist,  g.mv_elec_dist_deriv_e, g.mv_rescale_ee,
+          g.mv_rescale_ee_deriv_e, g.mv_rescale_een_e, g.mv_rescale_een_e_deriv_e};
+}
+PairRows current_pair_rows(Graph& g) {
+  return {g.mv_now_elec_dist,  g.mv_now_elec_dist_deriv_e, g.mv_now_rescale_ee,
+          g.mv_now_rescale_ee_deriv_e, g.mv_now_rescale_een_e, g.mv_now_rescale_een_e_deriv_e};
+}
+
+// Electron i's rows at r, computed entry by entry as the table builds compute them, so that
+// they hold the full builds' values bit for bit (a table's entry (j,i) is its entry (i,j),
+// with the gradient reversed in the derivative tables: both come from one difference of
+// positions, and a - b = -(b - a) exactly). The diagonal (j = i) is 0 in every table, as in
+// the builds.
+
+/// The values: distances, rescaled distances and the three-body powers.
+void pair_values(const Graph& g, std::int32_t i, const double (&r)[3], PairRows rows) {
   const std::int32_t nelec = g.nelec;
-  const std::int32_t nnuc = g.nnuc;
   const std::int32_t ncord = g.ncord;
   for (std::int32_t j = 1; j <= nelec; ++j) {
-    double* entry = g.mv_elec_dist_deriv_e.at(1, j);
     if (j == i) {
-      g.mv_elec_dist(j) = 0.0;
+      rows.elec_dist(j) = 0.0;
+      continue;
+    }
+    const double dx = r[0] - g.elec_coord(j, 1), dy = r[1] - g.elec_coord(j, 2), dz = r[2] - g.elec_coord(j, 3);
+    rows.elec_dist(j) = std::sqrt(dx * dx + dy * dy + dz * dz);
+  }
+  // exp(-kappa r) first, into the rescaled row, then the powers from it.
+  exponentials_of_scaled_distances(g.kappa, rows.elec_dist.data(), nelec, rows.rescale_ee.data());
+  for (std::int32_t j = 1; j <= nelec; ++j) {
+    rows.rescale_een_e(j, 0) = j == i ? 0.0 : 1.0;
+    if (ncord >= 1) rows.rescale_een_e(j, 1) = j == i ? 0.0 : rows.rescale_ee(j);
+    for (std::int32_t l = 2; l <= ncord; ++l) rows.rescale_een_e(j, l) = rows.rescale_een_e(j, l - 1) * rows.rescale_een_e(j, 1);
+    rows.rescale_ee(j) = j == i ? 0.0 : (1.0 - rows.rescale_ee(j)) * g.kappa_inv;
+  }
+}
+
+/// Their derivatives with respect to electron i, after pair_values at the same r.
+void pair_derivatives(const Graph& g, std::int32_t i, const double (&r)[3], PairRows rows) {
+  const std::int32_t nelec = g.nelec;
+  for (std::int32_t j = 1; j <= nelec; ++j) {
+    double* entry = rows.elec_dist_deriv_e.at(1, j);
+    if (j == i) {
       for (int x = 0; x < 4; ++x) entry[x] = 0.0;
       continue;
     }
     const double dx = r[0] - g.elec_coord(j, 1), dy = r[1] - g.elec_coord(j, 2), dz = r[2] - g.elec_coord(j, 3);
-    g.mv_elec_dist(j) = std::sqrt(dx * dx + dy * dy + dz * dz);
-    distance_derivative_entry(dx, dy, dz, g.mv_elec_dist(j), entry);
+    distance_derivative_entry(dx, dy, dz, rows.elec_dist(j), entry);
   }
+  for (std::int32_t j = 1; j <= nelec; ++j) {
+    double* entry = rows.rescale_ee_deriv_e.at(1, j);
+    for (int x = 0; x < 4; ++x) entry[x] = rows.elec_dist_deriv_e(x + 1, j);
+    rescale_derivative_entry(entry, g.kappa, 1.0 - g.kappa * rows.rescale_ee(j));
+  }
+  for (std::int32_t l = 0; l <= g.ncord; ++l)
+    power_derivative_entries(-(g.kappa * static_cast<double>(l)), rows.elec_dist_deriv_e.data(),
+                             rows.rescale_een_e.at(1, l), nelec, rows.rescale_een_e_deriv_e.at(1, 1, l));
+}
+
+/// The moved electron's electron-nucleus rows at r' with their derivatives.
+void proposed_nucleus_rows(Graph& g, const double (&r)[3]) {
+  const std::int32_t nnuc = g.nnuc;
+  const std::int32_t ncord = g.ncord;
   for (std::int32_t a = 1; a <= nnuc; ++a) {
     const double dx = r[0] - g.nuc_coord(a, 1), dy = r[1] - g.nuc_coord(a, 2), dz = r[2] - g.nuc_coord(a, 3);
     g.mv_elnuc_dist(a) = std::sqrt(dx * dx + dy * dy + dz * dz);
     distance_derivative_entry(dx, dy, dz, g.mv_elnuc_dist(a), g.mv_elnuc_dist_deriv_e.at(1, a));
   }
-
-  // exp(-kappa r) first, into the rescaled rows, then the power tables from it.
-  exponentials_of_scaled_distances(g.kappa, g.mv_elec_dist.data(), nelec, g.mv_rescale_ee.data());
   exponentials_of_scaled_distances(g.kappa, g.mv_elnuc_dist.data(), nnuc, g.mv_rescale_en.data());
-  for (std::int32_t j = 1; j <= nelec; ++j) {
-    g.mv_rescale_een_e(j, 0) = j == i ? 0.0 : 1.0;
-    if (ncord >= 1) g.mv_rescale_een_e(j, 1) = j == i ? 0.0 : g.mv_rescale_ee(j);
-    for (std::int32_t l = 2; l <= ncord; ++l) g.mv_rescale_een_e(j, l) = g.mv_rescale_een_e(j, l - 1) * g.mv_rescale_een_e(j, 1);
-  }
   for (std::int32_t a = 1; a <= nnuc; ++a) {
     g.mv_rescale_een_n(a, 0) = 1.0;
     if (ncord >= 1) g.mv_rescale_een_n(a, 1) = g.mv_rescale_en(a);
     for (std::int32_t l = 2; l <= ncord; ++l) g.mv_rescale_een_n(a, l) = g.mv_rescale_een_n(a, l - 1) * g.mv_rescale_een_n(a, 1);
-  }
-  for (std::int32_t j = 1; j <= nelec; ++j) {
-    g.mv_rescale_ee(j) = j == i ? 0.0 : (1.0 - g.mv_rescale_ee(j)) * g.kappa_inv;
-    double* entry = g.mv_rescale_ee_deriv_e.at(1, j);
-    for (int x = 0; x < 4; ++x) entry[x] = g.mv_elec_dist_deriv_e(x + 1, j);
-    rescale_derivative_entry(entry, g.kappa, 1.0 - g.kappa * g.mv_rescale_ee(j));
   }
   for (std::int32_t a = 1; a <= nnuc; ++a) {
     g.mv_rescale_en(a) = (1.0 - g.mv_rescale_en(a)) * g.kappa_inv;
@@ -175,21 +246,42 @@ void moved_rows(Graph& g, std::int32_t i, const double (&r)[3]) {
     for (int x = 0; x < 4; ++x) entry[x] = g.mv_elnuc_dist_deriv_e(x + 1, a);
     rescale_derivative_entry(entry, g.kappa, 1.0 - g.kappa * g.mv_rescale_en(a));
   }
-  for (std::int32_t l = 0; l <= ncord; ++l) {
-    const double kappa_l = -(g.kappa * static_cast<double>(l));
-    power_derivative_entries(kappa_l, g.mv_elec_dist_deriv_e.data(), g.mv_rescale_een_e.at(1, l), nelec,
-                             g.mv_rescale_een_e_deriv_e.at(1, 1, l));
-    power_derivative_entries(kappa_l, g.mv_elnuc_dist_deriv_e.data(), g.mv_rescale_een_n.at(1, l), nnuc,
-                             g.mv_rescale_een_n_deriv_e.at(1, 1, l));
-  }
+  for (std::int32_t l = 0; l <= ncord; ++l)
+    power_derivative_entries(-(g.kappa * static_cast<double>(l)), g.mv_elnuc_dist_deriv_e.data(),
+                             g.mv_rescale_een_n.at(1, l), nnuc, g.mv_rescale_een_n_deriv_e.at(1, 1, l));
 }
 
-/// The pair derivatives of an electron pair with respect to one of its electrons, from its
-/// rescaled x and x's derivatives with respect to that electron.
-std::array<double, 4> ee_pair_derivatives(const Graph& g, double x, const double* dx_of, double first) {
-  const double dx[5] = {0.0, dx_of[0], dx_of[1], dx_of[2], dx_of[3]};
-  return terms::pair_derivatives(x, 1.0 / (x + terms::electron_pair_inverse_guard), dx, first, g.nbord,
-                                 ee_coefficients(g));
+/// Electron i's current position.
+struct Position {
+  double r[3];
+};
+Position current_position(const Graph& g, std::int32_t i) { return {{g.elec_coord(i, 1), g.elec_coord(i, 2), g.elec_coord(i, 3)}}; }
+
+/// The derivatives of electron i's pair with every electron j: with respect to i when
+/// `gradient_sign` is 1, with respect to j when it is -1 (the gradient of x reversed), from
+/// x's row and its derivatives with respect to i; the diagonal (j = i) is 0. Several pairs
+/// at a time: each lane computes what the scalar pair function computes, bit for bit.
+void ee_pair_derivative_row(const Graph& g, std::int32_t i, const Array<double, 1>& x,
+                            const Array<double, 2>& dx_of, double gradient_sign, Array<double, 2>& out) {
+  const std::int32_t nelec = g.nelec;
+  const double b1 = g.bord_vect(1);
+  const auto block = [&]<class V>(std::int32_t j0) {  // the pairs j0 .. j0 + lanes_of<V> - 1 (from 0)
+    double spin[lanes::lanes_of<V>];
+    for (int e = 0; e < lanes::lanes_of<V>; ++e) spin[e] = terms::spin_factor(i, j0 + e + 1, g.nelec_up) * b1;
+    V components[4];
+    lanes::load_components<V>(dx_of.data() + 4 * static_cast<std::ptrdiff_t>(j0), components);
+    const V dx[5] = {lanes::broadcast<V>(0.0), gradient_sign * components[0], gradient_sign * components[1],
+                     gradient_sign * components[2], components[3]};
+    const V xv = lanes::load<V>(x.data() + j0);
+    const std::array<V, 4> d = terms::pair_derivatives<V>(xv, 1.0 / (xv + terms::electron_pair_inverse_guard), dx,
+                                                          lanes::load<V>(spin), g.nbord, ee_coefficients(g));
+    const V result[4] = {d[0], d[1], d[2], d[3]};
+    lanes::store_components<V>(out.data() + 4 * static_cast<std::ptrdiff_t>(j0), result);
+  };
+  std::int32_t j0 = 0;
+  for (; j0 + lanes::kLanes <= nelec; j0 += lanes::kLanes) block.template operator()<lanes::Lanes>(j0);
+  for (; j0 < nelec; ++j0) block.template operator()<double>(j0);
+  for (int c = 1; c <= 4; ++c) out(c, i) = 0.0;
 }
 
 // The electron-electron term: its change, and electron i's derivatives at r', the column
@@ -200,21 +292,17 @@ void electron_electron_change(Graph& g, std::int32_t i) {
     if (j == i) continue;
     const double first = terms::spin_factor(i, j, g.nelec_up) * g.bord_vect(1);
     delta = delta + (terms::pair_value(g.mv_rescale_ee(j), first, g.nbord, ee_coefficients(g)) -
-                     terms::pair_value(g.rescale_ee(j, i), first, g.nbord, ee_coefficients(g)));
+                     terms::pair_value(g.mv_now_rescale_ee(j), first, g.nbord, ee_coefficients(g)));
   }
   g.move_delta_ee = delta;
 }
 
 void electron_electron_derivatives(Graph& g, std::int32_t i) {
+  ee_pair_derivative_row(g, i, g.mv_rescale_ee, g.mv_rescale_ee_deriv_e, 1.0, g.mv_ee_pair_deriv_e);
   double deriv[4] = {0.0, 0.0, 0.0, 0.0};
   for (std::int32_t j = 1; j <= g.nelec; ++j) {
     if (j == i) continue;
-    const double first = terms::spin_factor(i, j, g.nelec_up) * g.bord_vect(1);
-    const std::array<double, 4> d = ee_pair_derivatives(g, g.mv_rescale_ee(j), g.mv_rescale_ee_deriv_e.at(1, j), first);
-    for (int x = 0; x < 4; ++x) {
-      deriv[x] = deriv[x] + d[x];
-      g.mv_ee_pair_deriv_e(x + 1, j) = d[x];
-    }
+    for (int x = 0; x < 4; ++x) deriv[x] = deriv[x] + g.mv_ee_pair_deriv_e(x + 1, j);
   }
   std::copy(std::begin(deriv), std::end(deriv), g.move_deriv_ee);
 }
@@ -339,7 +427,7 @@ void three_body_change(Graph& g, std::int32_t i) {
     const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
     const double* v_old = g.mv_een_partner_sums.at(1, k, 0, kCurrent);
     const double* e_new = g.mv_rescale_een_e.at(1, k);
-    const double* e_old = g.rescale_een_e.at(1, i, k);
+    const double* e_old = g.mv_now_rescale_een_e.at(1, k);
     for (std::int32_t j = 0; j < g.nelec; ++j)
       if (j != i - 1) delta = delta + (e_new[j] * v_new[j] - e_old[j] * v_old[j]);
   }
@@ -375,6 +463,7 @@ void three_body_derivatives(Graph& g, std::int32_t i) {
 
 /// The moved electron's derivatives of every term at r'.
 void moved_electron_derivatives(Graph& g, std::int32_t i) {
+  pair_derivatives(g, i, g.move_position, proposed_pair_rows(g));
   electron_electron_derivatives(g, i);
   electron_nucleus_derivatives(g);
   three_body_derivatives(g, i);
@@ -395,15 +484,17 @@ TakenAway update_partner_derivatives(Graph& g, std::int32_t i) {
   double ee_taken = 0.0;   // the sum of every value taken away, to see whether all were finite
   double een_taken = 0.0;
   const std::int32_t nelec = g.nelec;
+  // The current pairs' derivatives with respect to j, from those of their rescaled distance
+  // with respect to i, the gradient reversed.
+  ee_pair_derivative_row(g, i, g.mv_now_rescale_ee, g.mv_now_rescale_ee_deriv_e, -1.0, g.mv_now_ee_pair_deriv_e);
   for (std::int32_t j = 1; j <= nelec; ++j) {
     if (j == i) continue;
-    const double first = terms::spin_factor(i, j, g.nelec_up) * g.bord_vect(1);
     // The pair's derivatives with respect to j at r': those with respect to i with the
     // gradient reversed (exactly: the pair function's gradient is linear in x's, its
     // Laplacian even in it).
     const double* d_new_i = g.mv_ee_pair_deriv_e.at(1, j);
     const double pair_new[4] = {-d_new_i[0], -d_new_i[1], -d_new_i[2], d_new_i[3]};
-    const std::array<double, 4> pair_old = ee_pair_derivatives(g, g.rescale_ee(j, i), g.rescale_ee_deriv_e.at(1, j, i), first);
+    const double* pair_old = g.mv_now_ee_pair_deriv_e.at(1, j);
     for (int x = 0; x < 4; ++x) {
       g.factor_ee_deriv_e(x + 1, j) = g.factor_ee_deriv_e(x + 1, j) + (pair_new[x] - pair_old[x]);
       ee_taken = ee_taken + pair_old[x];
@@ -420,10 +511,9 @@ TakenAway update_partner_derivatives(Graph& g, std::int32_t i) {
     const double* u_new = g.mv_een_partner_derivs.at(1, 1, k, kProposed);
     const double* u_old = g.mv_een_partner_derivs.at(1, 1, k, kCurrent);
     const double* e_new = g.mv_rescale_een_e.at(1, k);
-    const double* e_old = g.rescale_een_e.at(1, i, k);
+    const double* e_old = g.mv_now_rescale_een_e.at(1, k);
     const double* de_new_i = g.mv_rescale_een_e_deriv_e.at(1, 1, k);
-    // (1:4,j,i,k) for j = 1 .. nelec: the current derivatives of E_k(i,j) w.r.t. each j.
-    const double* de_old_j = g.rescale_een_e_deriv_e.at(1, 1, i, k);
+    const double* de_old_i = g.mv_now_rescale_een_e_deriv_e.at(1, 1, k);
     double* columns = g.factor_een_deriv_e_blas.data();
     for (std::int32_t j = 1; j <= nelec; ++j) {
       if (j == i) continue;
@@ -432,7 +522,8 @@ TakenAway update_partner_derivatives(Graph& g, std::int32_t i) {
       // respect to i reversed, the same Laplacian.
       const double* di = de_new_i + 4 * at;
       const double de_new[4] = {-di[0], -di[1], -di[2], di[3]};
-      const double* de_old = de_old_j + 4 * at;
+      const double* do_i = de_old_i + 4 * at;
+      const double de_old[4] = {-do_i[0], -do_i[1], -do_i[2], do_i[3]};
       const double* un = u_new + 4 * at;
       const double* uo = u_old + 4 * at;
       double* column = columns + 4 * at;
@@ -454,51 +545,10 @@ TakenAway update_partner_derivatives(Graph& g, std::int32_t i) {
 }
 
 
-// Electron i's row and column of every maintained table, from the proposal's rows. The
-// derivatives with respect to the partner j of a pair are those with respect to i with
-// the gradient reversed (exactly: both builds form them from the same difference).
+// Electron i's position and its row of every maintained table (those of its pairs with
+// the nuclei), from the proposal's rows.
 void write_tables(Graph& g, std::int32_t i) {
-  const std::ptrdiff_t nelec = g.nelec;
-  const std::int32_t ncord = g.ncord;
   for (int x = 0; x < 3; ++x) g.elec_coord(i, x + 1) = g.move_position[x];
-  // Offsets in the (nelec,nelec) tables and their (4,nelec,nelec) derivative tables; a
-  // power l adds l times the extent of one power.
-  const auto pair = [nelec](std::ptrdiff_t a, std::ptrdiff_t b) { return (a - 1) + nelec * (b - 1); };
-  const std::ptrdiff_t power = nelec * nelec;
-  const bool packed_powers = g.rescale_een_e_ij.has_storage();
-  const std::ptrdiff_t npairs = nelec * (nelec - 1) / 2;
-  double* elec_dist = g.elec_dist.data();
-  double* rescale_ee = g.rescale_ee.data();
-  double* dist_deriv = g.elec_dist_deriv_e.data();
-  double* rescale_deriv = g.rescale_ee_deriv_e.data();
-  double* een_e = g.rescale_een_e.data();
-  double* een_e_deriv = g.rescale_een_e_deriv_e.data();
-  for (std::int32_t j = 1; j <= nelec; ++j) {
-    if (j == i) continue;
-    const std::ptrdiff_t ij = pair(i, j), ji = pair(j, i);
-    elec_dist[ij] = elec_dist[ji] = g.mv_elec_dist(j);
-    rescale_ee[ij] = rescale_ee[ji] = g.mv_rescale_ee(j);
-    const double* d = g.mv_elec_dist_deriv_e.at(1, j);
-    const double* rd = g.mv_rescale_ee_deriv_e.at(1, j);
-    for (int x = 0; x < 4; ++x) {
-      const double sign = x < 3 ? -1.0 : 1.0;
-      dist_deriv[4 * ij + x] = d[x];
-      dist_deriv[4 * ji + x] = sign * d[x];
-      rescale_deriv[4 * ij + x] = rd[x];
-      rescale_deriv[4 * ji + x] = sign * rd[x];
-    }
-    const std::ptrdiff_t packed = packed_powers ? (std::max(i, j) - 1) * (std::max(i, j) - 2) / 2 + std::min(i, j) - 1 : 0;
-    for (std::int32_t l = 0; l <= ncord; ++l) {
-      const double e = g.mv_rescale_een_e(j, l);
-      een_e[ij + l * power] = een_e[ji + l * power] = e;
-      if (packed_powers && l >= 1) g.rescale_een_e_ij.data()[packed + npairs * l] = e;
-      const double* pd = g.mv_rescale_een_e_deriv_e.at(1, j, l);
-      for (int x = 0; x < 4; ++x) {
-        een_e_deriv[4 * (ij + l * power) + x] = pd[x];
-        een_e_deriv[4 * (ji + l * power) + x] = (x < 3 ? -1.0 : 1.0) * pd[x];
-      }
-    }
-  }
   for (std::int32_t a = 1; a <= g.nnuc; ++a) {
     g.elnuc_dist(i, a) = g.mv_elnuc_dist(a);
     g.rescale_en(i, a) = g.mv_rescale_en(a);
@@ -506,7 +556,7 @@ void write_tables(Graph& g, std::int32_t i) {
       g.elnuc_dist_deriv_e(x + 1, i, a) = g.mv_elnuc_dist_deriv_e(x + 1, a);
       g.rescale_en_deriv_e(x + 1, i, a) = g.mv_rescale_en_deriv_e(x + 1, a);
     }
-    for (std::int32_t l = 0; l <= ncord; ++l) {
+    for (std::int32_t l = 0; l <= g.ncord; ++l) {
       g.rescale_een_n(i, a, l) = g.mv_rescale_een_n(a, l);
       for (int x = 0; x < 4; ++x) g.rescale_een_n_deriv_e(x + 1, i, a, l) = g.mv_rescale_een_n_deriv_e(x + 1, a, l);
     }
@@ -529,13 +579,15 @@ void propose_move(Graph& g, std::int32_t i, const double (&position)[3], MovePar
     for (const ScratchArray& scratch : kScratch) shape_scratch(g, scratch);
     g.move_scratch_sizes = sizes;
   }
-  moved_rows(g, i, position);
+  pair_values(g, i, position, proposed_pair_rows(g));
+  pair_values(g, i, current_position(g, i).r, current_pair_rows(g));
+  proposed_nucleus_rows(g, position);
   electron_electron_change(g, i);
   electron_nucleus_change(g, i);
   three_body_change(g, i);
+  std::copy(std::begin(position), std::end(position), g.move_position);
   g.move_has_derivatives = false;
   if (parts == MoveParts::ratio_and_derivatives) moved_electron_derivatives(g, i);
-  std::copy(std::begin(position), std::end(position), g.move_position);
   g.move_electron = i;
 }
 
@@ -547,6 +599,7 @@ void accept_move(Graph& g) {
   for (Provider p : move_maintained_entities())
     if (!is_built(g, p)) throw std::logic_error("accept_move: the proposal's entities changed after it was made");
   if (!g.move_has_derivatives) moved_electron_derivatives(g, i);
+  pair_derivatives(g, i, current_position(g, i).r, current_pair_rows(g));
   const TakenAway taken = update_partner_derivatives(g, i);
   write_tables(g, i);
   for (int x = 0; x < 4; ++x) {
@@ -559,6 +612,12 @@ void accept_move(Graph& g) {
   g.factor_een = g.factor_een + g.move_delta_een;
   g.factor_een_blas = g.factor_een_blas + g.move_delta_een;
   for (Provider p : move_unmaintained_entities()) g.flags[index_of(p)] = false;
+  // The electron-pair tables give their storage back (the first acceptance after they were
+  // built releases it): between full evaluations a walker holds only storage linear in the
+  // electrons, and the next request of a pair table creates it again.
+  for (Provider p : the_partition().pair_tables)
+    for (const ArrayEntity& array : info(p).arrays)
+      if (array.storage(g).has_storage()) array.storage(g).release();
   // factor_een_blas stays valid, but its build's products no longer hold the current tables.
   g.een_products_current = false;
   if (!taken.ee_finite) invalidate_with_dependents(g, P::factor_ee_deriv_e);

@@ -52,34 +52,36 @@ double pair_value(double x, double first, std::int32_t order, Coefficient c) {
 /// (entry 3) of one pair's f with respect to one of its electrons. `dx[1..4]` holds grad x
 /// and lapl x with respect to that electron; `first` is s c_1; `x_inv` stands for 1/x in f''
 /// of the polynomial part, sum (p-1) y / x. lap2 gathers the sum of y once per component,
-/// so it ends as three times that sum and is scaled by a third.
-template <class Coefficient>
-std::array<double, 4> pair_derivatives(double x, double x_inv, const double (&dx)[5], double first,
-                                       std::int32_t order, Coefficient c) {
+/// so it ends as three times that sum and is scaled by a third. V is double, or a vector
+/// of doubles for several pairs at once (rescale/electron_lanes.hpp): every lane computes
+/// what the double computes for its pair, bit for bit.
+template <class V, class Coefficient>
+std::array<V, 4> pair_derivatives(V x, V x_inv, const V (&dx)[5], V first, std::int32_t order, Coefficient c) {
   constexpr double third = 1.0 / 3.0;  // the double nearest to 1/3
   const double c2 = c(2);
-  const double den = 1.0 + c2 * x;
-  const double invden = 1.0 / den;
+  const V den = 1.0 + c2 * x;
+  const V invden = 1.0 / den;
 
-  double pow_ser_g[4] = {0.0, 0.0, 0.0, 0.0};  // pow_ser_g[1..3]: gradient of the polynomial part
-  double lap1 = 0.0;
-  double lap2 = 0.0;
+  V pow_ser_g[4] = {lanes::broadcast<V>(0.0), lanes::broadcast<V>(0.0), lanes::broadcast<V>(0.0),
+                    lanes::broadcast<V>(0.0)};  // pow_ser_g[1..3]: gradient of the polynomial part
+  V lap1 = lanes::broadcast<V>(0.0);
+  V lap2 = lanes::broadcast<V>(0.0);
   for (std::int32_t ii = 1; ii <= 3; ++ii) {
-    double xp = 1.0;  // x^(p-1)
+    V xp = lanes::broadcast<V>(1.0);  // x^(p-1)
     for (std::int32_t p = 2; p <= order; ++p) {
       xp = xp * x;
-      const double y = static_cast<double>(p) * c(p + 1) * xp;
+      const V y = (static_cast<double>(p) * c(p + 1)) * xp;
       pow_ser_g[ii] = pow_ser_g[ii] + y * dx[ii];
       lap2 = lap2 + y;
       lap1 = lap1 + y * (x_inv * dx[ii] * dx[ii] * static_cast<double>(p - 1));
     }
   }
 
-  const double invden2 = invden * invden;
-  const double invden3 = invden2 * invden;
-  std::array<double, 4> d;
+  const V invden2 = invden * invden;
+  const V invden3 = invden2 * invden;
+  std::array<V, 4> d;
   for (std::int32_t ii = 1; ii <= 3; ++ii) d[ii - 1] = first * invden2 * dx[ii] + pow_ser_g[ii];
-  const double grad_sq = dx[1] * dx[1] + dx[2] * dx[2] + dx[3] * dx[3];
+  const V grad_sq = dx[1] * dx[1] + dx[2] * dx[2] + dx[3] * dx[3];
   d[3] = first * invden3 * (den * dx[4] - 2.0 * c2 * grad_sq) + dx[4] * lap2 * third + lap1;
   return d;
 }

@@ -311,8 +311,10 @@ TEST_F(MoveCoreTest, ARejectionLeavesEveryEntityBitForBit) {
   EXPECT_EQ(g.move_electron, 0);
 }
 
-// After an acceptance, a full request of everything builds exactly the entities the move
-// does not maintain, each once.
+// After an acceptance, a full request of everything builds only entities the move does
+// not maintain, each once: exp(J), the copy and the reference loops, and the electron-pair
+// tables those read. The pair tables of the two-body term are not built: its term and
+// derivatives are kept by the move.
 TEST_F(MoveCoreTest, AfterAnAcceptanceOnlyTheUnmaintainedEntitiesAreRebuilt) {
   testing_support::InputDirectory directory(testing_support::example_inputs());
   request_everything(g);
@@ -321,8 +323,29 @@ TEST_F(MoveCoreTest, AfterAnAcceptanceOnlyTheUnmaintainedEntitiesAreRebuilt) {
   tavo::accept_move(g);
   trace.builds.clear();
   request_everything(g);
-  EXPECT_THAT(trace.builds, ::testing::UnorderedElementsAre("jastrow_full", "rescale_een_e_deriv_e_t",
-                                                            "factor_een_deriv_e", "factor_een_deriv_e_ref"));
+  EXPECT_THAT(trace.builds,
+              ::testing::UnorderedElementsAre("jastrow_full", "elec_dist", "rescale_een_e_ij", "rescale_een_e",
+                                              "elec_dist_deriv_e", "rescale_een_e_deriv_e", "rescale_een_e_deriv_e_t",
+                                              "factor_een_deriv_e", "factor_een_deriv_e_ref"));
+  std::vector<std::string> unmaintained;
+  for (Provider p : tavo::move_unmaintained_entities()) unmaintained.emplace_back(tavo::info(p).name);
+  for (const std::string& built : trace.builds) EXPECT_THAT(unmaintained, ::testing::Contains(built));
+}
+
+// The entities a move keeps current are those whose storage is linear in the electrons;
+// the electron-pair tables are built on request.
+TEST(MovePartition, TheElectronPairTablesAreBuiltOnRequest) {
+  std::vector<std::string> maintained, unmaintained;
+  for (Provider p : tavo::move_maintained_entities()) maintained.emplace_back(tavo::info(p).name);
+  for (Provider p : tavo::move_unmaintained_entities()) unmaintained.emplace_back(tavo::info(p).name);
+  EXPECT_THAT(maintained, ::testing::UnorderedElementsAre(
+                              "elnuc_dist", "elnuc_dist_deriv_e", "rescale_en", "rescale_en_deriv_e", "rescale_een_n",
+                              "rescale_een_n_deriv_e", "factor_ee", "factor_ee_deriv_e", "factor_en",
+                              "factor_en_deriv_e", "factor_een", "factor_een_blas"));
+  EXPECT_THAT(unmaintained, ::testing::UnorderedElementsAre(
+                                "elec_dist", "elec_dist_deriv_e", "rescale_ee", "rescale_ee_deriv_e",
+                                "rescale_een_e_ij", "rescale_een_e", "rescale_een_e_deriv_e", "rescale_een_e_deriv_e_t",
+                                "factor_een_deriv_e", "factor_een_deriv_e_ref", "jastrow_full"));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -67,6 +67,8 @@ struct ParameterDerivatives {
 
 class Evaluator {
  public:
+  /// Throws InputError when the memory available cannot hold the storage the evaluator
+  /// needs for the system's electrons (worked out from the sizes before anything is made).
   explicit Evaluator(const System& system);
   ~Evaluator();
   Evaluator(Evaluator&&) noexcept;
