@@ -130,7 +130,7 @@ Molecule cusp_corrected(const Molecule& molecule) {
     if (!orbitals) throw std::logic_error("cusp_corrected: the orbitals are not molecular orbitals of a basis");
     return std::make_shared<const CuspCorrectedOrbitals>(std::move(orbitals), molecule.nuclei);
   };
-  return {molecule.nuclei, corrected(molecule.up), corrected(molecule.down)};
+  return {molecule.nuclei, corrected(molecule.up), corrected(molecule.down), true};
 }
 
 }  // namespace qmc

@@ -77,8 +77,9 @@ class CuspCorrectedOrbitals final : public OrbitalSet {
   std::size_t largest_s_count_ = 0;  ///< the most s functions of one nucleus
 };
 
-/// The molecule with its orbitals of both spins corrected at every nucleus. Its orbital
-/// sets are MolecularOrbitals, as the Molden reader makes them.
+/// The molecule with its orbitals of both spins corrected at every nucleus (and
+/// nuclear_cusps true). Its orbital sets are MolecularOrbitals, as the Molden reader makes
+/// them.
 Molecule cusp_corrected(const Molecule& molecule);
 
 }  // namespace qmc

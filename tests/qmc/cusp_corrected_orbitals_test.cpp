@@ -101,6 +101,10 @@ TEST(CuspCorrectedOrbitals, CorrectTheCoreOrbitalAtEveryNucleus) {
     EXPECT_TRUE(any) << sphere.where;
     EXPECT_LE(sphere.radius, qmc::kCuspRadiusScale / std::sqrt(sphere.nucleus->charge)) << sphere.where;
   }
+  for (const std::string& name : molecule_names()) {
+    EXPECT_FALSE(molecule(name).uncorrected.nuclear_cusps) << name;
+    EXPECT_TRUE(molecule(name).corrected.nuclear_cusps) << name;
+  }
 }
 
 // The cusp: one-sided differences of the value from the nucleus along n and along -n,
