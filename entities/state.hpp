@@ -253,6 +253,8 @@ struct Graph : electrons, nuclei, orders, rescale, el_nuc_el, el_nuc_el_blas, ja
   /// The directory the data files are read from ("" = the current directory); messages
   /// name a file by the path it was opened under.
   std::string input_directory;
+  /// The name of the coefficient file in input_directory.
+  std::string coefficient_file = "jast_coeffs.txt";
   /// Whether the data files are held to the system's counts (a run with a description and
   /// the library's reads): a value beyond what a read takes on its last line, or anything
   /// after a file's last read, is then an input error. False: the files are read as the

@@ -64,14 +64,23 @@ def error_bar(rows):
     return max(error for _, _, error in rows)
 
 
-def main():
-    steps = steps_argument(sys.argv[1:])
-    system, positions = jastrow.read_system(pathlib.Path(__file__).resolve().parent / "water", system="system.toml")
-    n = system.electrons
-    centre = system.nuclear_positions.mean(axis=0)
-    evaluator = jastrow.Evaluator(system)
-    evaluator.set_positions(positions)
-    rng = np.random.default_rng(SEED)
+def print_figures(acceptance, values, squares, skipped, sampled):
+    """The figures of a walk: the acceptance ratio, the blocking of the sampled J (named
+    `sampled`) and the means of J and of sum_i |grad_i J|^2 with their error bars."""
+    print(f"acceptance ratio: {acceptance:.4f}")
+    print(f"blocking of {sampled} over {len(values)} sweeps (after {skipped} of warm-up):")
+    rows = blocking(values)
+    for size, count, error in rows:
+        print(f"  blocks of {size:5d} sweeps: {count:6d} blocks, error of the mean {error:.6f}")
+    print(f"mean J: {values.mean():.6f} +/- {error_bar(rows):.6f}")
+    print(f"mean of sum_i |grad_i J|^2: {squares.mean():.6f} +/- {error_bar(blocking(squares)):.6f}")
+
+
+def metropolis_walk(evaluator, positions, centre, steps, rng, progress=None):
+    """The walk of `steps` one-electron steps from `positions` (changed as the walk goes);
+    the accepted steps, and J and sum_i |grad_i J|^2 after each sweep. progress(step) is
+    called after every step, when given."""
+    n = len(positions)
 
     def envelope_exponent(r):
         d = r - centre
@@ -80,7 +89,6 @@ def main():
     exponents = [envelope_exponent(r) for r in positions]
     accepted = 0
     values, squares = [], []
-    progress = max(1, steps // 10)
     for step in range(steps):
         i = step % n
         if i == 0:      # the random numbers of a sweep, drawn together
@@ -100,21 +108,30 @@ def main():
             result = evaluator.evaluate()
             values.append(result.total)
             squares.append(np.sum(result.gradient**2))
-        if (step + 1) % progress == 0:
+        if progress:
+            progress(step)
+    return accepted, values, squares
+
+
+def main():
+    steps = steps_argument(sys.argv[1:])
+    system, positions = jastrow.read_system(pathlib.Path(__file__).resolve().parent / "water", system="system.toml")
+    n = system.electrons
+    evaluator = jastrow.Evaluator(system)
+    evaluator.set_positions(positions)
+    every = max(1, steps // 10)
+
+    def progress(step):
+        if (step + 1) % every == 0:
             print(f"walk.py: {100 * (step + 1) // steps}% ({step + 1} of {steps} steps)", file=sys.stderr)
 
+    accepted, values, squares = metropolis_walk(evaluator, positions, system.nuclear_positions.mean(axis=0), steps,
+                                                np.random.default_rng(SEED), progress)
     skipped = int(WARM_UP * len(values))
     values, squares = np.array(values[skipped:]), np.array(squares[skipped:])
     print(f"{steps} steps of one electron over water ({n} electrons), seed {SEED}, "
           f"step {STEP} bohr, envelope sigma {SIGMA} bohr")
-    print(f"acceptance ratio: {accepted / steps:.4f}")
-    print(f"blocking of J over {len(values)} sweeps (after {skipped} of warm-up):")
-    rows = blocking(values)
-    for size, count, error in rows:
-        print(f"  blocks of {size:5d} sweeps: {count:6d} blocks, error of the mean {error:.6f}")
-    print(f"mean J: {values.mean():.6f} +/- {error_bar(rows):.6f}")
-    print(f"mean of sum_i |grad_i J|^2: {squares.mean():.6f} +/- {error_bar(blocking(squares)):.6f}")
-
+    print_figures(accepted / steps, values, squares, skipped, "J")
 
 if __name__ == "__main__":
     main()

@@ -12,6 +12,7 @@
 #include "entities/protocol.hpp"
 #include "entities/state.hpp"
 #include "entities/touches.hpp"
+#include "library/checks.hpp"
 #include "library/errors.hpp"
 #include "library/evaluator_storage.hpp"
 #include "library/system_data.hpp"
@@ -38,29 +39,9 @@ namespace {
 
 using tavo::Provider;
 
-void check_length(const char* what, std::span<const double> values, std::size_t wanted) {
-  if (values.size() != wanted)
-    throw detail::input_error(what, std::to_string(wanted) + " values", std::to_string(values.size()) + " values");
-}
-
-void check_positions(std::span<const double> positions, std::int32_t electrons) {
-  check_length("positions", positions, 3 * static_cast<std::size_t>(electrons));
-  if (const auto n = detail::first_non_finite(positions))
-    throw detail::input_error("positions", "finite coordinates",
-                              "coordinate " + std::string(1, "xyz"[*n % 3]) + " of electron " +
-                                  std::to_string(*n / 3) + " = " + std::to_string(positions[*n]));
-}
-
-void check_parameters(std::span<const double> parameters, std::size_t count) {
-  check_length("parameters", parameters, count);
-  if (const auto n = detail::first_non_finite(parameters))
-    throw detail::input_error("parameters", "finite values",
-                              "parameters[" + std::to_string(*n) + "] = " + std::to_string(parameters[*n]));
-}
-
 /// Copies a (4,nelec) derivative entity into the caller's storage.
 void copy_derivatives(const tavo::Array<double, 2>& entity, std::span<double> out) {
-  check_length("derivatives", out, entity.size());
+  detail::check_length("derivatives", out, entity.size());
   for (std::size_t n = 0; n < entity.size(); ++n) out[n] = entity.data()[n];
 }
 
@@ -75,7 +56,7 @@ const System& Evaluator::system() const { return state_->system; }
 std::int32_t Evaluator::electrons() const { return state_->system.electrons(); }
 
 void Evaluator::set_positions(std::span<const double> positions) {
-  check_positions(positions, electrons());
+  detail::check_positions(positions, electrons());
   tavo::Graph& g = state_->graph;
   if (!tavo::is_built(g, Provider::elec_coord)) {
     // The first positions: elec_coord is built from them on its first request.
@@ -99,14 +80,23 @@ std::vector<double> Evaluator::positions() const {
   return tavo::positions_of(g.elec_coord);
 }
 
+void Evaluator::positions(std::span<double> out) const {
+  const tavo::Graph& g = state_->graph;
+  detail::require_positions(tavo::is_built(g, Provider::elec_coord));
+  detail::check_length("positions", out, 3 * static_cast<std::size_t>(electrons()));
+  for (std::int32_t i = 1; i <= g.nelec; ++i)
+    for (std::int32_t x = 1; x <= 3; ++x) out[3 * static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(x - 1)] = g.elec_coord(i, x);
+}
+
+bool Evaluator::has_positions() const { return tavo::is_built(state_->graph, Provider::elec_coord); }
+
 namespace {
 
 /// Runs `work` on the graph after checking that it has positions, in the flush-to-zero
 /// mode, with the core's errors translated.
 template <class Work>
 decltype(auto) on_positions(tavo::Graph& g, Work&& work) {
-  if (!tavo::is_built(g, Provider::elec_coord))
-    throw UsageError("evaluator: expected positions set by set_positions, found none");
+  detail::require_positions(tavo::is_built(g, Provider::elec_coord));
   return detail::translating_errors([&]() -> decltype(auto) {
     const tavo::FlushToZeroScope mode;
     return work();
@@ -126,8 +116,8 @@ void request_evaluation(tavo::Graph& g) {
 Terms Evaluator::evaluate(std::span<double> gradient, std::span<double> laplacian) {
   tavo::Graph& g = state_->graph;
   const auto nelec = static_cast<std::size_t>(electrons());
-  if (!gradient.empty()) check_length("gradient", gradient, 3 * nelec);
-  if (!laplacian.empty()) check_length("laplacian", laplacian, nelec);
+  if (!gradient.empty()) detail::check_length("gradient", gradient, 3 * nelec);
+  if (!laplacian.empty()) detail::check_length("laplacian", laplacian, nelec);
   return on_positions(g, [&] {
     request_evaluation(g);
     for (std::int32_t i = 1; i <= g.nelec; ++i) {
@@ -196,7 +186,7 @@ std::vector<double> Evaluator::een_derivatives(Form form) {
 std::vector<double> Evaluator::parameters() const { return *state_->graph.supplied.coefficients; }
 
 void Evaluator::set_parameters(std::span<const double> parameters) {
-  check_parameters(parameters, static_cast<std::size_t>(state_->system.parameter_count()));
+  detail::check_parameters(parameters, static_cast<std::size_t>(state_->system.parameter_count()));
   // A pending proposal was made with the coefficients it replaces.
   tavo::drop_move(state_->graph);
   detail::translating_errors([&] { tavo::set_coefficients(state_->graph, parameters); });
@@ -207,10 +197,10 @@ void Evaluator::parameter_derivatives(std::span<double> value, std::span<double>
   tavo::Graph& g = state_->graph;
   const auto nparam = static_cast<std::size_t>(state_->system.parameter_count());
   const auto nelec = static_cast<std::size_t>(electrons());
-  check_length("parameter value derivatives", value, nparam);
-  check_length("parameter gradient derivatives", gradient, nparam * 3 * nelec);
-  check_length("parameter laplacian derivatives", laplacian, nparam * nelec);
-  check_length("parameter kinetic derivatives", kinetic, nparam);
+  detail::check_length("parameter value derivatives", value, nparam);
+  detail::check_length("parameter gradient derivatives", gradient, nparam * 3 * nelec);
+  detail::check_length("parameter laplacian derivatives", laplacian, nparam * nelec);
+  detail::check_length("parameter kinetic derivatives", kinetic, nparam);
   on_positions(g, [&] { tavo::compute_parameter_derivatives(g, {value, gradient, laplacian, kinetic}); });
 }
 
@@ -228,22 +218,12 @@ ParameterDerivatives Evaluator::parameter_derivatives() {
 
 namespace {
 
-/// Checks a proposal's electron (0-based) and position; the core's electron is i + 1.
-void check_proposal(std::int32_t i, std::span<const double> r, std::int32_t electrons) {
-  if (r.size() != 3)
-    throw detail::input_error("proposal", "a position of 3 values (x, y, z)", std::to_string(r.size()) + " values");
-  if (i < 0 || i >= electrons)
-    throw detail::input_error("proposal", "an electron 0.." + std::to_string(electrons - 1),
-                              "electron " + std::to_string(i));
-  if (const auto x = detail::first_non_finite(r))
-    throw detail::input_error("proposal", "finite coordinates",
-                              "coordinate " + std::string(1, "xyz"[*x]) + " = " + std::to_string(r[*x]));
-}
-
 /// Proposes electron i (0-based) at r on the evaluator's graph.
 void propose(tavo::Graph& g, std::int32_t i, std::span<const double> r, std::int32_t electrons,
              tavo::MoveParts parts) {
-  check_proposal(i, r, electrons);
+  detail::check_point_length(r);
+  detail::check_electron(i, electrons);
+  detail::check_proposed_position(r);
   on_positions(g, [&] {
     const double position[3] = {r[0], r[1], r[2]};
     tavo::propose_move(g, i + 1, position, parts);
@@ -280,10 +260,7 @@ double Evaluator::ratio(std::int32_t i, std::span<const double> r) {
 
 void Evaluator::accept() {
   tavo::Graph& g = state_->graph;
-  if (g.move_electron == 0) throw UsageError("accept: expected a pending proposal, found none");
-  const double ratio = tavo::move_ratio(g);
-  if (!(std::isfinite(ratio) && ratio > 0))
-    throw UsageError("accept: expected a proposal whose ratio is finite and positive, found " + std::to_string(ratio));
+  detail::check_acceptable(pending_ratio());
   on_positions(g, [&] { tavo::accept_move(g); });
 }
 
@@ -296,6 +273,12 @@ void Evaluator::refresh() {
     tavo::touch_elec_coord(g);
     request_evaluation(g);
   });
+}
+
+std::optional<double> Evaluator::pending_ratio() const {
+  const tavo::Graph& g = state_->graph;
+  if (g.move_electron == 0) return std::nullopt;
+  return tavo::move_ratio(g);
 }
 
 }  // namespace jastrow

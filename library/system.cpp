@@ -87,6 +87,18 @@ std::int32_t System::three_body_coefficient_count() const {
   return static_cast<std::int32_t>(tavo::count_three_body_coefficients(data_->description.three_body_order));
 }
 
+std::vector<double> read_coefficients(const std::string& path, const Description& description) {
+  const tavo::SystemDescription core = detail::core_description(description);
+  if (const auto problem = tavo::first_problem(core)) throw detail::input_error("System", problem->expected, problem->found);
+  return detail::translating_errors([&] {
+    tavo::Graph g;
+    g.system = core;
+    g.coefficient_file = path;
+    tavo::request(g, tavo::Provider::aord_vect);
+    return tavo::coefficients_of(g);
+  });
+}
+
 SystemFiles read_system(const std::string& directory, const std::string& description) {
   return detail::translating_errors([&] {
     tavo::Graph g;

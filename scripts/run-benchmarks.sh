@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark and writes the figures into docs/: benchmarks.json (the
 # default build), orbital-benchmarks.json (the Monte Carlo client's orbitals),
+# vmc-benchmarks.txt (its moves, local energies, sweeps and throughput),
 # blas-<vendor>.json (one build per BLAS library: the reference BLAS, serial OpenBLAS,
 # serial BLIS), peak-memory.json, evaluator-memory.json, summary.json, the plots
 # scaling.png, threads.png and evaluator-memory.png, and the tables of
@@ -68,6 +69,7 @@ if $smoke; then
     --benchmark_context=cpu_model="$cpu_model" --benchmark_context=blas="$(blas_of "$main")" \
     --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json >"$out/benchmarks.txt"
   "$main/bench/qmc_orbital_benchmarks" --benchmark_min_time=0 >"$out/orbital-benchmarks.txt"
+  "$main/bench/vmc_bench" --smoke >"$out/vmc-benchmarks.txt"
   echo "[$("$main/bench/peak_memory" 20)]" >"$out/peak-memory.json"
   echo "[$("$main/bench/evaluator_memory" 20)]" >"$out/evaluator-memory.json"
   "$python" "$root/bench/report.py" "$out" --no-plot "${before[@]}" >"$out/figures.md"
@@ -89,6 +91,8 @@ if [[ ! -f "$main/bench/molecules/benzene-cc-pvdz.molden" ]]; then
 fi
 "$main/bench/qmc_orbital_benchmarks" --benchmark_context=cpu_model="$cpu_model" \
   --benchmark_out="$docs/orbital-benchmarks.json" --benchmark_out_format=json
+# The Monte Carlo client's moves, local energies, sweeps and throughput on the same molecules.
+"$main/bench/vmc_bench" | tee "$docs/vmc-benchmarks.txt"
 
 memory="["
 for nelec in 10 20 50 100 200 500 1000; do

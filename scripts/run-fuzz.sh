@@ -11,7 +11,7 @@ source "$root/scripts/lib/build-folder.sh"
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(free_format_reader_fuzz system_description_fuzz jastrow_run_fuzz gradcheck_run_fuzz)
+[[ ${#targets[@]} -gt 0 ]] || targets=(free_format_reader_fuzz system_description_fuzz jastrow_run_fuzz gradcheck_run_fuzz molden_reader_fuzz)
 
 build="$build_root/fuzz"
 lock_build_folder "$build"
@@ -29,6 +29,7 @@ for target in "${targets[@]}"; do
     free_format_reader_fuzz) seeds="$root/fuzz/corpus/free_format_reader" ;;
     system_description_fuzz) seeds="$root/fuzz/corpus/system_description" ;;
     *_run_fuzz) seeds="$root/fuzz/corpus/program_run" ;;
+    molden_reader_fuzz) seeds="$root/fuzz/corpus/molden_reader" ;;  # and the test molecules, below
     *) echo "unknown fuzz target $target" >&2; exit 2 ;;
   esac
   # The run grows a corpus of its own; the seeds in the repository stay as written.
@@ -36,7 +37,9 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   log="$build/$target.log"
   echo "fuzzing $target for ${seconds}s"
-  if "$build/fuzz/$target" "$corpus" "$seeds" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  more_seeds=()
+  [[ $target == molden_reader_fuzz ]] && more_seeds=("$root/tests/qmc/molecules" "$root/tests/qmc/molecules/nwchem")
+  if "$build/fuzz/$target" "$corpus" "$seeds" "${more_seeds[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=65536 -artifact_prefix="$findings/$target-" -print_final_stats=1 >"$log" 2>&1; then
     grep -E '^stat::number_of_executed_units|^Done' "$log" | sed "s/^/  $target: /" || true
   else

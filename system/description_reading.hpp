@@ -13,7 +13,7 @@
 #include "system/description_checks.hpp"
 #include "system/input_error.hpp"
 #include "system/input_file.hpp"
-#include "system/toml.hpp"
+#include "external/toml.hpp"
 
 namespace tavo {
 
@@ -25,29 +25,7 @@ inline int line_of(const toml::source_region& region) {
 
 /// What stands in the file where a value was expected, kind and value.
 inline std::string found_text(const toml::node& node) {
-  switch (node.type()) {
-    case toml::node_type::string:
-      return "the string " + quoted_prefix(node.as_string()->get());
-    case toml::node_type::integer:
-      return "the integer " + std::to_string(node.as_integer()->get());
-    case toml::node_type::floating_point:
-      return "the real " + real_in_message(node.as_floating_point()->get());
-    case toml::node_type::boolean:
-      return node.as_boolean()->get() ? "the boolean true" : "the boolean false";
-    case toml::node_type::array:
-      return node.as_array()->empty() ? "an empty array" : "an array";
-    case toml::node_type::table:
-      return "a table";
-    case toml::node_type::date:
-      return "a date";
-    case toml::node_type::time:
-      return "a time";
-    case toml::node_type::date_time:
-      return "a date-time";
-    case toml::node_type::none:
-      break;
-  }
-  return "nothing";
+  return toml_found_text(node, [](const std::string& text) { return quoted_prefix(text); }, real_in_message);
 }
 
 /// The reading of one description: the values found so far and every problem, of which

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char* kCoefficientFile = "jast_coeffs.txt";
-
 /// Names coefficient `index` of a read of one group.
 tavo::ValueNamer coefficient_namer(const tavo::CoefficientGroup& group, std::int32_t per_type, std::int32_t typenuc) {
   return [&group, per_type, typenuc](std::size_t index) {
@@ -89,7 +87,7 @@ void tavo::Graph::bld_aord_vect() {
     copy_coefficients(*this, supplied.coefficients->data());
     return;
   }
-  tavo::FreeFormatReader file(tavo::input_path(input_directory, kCoefficientFile), trace, tavo::read_end_of(*this));
+  tavo::FreeFormatReader file(tavo::input_path(input_directory, coefficient_file.c_str()), trace, tavo::read_end_of(*this));
   using tavo::kElectronElectronGroup, tavo::kElectronNucleusGroup, tavo::kThreeBodyGroup;
   const std::span<double> groups[] = {elements_of(aord_vect), elements_of(bord_vect), elements_of(cord_vect)};
   const tavo::CoefficientGroup* names[] = {&kElectronNucleusGroup, &kElectronElectronGroup, &kThreeBodyGroup};

@@ -2,15 +2,16 @@
 // Counts every allocation of the test program that includes this header: the replacement
 // operators new (plain, aligned and aligned without exceptions) count each request, and
 // the operators delete release what they gave. Include it in exactly one file of a test
-// program.
+// program. The count is atomic: the allocations of several threads are all counted.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
 namespace counted_allocations {
 /// The allocations made so far.
-inline std::size_t count = 0;
+inline std::atomic<std::size_t> count = 0;
 }  // namespace counted_allocations
 
 // None of them is inlined: where GCC sees malloc's storage reach operator delete, or a

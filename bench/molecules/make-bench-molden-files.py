@@ -60,7 +60,7 @@ def main():
     for name, geometry in MOLECULES.items():
         psi4.core.clean()
         psi4.geometry("0 1\n" + geometry() + "\nunits angstrom\nsymmetry c1\n")
-        psi4.set_options({"basis": "cc-pvdz", "reference": "rhf", "scf_type": "df", "guess": "core"})
+        psi4.set_options({"basis": "cc-pvdz", "reference": "rhf", "scf_type": "pk", "guess": "core"})
         try:
             energy, wfn = psi4.energy("scf", return_wfn=True)
         except psi4.ConvergenceError as error:

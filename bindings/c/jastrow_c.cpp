@@ -1,5 +1,6 @@
-// The C interface over the C++ face: a handle holds a jastrow::System or a
-// jastrow::Evaluator, a pointer and a length become a span, and every exception becomes a
+// The C interface over the C++ face: a handle holds a jastrow::System, a
+// jastrow::Evaluator (its own, or a walker of an ensemble) or a jastrow::Walkers, a pointer
+// and a length become a span, and every exception becomes a
 // status code and a message. Nothing here computes.
 
 #include "jastrow.h"
@@ -107,8 +108,21 @@ struct jastrow_system {
 };
 
 struct jastrow_evaluator {
-  jastrow::Evaluator evaluator;
+  /// The evaluator the handle's calls go to: its own, or a walker of an ensemble.
+  jastrow::Evaluator* evaluator;
+  /// The handle's own evaluator; none for a walker of an ensemble, which the ensemble owns.
+  std::unique_ptr<jastrow::Evaluator> owned;
   Message message;
+};
+
+struct jastrow_walkers {
+  jastrow::Walkers walkers;
+  /// The handle of each walker, made with the ensemble.
+  std::vector<jastrow_evaluator> walker_handles;
+  Message message;
+  /// Each walker's terms of an evaluation, before they are copied into the caller's
+  /// jastrow_terms (kept from call to call).
+  std::vector<jastrow::Terms> terms;
 };
 
 namespace {
@@ -119,8 +133,25 @@ template <class Work>
 int on_evaluator(jastrow_evaluator* handle, const char* function, Work&& work) noexcept {
   return guarded(handle != nullptr ? &handle->message : nullptr, function, [&] {
     require(handle, function, "an evaluator");
-    work(handle->evaluator);
+    work(*handle->evaluator);
   });
+}
+
+/// Runs `work` on the ensemble of a handle that must not be null, with the message
+/// recorded in the handle too.
+template <class Work>
+int on_walkers(jastrow_walkers* handle, const char* function, Work&& work) noexcept {
+  return guarded(handle != nullptr ? &handle->message : nullptr, function, [&] {
+    require(handle, function, "walkers");
+    work(handle->walkers);
+  });
+}
+
+/// A span of the caller's `length` values at `values`, which must not be null.
+template <class T>
+std::span<T> array_of(T* values, std::size_t length, const char* function, const char* what) {
+  require(values, function, what);
+  return {values, length};
 }
 
 /// Runs `work` on the system of a handle that must not be null.
@@ -243,11 +274,16 @@ int jastrow_evaluator_create(const jastrow_system* system, jastrow_evaluator** e
     require(evaluator, function, "the evaluator output");
     *evaluator = nullptr;
     require(system, function, "a system");
-    *evaluator = new jastrow_evaluator{jastrow::Evaluator(system->system), Message{}};
+    auto owned = std::make_unique<jastrow::Evaluator>(system->system);
+    jastrow::Evaluator* const own = owned.get();
+    *evaluator = new jastrow_evaluator{own, std::move(owned), Message{}};
   });
 }
 
-void jastrow_evaluator_free(jastrow_evaluator* evaluator) { delete evaluator; }
+void jastrow_evaluator_free(jastrow_evaluator* evaluator) {
+  // A walker's handle belongs to its ensemble.
+  if (evaluator != nullptr && evaluator->owned) delete evaluator;
+}
 
 const char* jastrow_evaluator_errmsg(const jastrow_evaluator* evaluator) {
   if (evaluator == nullptr) return "jastrow_evaluator_errmsg: expected an evaluator, found a null pointer";
@@ -374,6 +410,139 @@ int jastrow_evaluator_reject(jastrow_evaluator* evaluator) {
 
 int jastrow_evaluator_refresh(jastrow_evaluator* evaluator) {
   return on_evaluator(evaluator, __func__, [](jastrow::Evaluator& e) { e.refresh(); });
+}
+
+int jastrow_walkers_create(const jastrow_system* system, int32_t count, int32_t threads, jastrow_walkers** walkers) {
+  const char* const function = __func__;
+  return guarded(nullptr, function, [&] {
+    require(walkers, function, "the walkers output");
+    *walkers = nullptr;
+    require(system, function, "a system");
+    auto handle = std::make_unique<jastrow_walkers>(
+        jastrow_walkers{jastrow::Walkers(system->system, count, threads), {}, Message{}, {}});
+    handle->walker_handles.reserve(static_cast<std::size_t>(count));
+    for (int32_t k = 0; k < count; ++k)
+      handle->walker_handles.push_back(jastrow_evaluator{&handle->walkers.walker(k), nullptr, Message{}});
+    *walkers = handle.release();
+  });
+}
+
+void jastrow_walkers_free(jastrow_walkers* walkers) { delete walkers; }
+
+const char* jastrow_walkers_errmsg(const jastrow_walkers* walkers) {
+  if (walkers == nullptr) return "jastrow_walkers_errmsg: expected walkers, found a null pointer";
+  return walkers->message.c_str();
+}
+
+int jastrow_walkers_count(const jastrow_walkers* walkers, int32_t* count) {
+  const char* const function = __func__;
+  return guarded(nullptr, function, [&] {
+    require(walkers, function, "walkers");
+    require(count, function, "the count output");
+    *count = walkers->walkers.count();
+  });
+}
+
+int jastrow_walkers_threads(const jastrow_walkers* walkers, int32_t* threads) {
+  const char* const function = __func__;
+  return guarded(nullptr, function, [&] {
+    require(walkers, function, "walkers");
+    require(threads, function, "the threads output");
+    *threads = walkers->walkers.threads();
+  });
+}
+
+int jastrow_walkers_walker(jastrow_walkers* walkers, int32_t k, jastrow_evaluator** walker) {
+  const char* const function = __func__;
+  return on_walkers(walkers, function, [&](jastrow::Walkers& w) {
+    require(walker, function, "the walker output");
+    w.walker(k);  // the range check
+    *walker = &walkers->walker_handles[static_cast<std::size_t>(k)];
+  });
+}
+
+int jastrow_walkers_set_positions(jastrow_walkers* walkers, const double* positions, size_t length) {
+  const char* const function = __func__;
+  return on_walkers(walkers, function, [&](jastrow::Walkers& w) {
+    w.set_positions(array_of(positions, length, function, "the positions array"));
+  });
+}
+
+int jastrow_walkers_positions(jastrow_walkers* walkers, double* positions, size_t length) {
+  const char* const function = __func__;
+  return on_walkers(walkers, function, [&](jastrow::Walkers& w) {
+    w.positions(array_of(positions, length, function, "the positions array"));
+  });
+}
+
+int jastrow_walkers_evaluate(jastrow_walkers* walkers, jastrow_terms* terms, size_t terms_length, double* gradient,
+                             size_t gradient_length, double* laplacian, size_t laplacian_length) {
+  const char* const function = __func__;
+  return on_walkers(walkers, function, [&](jastrow::Walkers& w) {
+    require(terms, function, "the terms array");
+    if (terms_length != static_cast<std::size_t>(w.count()))
+      throw jastrow::InputError("terms: expected " + std::to_string(w.count()) + " values, found " +
+                                std::to_string(terms_length) + " values");
+    const std::span<double> gradient_span = gradient != nullptr ? std::span<double>(gradient, gradient_length)
+                                                                : std::span<double>();
+    const std::span<double> laplacian_span = laplacian != nullptr ? std::span<double>(laplacian, laplacian_length)
+                                                                  : std::span<double>();
+    std::vector<jastrow::Terms>& t = walkers->terms;
+    t.resize(terms_length);
+    w.evaluate(t, gradient_span, laplacian_span);
+    for (std::size_t k = 0; k < terms_length; ++k)
+      terms[k] = jastrow_terms{t[k].ee, t[k].en, t[k].een, t[k].total, t[k].factor};
+  });
+}
+
+int jastrow_walkers_ratio(jastrow_walkers* walkers, int32_t electron, const double* points, size_t points_length,
+                          double* ratio, size_t ratio_length) {
+  const char* const function = __func__;
+  return on_walkers(walkers, function, [&](jastrow::Walkers& w) {
+    w.ratio(electron, array_of(points, points_length, function, "the points array"),
+            array_of(ratio, ratio_length, function, "the ratio array"));
+  });
+}
+
+int jastrow_walkers_ratio_gradient(jastrow_walkers* walkers, int32_t electron, const double* points,
+                                   size_t points_length, double* ratio, size_t ratio_length, double* gradient,
+                                   size_t gradient_length, double* laplacian, size_t laplacian_length) {
+  const char* const function = __func__;
+  return on_walkers(walkers, function, [&](jastrow::Walkers& w) {
+    w.ratio_gradient(electron, array_of(points, points_length, function, "the points array"),
+                     array_of(ratio, ratio_length, function, "the ratio array"),
+                     array_of(gradient, gradient_length, function, "the gradient array"),
+                     array_of(laplacian, laplacian_length, function, "the laplacian array"));
+  });
+}
+
+int jastrow_walkers_accept(jastrow_walkers* walkers, const bool* mask, size_t length) {
+  const char* const function = __func__;
+  return on_walkers(walkers, function,
+                    [&](jastrow::Walkers& w) { w.accept(array_of(mask, length, function, "the mask array")); });
+}
+
+int jastrow_walkers_refresh(jastrow_walkers* walkers) {
+  return on_walkers(walkers, __func__, [](jastrow::Walkers& w) { w.refresh(); });
+}
+
+int jastrow_walkers_set_parameters(jastrow_walkers* walkers, const double* parameters, size_t length) {
+  const char* const function = __func__;
+  return on_walkers(walkers, function, [&](jastrow::Walkers& w) {
+    w.set_parameters(array_of(parameters, length, function, "the parameters array"));
+  });
+}
+
+int jastrow_walkers_parameter_derivatives(jastrow_walkers* walkers, double* value, size_t value_length,
+                                          double* gradient, size_t gradient_length, double* laplacian,
+                                          size_t laplacian_length, double* kinetic, size_t kinetic_length) {
+  const char* const function = __func__;
+  return on_walkers(walkers, function, [&](jastrow::Walkers& w) {
+    w.parameter_derivatives(array_of(value, value_length, function, "the value array"),
+                            array_of(gradient, gradient_length, function, "the gradient array"),
+                            array_of(laplacian, laplacian_length, function, "the laplacian array"),
+                            array_of(kinetic, kinetic_length, function, "the kinetic array"));
+  });
 }
 
 }  // extern "C"

@@ -27,8 +27,17 @@
 !
 !   status = jastrow_evaluator_ratio_gradient(evaluator, i, r, ratio, gradient, laplacian)
 !   if (accepted) status = jastrow_evaluator_accept(evaluator)   ! else jastrow_evaluator_reject
+!
+! An ensemble of walkers (jastrow_walkers) keeps the walker axis last, as Fortran arrays
+! of the C layout do: positions(3, nelec, count), points(3, count), gradient(3, nelec,
+! count), laplacian(nelec, count), terms(count), mask(count) (logical(c_bool)), and the
+! parameter derivatives with a last axis of walkers. Walker k counts from 1 as electrons do.
+!
+!   status = jastrow_walkers_create(walkers, system, 64)       ! threads: every core
+!   status = jastrow_walkers_ratio(walkers, i, points, ratio)  ! electron i of every walker
+!   status = jastrow_walkers_accept(walkers, mask)
 module jastrow
-  use, intrinsic :: iso_c_binding, only: c_char, c_double, c_f_pointer, c_int, c_int32_t, &
+  use, intrinsic :: iso_c_binding, only: c_bool, c_char, c_double, c_f_pointer, c_int, c_int32_t, &
                                          c_null_char, c_null_ptr, c_ptr, c_size_t
   implicit none
   private
@@ -55,6 +64,11 @@ module jastrow
     type(c_ptr) :: handle = c_null_ptr
   end type
 
+  !> An ensemble of walkers of one system, each an evaluator.
+  type, public :: jastrow_walkers
+    type(c_ptr) :: handle = c_null_ptr
+  end type
+
   public :: jastrow_version, jastrow_errmsg
   public :: jastrow_system_create, jastrow_system_read, jastrow_system_electrons, jastrow_system_file_positions, &
             jastrow_system_parameter_count, jastrow_system_free
@@ -64,6 +78,10 @@ module jastrow
             jastrow_evaluator_set_parameters, jastrow_evaluator_parameter_derivatives
   public :: jastrow_evaluator_ratio, jastrow_evaluator_ratio_gradient, jastrow_evaluator_accept, &
             jastrow_evaluator_reject, jastrow_evaluator_refresh
+  public :: jastrow_walkers_create, jastrow_walkers_free, jastrow_walkers_errmsg, jastrow_walkers_walker, &
+            jastrow_walkers_set_positions, jastrow_walkers_positions, jastrow_walkers_evaluate, &
+            jastrow_walkers_ratio, jastrow_walkers_ratio_gradient, jastrow_walkers_accept, jastrow_walkers_refresh, &
+            jastrow_walkers_set_parameters, jastrow_walkers_parameter_derivatives
 
   interface
     function c_strlen(text) bind(C, name="strlen") result(length)
@@ -268,6 +286,120 @@ module jastrow
     function c_evaluator_refresh(evaluator) bind(C, name="jastrow_evaluator_refresh") result(status)
       import :: c_int, c_ptr
       type(c_ptr), value :: evaluator
+      integer(c_int) :: status
+    end function
+
+    function c_walkers_create(system, count, threads, walkers) bind(C, name="jastrow_walkers_create") result(status)
+      import :: c_int, c_int32_t, c_ptr
+      type(c_ptr), value :: system
+      integer(c_int32_t), value :: count, threads
+      type(c_ptr), intent(out) :: walkers
+      integer(c_int) :: status
+    end function
+
+    subroutine c_walkers_free(walkers) bind(C, name="jastrow_walkers_free")
+      import :: c_ptr
+      type(c_ptr), value :: walkers
+    end subroutine
+
+    function c_walkers_errmsg(walkers) bind(C, name="jastrow_walkers_errmsg") result(text)
+      import :: c_ptr
+      type(c_ptr), value :: walkers
+      type(c_ptr) :: text
+    end function
+
+    function c_walkers_walker(walkers, k, walker) bind(C, name="jastrow_walkers_walker") result(status)
+      import :: c_int, c_int32_t, c_ptr
+      type(c_ptr), value :: walkers
+      integer(c_int32_t), value :: k
+      type(c_ptr), intent(out) :: walker
+      integer(c_int) :: status
+    end function
+
+    function c_walkers_set_positions(walkers, positions, length) bind(C, name="jastrow_walkers_set_positions") &
+        result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: walkers
+      real(c_double), intent(in) :: positions(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_walkers_positions(walkers, positions, length) bind(C, name="jastrow_walkers_positions") result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: walkers
+      real(c_double), intent(inout) :: positions(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_walkers_evaluate(walkers, terms, terms_length, gradient, gradient_length, laplacian, &
+                                laplacian_length) bind(C, name="jastrow_walkers_evaluate") result(status)
+      import :: c_double, c_int, c_ptr, c_size_t, jastrow_terms
+      type(c_ptr), value :: walkers
+      type(jastrow_terms), intent(inout) :: terms(*)
+      integer(c_size_t), value :: terms_length
+      real(c_double), intent(inout), optional :: gradient(*)
+      integer(c_size_t), value :: gradient_length
+      real(c_double), intent(inout), optional :: laplacian(*)
+      integer(c_size_t), value :: laplacian_length
+      integer(c_int) :: status
+    end function
+
+    function c_walkers_ratio(walkers, electron, points, points_length, ratio, ratio_length) &
+        bind(C, name="jastrow_walkers_ratio") result(status)
+      import :: c_double, c_int, c_int32_t, c_ptr, c_size_t
+      type(c_ptr), value :: walkers
+      integer(c_int32_t), value :: electron
+      real(c_double), intent(in) :: points(*)
+      integer(c_size_t), value :: points_length
+      real(c_double), intent(inout) :: ratio(*)
+      integer(c_size_t), value :: ratio_length
+      integer(c_int) :: status
+    end function
+
+    function c_walkers_ratio_gradient(walkers, electron, points, points_length, ratio, ratio_length, gradient, &
+                                      gradient_length, laplacian, laplacian_length) &
+        bind(C, name="jastrow_walkers_ratio_gradient") result(status)
+      import :: c_double, c_int, c_int32_t, c_ptr, c_size_t
+      type(c_ptr), value :: walkers
+      integer(c_int32_t), value :: electron
+      real(c_double), intent(in) :: points(*)
+      real(c_double), intent(inout) :: ratio(*), gradient(*), laplacian(*)
+      integer(c_size_t), value :: points_length, ratio_length, gradient_length, laplacian_length
+      integer(c_int) :: status
+    end function
+
+    function c_walkers_accept(walkers, mask, length) bind(C, name="jastrow_walkers_accept") result(status)
+      import :: c_bool, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: walkers
+      logical(c_bool), intent(in) :: mask(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_walkers_refresh(walkers) bind(C, name="jastrow_walkers_refresh") result(status)
+      import :: c_int, c_ptr
+      type(c_ptr), value :: walkers
+      integer(c_int) :: status
+    end function
+
+    function c_walkers_set_parameters(walkers, parameters, length) bind(C, name="jastrow_walkers_set_parameters") &
+        result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: walkers
+      real(c_double), intent(in) :: parameters(*)
+      integer(c_size_t), value :: length
+      integer(c_int) :: status
+    end function
+
+    function c_walkers_parameter_derivatives(walkers, value, value_length, gradient, gradient_length, &
+                                             laplacian, laplacian_length, kinetic, kinetic_length) &
+        bind(C, name="jastrow_walkers_parameter_derivatives") result(status)
+      import :: c_double, c_int, c_ptr, c_size_t
+      type(c_ptr), value :: walkers
+      real(c_double), intent(inout) :: value(*), gradient(*), laplacian(*), kinetic(*)
+      integer(c_size_t), value :: value_length, gradient_length, laplacian_length, kinetic_length
       integer(c_int) :: status
     end function
   end interface
@@ -494,4 +626,117 @@ contains
     status = c_evaluator_refresh(evaluator%handle)
   end function
 
+  !> A new ensemble of `count` walkers of `system`; threads (optional): the threads a call
+  !> runs on, every core the process may use when absent.
+  integer(c_int) function jastrow_walkers_create(walkers, system, count, threads) result(status)
+    type(jastrow_walkers), intent(out) :: walkers
+    type(jastrow_system), intent(in) :: system
+    integer(c_int32_t), intent(in) :: count
+    integer(c_int32_t), intent(in), optional :: threads
+    integer(c_int32_t) :: pool
+    pool = 0
+    if (present(threads)) pool = threads
+    status = c_walkers_create(system%handle, count, pool, walkers%handle)
+  end function
+
+  subroutine jastrow_walkers_free(walkers)
+    type(jastrow_walkers), intent(inout) :: walkers
+    call c_walkers_free(walkers%handle)
+    walkers%handle = c_null_ptr
+  end subroutine
+
+  !> The message of the ensemble's most recent call ("" after JASTROW_OK).
+  function jastrow_walkers_errmsg(walkers) result(message)
+    type(jastrow_walkers), intent(in) :: walkers
+    character(len=:), allocatable :: message
+    message = fortran_string(c_walkers_errmsg(walkers%handle))
+  end function
+
+  !> Walker k (1-based) as an evaluator that belongs to the ensemble (never to be freed).
+  integer(c_int) function jastrow_walkers_walker(walkers, k, walker) result(status)
+    type(jastrow_walkers), intent(in) :: walkers
+    integer(c_int32_t), intent(in) :: k
+    type(jastrow_evaluator), intent(out) :: walker
+    status = c_walkers_walker(walkers%handle, k - 1, walker%handle)
+  end function
+
+  !> Sets every walker's positions from positions(3, nelec, count).
+  integer(c_int) function jastrow_walkers_set_positions(walkers, positions) result(status)
+    type(jastrow_walkers), intent(in) :: walkers
+    real(c_double), contiguous, intent(in) :: positions(:, :, :)
+    status = c_walkers_set_positions(walkers%handle, positions, size(positions, kind=c_size_t))
+  end function
+
+  !> Every walker's positions into positions(3, nelec, count).
+  integer(c_int) function jastrow_walkers_positions(walkers, positions) result(status)
+    type(jastrow_walkers), intent(in) :: walkers
+    real(c_double), contiguous, intent(inout) :: positions(:, :, :)
+    status = c_walkers_positions(walkers%handle, positions, size(positions, kind=c_size_t))
+  end function
+
+  !> terms(count), and optionally gradient(3, nelec, count) and laplacian(nelec, count).
+  integer(c_int) function jastrow_walkers_evaluate(walkers, terms, gradient, laplacian) result(status)
+    type(jastrow_walkers), intent(in) :: walkers
+    type(jastrow_terms), contiguous, intent(inout) :: terms(:)
+    real(c_double), contiguous, intent(inout), optional :: gradient(:, :, :), laplacian(:, :)
+    integer(c_size_t) :: gradient_length, laplacian_length
+    gradient_length = 0
+    laplacian_length = 0
+    if (present(gradient)) gradient_length = size(gradient, kind=c_size_t)
+    if (present(laplacian)) laplacian_length = size(laplacian, kind=c_size_t)
+    status = c_walkers_evaluate(walkers%handle, terms, size(terms, kind=c_size_t), gradient, gradient_length, &
+                                laplacian, laplacian_length)
+  end function
+
+  !> Proposes electron `electron` (1-based) of every walker k at points(:, k): ratio(k).
+  integer(c_int) function jastrow_walkers_ratio(walkers, electron, points, ratio) result(status)
+    type(jastrow_walkers), intent(in) :: walkers
+    integer(c_int32_t), intent(in) :: electron
+    real(c_double), contiguous, intent(in) :: points(:, :)
+    real(c_double), contiguous, intent(inout) :: ratio(:)
+    status = c_walkers_ratio(walkers%handle, electron - 1, points, size(points, kind=c_size_t), ratio, &
+                             size(ratio, kind=c_size_t))
+  end function
+
+  !> The same, with gradient(3, count) and laplacian(count) of J for the moved electron.
+  integer(c_int) function jastrow_walkers_ratio_gradient(walkers, electron, points, ratio, gradient, laplacian) &
+      result(status)
+    type(jastrow_walkers), intent(in) :: walkers
+    integer(c_int32_t), intent(in) :: electron
+    real(c_double), contiguous, intent(in) :: points(:, :)
+    real(c_double), contiguous, intent(inout) :: ratio(:), gradient(:, :), laplacian(:)
+    status = c_walkers_ratio_gradient(walkers%handle, electron - 1, points, size(points, kind=c_size_t), ratio, &
+                                      size(ratio, kind=c_size_t), gradient, size(gradient, kind=c_size_t), &
+                                      laplacian, size(laplacian, kind=c_size_t))
+  end function
+
+  !> Accepts walker k's pending proposal where mask(k) is true and rejects it elsewhere.
+  integer(c_int) function jastrow_walkers_accept(walkers, mask) result(status)
+    type(jastrow_walkers), intent(in) :: walkers
+    logical(c_bool), contiguous, intent(in) :: mask(:)
+    status = c_walkers_accept(walkers%handle, mask, size(mask, kind=c_size_t))
+  end function
+
+  integer(c_int) function jastrow_walkers_refresh(walkers) result(status)
+    type(jastrow_walkers), intent(in) :: walkers
+    status = c_walkers_refresh(walkers%handle)
+  end function
+
+  !> Sets the parameters of every walker from parameters(nparam).
+  integer(c_int) function jastrow_walkers_set_parameters(walkers, parameters) result(status)
+    type(jastrow_walkers), intent(in) :: walkers
+    real(c_double), contiguous, intent(in) :: parameters(:)
+    status = c_walkers_set_parameters(walkers%handle, parameters, size(parameters, kind=c_size_t))
+  end function
+
+  !> Every walker's parameter derivatives: value(nparam, count), gradient(3, nelec, nparam,
+  !> count), laplacian(nelec, nparam, count), kinetic(nparam, count).
+  integer(c_int) function jastrow_walkers_parameter_derivatives(walkers, value, gradient, laplacian, kinetic) &
+      result(status)
+    type(jastrow_walkers), intent(in) :: walkers
+    real(c_double), contiguous, intent(inout) :: value(:, :), gradient(:, :, :, :), laplacian(:, :, :), kinetic(:, :)
+    status = c_walkers_parameter_derivatives(walkers%handle, value, size(value, kind=c_size_t), gradient, &
+                                             size(gradient, kind=c_size_t), laplacian, &
+                                             size(laplacian, kind=c_size_t), kinetic, size(kinetic, kind=c_size_t))
+  end function
 end module jastrow

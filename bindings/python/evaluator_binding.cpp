@@ -9,10 +9,15 @@
 // that holds the GIL only ever tries it). Whatever a call reads from Python (the positions,
 // the parameters) is copied before the GIL is released, and whatever it answers is written
 // into new arrays that only the caller holds.
+//
+// A walker of an ensemble (jastrow.Walkers) is reached as a jastrow.Evaluator too: one
+// that refers to the ensemble's evaluator, is serialised by the ensemble's mutex and keeps
+// the ensemble alive.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -48,7 +53,11 @@ decltype(auto) computing(std::mutex& mutex, Work&& work) {
 
 class Evaluator {
  public:
-  explicit Evaluator(const jastrow::System& system) : evaluator_(system) {}
+  explicit Evaluator(const jastrow::System& system)
+      : own_(std::make_unique<Own>(system)), mutex_(own_->mutex), evaluator_(own_->evaluator) {}
+  /// A walker of an ensemble: its evaluator and the ensemble's mutex, both kept by `owner`.
+  Evaluator(jastrow::Evaluator& evaluator, std::mutex& mutex, py::object owner)
+      : owner_(std::move(owner)), mutex_(mutex), evaluator_(evaluator) {}
 
   jastrow::System system() const { return evaluator_.system(); }
   py::ssize_t electrons() const { return evaluator_.electrons(); }
@@ -168,8 +177,16 @@ class Evaluator {
     throw jastrow::InputError("form: expected 'reference' or 'blas', found '" + name + "'");
   }
 
-  std::mutex mutex_;
-  jastrow::Evaluator evaluator_;
+  /// What an evaluator of its own holds.
+  struct Own {
+    explicit Own(const jastrow::System& system) : evaluator(system) {}
+    std::mutex mutex;
+    jastrow::Evaluator evaluator;
+  };
+  std::unique_ptr<Own> own_;  ///< none for a walker of an ensemble
+  py::object owner_;          ///< the ensemble of a walker; None otherwise
+  std::mutex& mutex_;
+  jastrow::Evaluator& evaluator_;
 };
 
 constexpr const char* evaluator_doc = R"(Evaluator(system): one evaluation state for a system.
@@ -194,6 +211,10 @@ of their own run in parallel. Calls on one evaluator from several threads are ta
 at a time.)";
 
 }  // namespace
+
+py::object walker_evaluator(jastrow::Evaluator& evaluator, std::mutex& mutex, py::object owner) {
+  return py::cast(new Evaluator(evaluator, mutex, std::move(owner)), py::return_value_policy::take_ownership);
+}
 
 void add_evaluator(py::module_& module) {
   py::class_<Result>(module, "Result", "What Evaluator.evaluate gives.")

@@ -22,6 +22,9 @@ and a three-body term, with the gradient and Laplacian of J for every electron.
                                              # the coefficients, evaluator.parameters
     ratio = evaluator.ratio(0, r0)    # exp(J(R') - J(R)), R' with electron 0 at r0
     evaluator.accept()                # R' is the configuration (or evaluator.reject())
+    walkers = jastrow.Walkers(system, 64)     # 64 walkers on a pool of threads:
+    walkers.set_positions(R)                  # arrays with the walker axis first,
+    walkers.accept(walkers.ratio(0, r) > u)   # R (64, electrons, 3), r (64, 3), u (64,)
 
 Electrons are indexed from 0. Positions are arrays of shape (electrons, 3), derivative
 arrays of shape (electrons, 4); every array this module returns is new.
@@ -42,4 +45,5 @@ PYBIND11_MODULE(_jastrow, module) {
   module.attr("__version__") = jastrow::version();
   jastrow_python::add_system(module);
   jastrow_python::add_evaluator(module);
+  jastrow_python::add_walkers(module);
 }

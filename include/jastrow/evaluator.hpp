@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -85,6 +86,11 @@ class Evaluator {
   void set_positions(std::span<const double> positions);
   /// The current positions; empty before the first set_positions.
   std::vector<double> positions() const;
+  /// The same into the caller's storage of 3 * electrons values. Throws UsageError before
+  /// the first set_positions, InputError when the span has another length.
+  void positions(std::span<double> out) const;
+  /// Whether positions have been set.
+  bool has_positions() const;
 
   /// The terms, J, exp(J), and the gradient and Laplacian of J for every electron.
   Result evaluate();
@@ -145,6 +151,8 @@ class Evaluator {
   /// Evaluates everything again from the current positions (dropping a pending proposal),
   /// as after set_positions().
   void refresh();
+  /// The ratio of the pending proposal; none when no proposal is pending.
+  std::optional<double> pending_ratio() const;
 
  private:
   struct State;

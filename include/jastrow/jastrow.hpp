@@ -9,9 +9,12 @@
 //   jastrow::Result r = evaluator.evaluate();   // r.total, r.factor, r.gradient, r.laplacian
 //   evaluator.set_parameters(new_coefficients);  // an optimiser's step
 //   jastrow::ParameterDerivatives d = evaluator.parameter_derivatives();  // d.value, d.kinetic, ...
+//   jastrow::Walkers walkers(files.system, 64);   // 64 evaluators on a pool of threads
+//   walkers.set_positions(all_positions);         // 64 * electrons * 3 values
 
 #include "jastrow/coefficient_file.hpp"
 #include "jastrow/error.hpp"
 #include "jastrow/evaluator.hpp"
 #include "jastrow/system.hpp"
 #include "jastrow/version.hpp"
+#include "jastrow/walkers.hpp"

@@ -69,6 +69,11 @@ class System {
 /// The number of coefficients a description asks for (System::parameter_count).
 std::int32_t parameter_count(const Description& description);
 
+/// The coefficients of a system of the description, read from the file at `path` (in the
+/// form of "jast_coeffs.txt") exactly as the programs read that file. Throws InputError
+/// with the messages the programs print, naming the file by `path`.
+std::vector<double> read_coefficients(const std::string& path, const Description& description);
+
 /// A system and the electron positions read from files.
 struct SystemFiles {
   System system;

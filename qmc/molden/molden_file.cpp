@@ -1,5 +1,6 @@
 #include "qmc/molden/molden_file.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -7,7 +8,6 @@
 #include <iterator>
 #include <jastrow/error.hpp>
 #include <map>
-#include <sstream>
 
 #include "qmc/molden/molden_text.hpp"
 #include "qmc/orbitals/angular_functions.hpp"
@@ -167,6 +167,7 @@ class Parser {
         continue;
       }
       const auto w = words(line);
+      if (w.empty()) fail(line_number(), "the number of an atom or a shell", quoted_text(line));
       std::int32_t number_in_file;
       if (parse_integer(w[0], number_in_file)) {
         have_atom = true;

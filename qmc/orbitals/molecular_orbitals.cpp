@@ -1,7 +1,5 @@
 #include "qmc/orbitals/molecular_orbitals.hpp"
 
-#include <algorithm>
-
 namespace qmc {
 
 MolecularOrbitals::MolecularOrbitals(std::shared_ptr<const GaussianBasis> basis,
@@ -13,7 +11,8 @@ MolecularOrbitals::MolecularOrbitals(std::shared_ptr<const GaussianBasis> basis,
   coefficients_.assign(static_cast<std::size_t>(n) * padded_count_, 0.0);
   for (std::int32_t k = 0; k < count_; ++k)
     for (std::int32_t f = 0; f < n; ++f)
-      coefficients_[static_cast<std::size_t>(f) * padded_count_ + k] = orbitals[k][f];
+      coefficients_[(static_cast<std::size_t>(k / kOrbitalLanes) * n + f) * kOrbitalLanes + k % kOrbitalLanes] =
+          orbitals[k][f];
 }
 
 std::size_t MolecularOrbitals::workspace_size() const {
@@ -40,6 +39,7 @@ void MolecularOrbitals::evaluate(const std::array<double, 3>& r, std::span<doubl
   // The orbitals, kOrbitalLanes at a time, each sum held in a vector.
   const std::size_t padded = static_cast<std::size_t>(padded_count_);
   const std::size_t count = static_cast<std::size_t>(count_);
+  const auto basis_size = static_cast<std::size_t>(basis_->size());
   for (std::size_t block = 0; block < padded; block += kOrbitalLanes) {
     double v[kOrbitalLanes] = {}, gx[kOrbitalLanes] = {}, gy[kOrbitalLanes] = {}, gz[kOrbitalLanes] = {},
            lap[kOrbitalLanes] = {};
@@ -47,8 +47,8 @@ void MolecularOrbitals::evaluate(const std::array<double, 3>& r, std::span<doubl
     for (std::size_t range = 0; range < range_count; ++range) {
       const auto first = static_cast<std::size_t>(ranges[2 * range]);
       const auto n = static_cast<std::size_t>(ranges[2 * range + 1]);
-      const double* row = coefficients_.data() + first * padded + block;
-      for (std::size_t f = 0; f < n; ++f, row += padded, chi += 5) {
+      const double* row = coefficients_.data() + (block * basis_size + first * kOrbitalLanes);
+      for (std::size_t f = 0; f < n; ++f, row += kOrbitalLanes, chi += 5) {
         const double c0 = chi[0], c1 = chi[1], c2 = chi[2], c3 = chi[3], c4 = chi[4];
         for (std::size_t k = 0; k < kOrbitalLanes; ++k) {
           v[k] += row[k] * c0;

@@ -5,8 +5,9 @@
 // every shell is evaluated once, shells beyond their radius are skipped (their functions
 // are below the bound of qmc/orbitals/gaussian_basis.hpp there), and each function that
 // remains adds its row of coefficients, scaled by its five values, to the orbitals. The
-// rows are padded with zeros to a multiple of kOrbitalLanes, so that the products run on
-// whole vectors.
+// orbitals are taken kOrbitalLanes at a time (the last block padded with zero
+// coefficients), so that the products run on whole vectors over rows stored in the order
+// they are read.
 
 #include <array>
 #include <cstdint>
@@ -19,8 +20,9 @@
 
 namespace qmc {
 
-/// The orbitals' rows are padded to a multiple of this: eight doubles, one AVX-512 vector.
-inline constexpr std::int32_t kOrbitalLanes = 8;
+/// The orbitals summed at once: sixteen, two AVX-512 vectors for each of the five sums
+/// (measured: twice as fast as eight for benzene and anthracene, no faster at 32).
+inline constexpr std::int32_t kOrbitalLanes = 16;
 
 class MolecularOrbitals final : public OrbitalSet {
  public:
@@ -42,7 +44,10 @@ class MolecularOrbitals final : public OrbitalSet {
   std::shared_ptr<const GaussianBasis> basis_;
   std::int32_t count_;
   std::int32_t padded_count_;  ///< count_ rounded up to a multiple of kOrbitalLanes
-  std::vector<double> coefficients_;  ///< [f * padded_count_ + k]: function f's coefficient in orbital k (0 beyond count_)
+  /// Function f's coefficient in orbital k at [(b * size + f) * kOrbitalLanes + k - b kOrbitalLanes]
+  /// for the block b = k / kOrbitalLanes of orbitals (size: the basis's; 0 beyond count_):
+  /// each block's rows one after the other, as the sums read them.
+  std::vector<double> coefficients_;
 };
 
 }  // namespace qmc

@@ -144,6 +144,30 @@ TEST(MoldenReader, ReadsUnitsShellsAndSpins) {
   EXPECT_EQ(file.shells[3].coefficients, std::vector<double>{0.6});
   EXPECT_EQ(file.basis_size(), 6);
 
+  // Bohr as they stand.
+  EXPECT_EQ(qmc::read_molden_file(directory.write("au.molden", replaced(kLithiumHydride, "(Angs)", "(AU)")))
+                .nuclei[1]
+                .position[2],
+            1.5);
+
+  // The flags of spherical shells, wherever they stand.
+  struct FlagCase {
+    std::string flags;
+    bool d, f, g;
+  };
+  for (const FlagCase& c : {FlagCase{"", false, false, false}, FlagCase{"[5D]", true, true, false},
+                            FlagCase{"[5D7F]", true, true, false}, FlagCase{"[5D10F]", true, false, false},
+                            FlagCase{"[7F]", false, true, false}, FlagCase{"[9G]", false, false, true},
+                            FlagCase{"[5d]\n[9g]", true, true, true}}) {
+    SCOPED_TRACE(c.flags);
+    const qmc::MoldenFile flagged =
+        qmc::read_molden_file(directory.write("flags.molden", replaced(kLithiumHydride, "[MO]", c.flags + "\n[MO]")));
+    EXPECT_EQ(flagged.spherical(2), c.d);
+    EXPECT_EQ(flagged.spherical(3), c.f);
+    EXPECT_EQ(flagged.spherical(4), c.g);
+    EXPECT_FALSE(flagged.spherical(1));
+  }
+
   struct SpinCase {
     std::string name, text;
     std::int32_t up, down;
@@ -220,6 +244,7 @@ TEST(MoldenReader, RefusesFilesItCannotRead) {
       {"shell before its atom's number", replaced(f, "  1 0\n", ""),
        "8: expected the number of the atom whose shells follow, found 's    2 1.00'"},
       {"no [MO] section", cut_before(f, "[MO]"), "18: expected an [MO] section, found end of file"},
+      {"separators alone", replaced(f, "  2 0\n", " , \n"), "13: expected the number of an atom or a shell, found ','"},
       {"text between sections", replaced(f, "[GTO]", "[GTO]x\nstray"), "8: expected the number of the atom whose shells follow, found 'stray'"},
   };
   TemporaryDirectory directory;

@@ -65,6 +65,7 @@
  * caller's floating-point mode as it was.
  */
 
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -101,6 +102,7 @@ enum { JASTROW_FORM_REFERENCE = 0, JASTROW_FORM_BLAS = 1 };
 
 typedef struct jastrow_system jastrow_system;
 typedef struct jastrow_evaluator jastrow_evaluator;
+typedef struct jastrow_walkers jastrow_walkers;
 
 /* The values of one evaluation. */
 typedef struct jastrow_terms {
@@ -265,6 +267,94 @@ int jastrow_evaluator_reject(jastrow_evaluator* evaluator);
 /* Evaluates everything again from the current positions, dropping a pending proposal,
    as after jastrow_evaluator_set_positions. */
 int jastrow_evaluator_refresh(jastrow_evaluator* evaluator);
+
+/* ---- Walker ensembles --------------------------------------------------------------
+
+   An ensemble of `count` walkers of one system, each an evaluator, moved and evaluated
+   together, each call's work split over a pool of threads the ensemble owns. Every walker
+   answers what an evaluator of its own answers for the same calls, bit for bit. The
+   handle is used by one thread at a time; separate ensembles by separate threads at once.
+
+   Arrays have the walker axis first: walker 0's values, then walker 1's, ...; within a
+   walker, the layout of the evaluator's call. With n the electrons and nparam the
+   parameters:
+     positions   count * n * 3 doubles, [(k * n + i) * 3 + x] (a Fortran (3, n, count))
+     points      count * 3 doubles, [k * 3 + x]: one position per walker
+     terms       count jastrow_terms
+     gradient    count * n * 3;   laplacian   count * n
+     parameter derivatives: count times each length of
+                 jastrow_evaluator_parameter_derivatives, walker after walker
+     mask        count bools: true to accept walker k's proposal, false to reject it
+
+   A refused call changes no walker: everything is checked first, and the message is the
+   evaluator's own naming the walker at fault, e.g. "positions: expected finite
+   coordinates, found coordinate y of electron 3 of walker 17 = nan". Messages are
+   recorded in the thread (jastrow_errmsg) and in the ensemble (jastrow_walkers_errmsg). */
+
+/* A new ensemble of `count` (>= 1) walkers of `system`, without positions, on
+   min(threads, count) threads, the caller's included; threads = 0 takes the cores this
+   process may run on. *walkers is the new handle, or NULL on failure. */
+int jastrow_walkers_create(const jastrow_system* system, int32_t count, int32_t threads, jastrow_walkers** walkers);
+
+/* Frees an ensemble and its walkers; NULL is a no-op. */
+void jastrow_walkers_free(jastrow_walkers* walkers);
+
+/* The message of the most recent status-returning call on `walkers` ("" after JASTROW_OK
+   or before any call). Never NULL; a fixed text for a null handle. */
+const char* jastrow_walkers_errmsg(const jastrow_walkers* walkers);
+
+/* The number of walkers and the threads a call runs on. */
+int jastrow_walkers_count(const jastrow_walkers* walkers, int32_t* count);
+int jastrow_walkers_threads(const jastrow_walkers* walkers, int32_t* threads);
+
+/* Walker k (0..count-1) as an evaluator handle that belongs to the ensemble: any
+   evaluator call may be made on it, the ensemble's next call sees what it changed, and
+   it is valid until the ensemble is freed (jastrow_evaluator_free on it does nothing). */
+int jastrow_walkers_walker(jastrow_walkers* walkers, int32_t k, jastrow_evaluator** walker);
+
+/* Sets every walker's positions: `positions` of length count * n * 3, finite values. */
+int jastrow_walkers_set_positions(jastrow_walkers* walkers, const double* positions, size_t length);
+
+/* Every walker's positions into `positions` of length count * n * 3. JASTROW_USAGE_ERROR
+   while a walker has none. */
+int jastrow_walkers_positions(jastrow_walkers* walkers, double* positions, size_t length);
+
+/* Evaluates every walker: `terms` (count of them), the gradient (count * n * 3) and the
+   Laplacian (count * n) of J. `gradient` and `laplacian` are optional as in
+   jastrow_evaluator_evaluate. JASTROW_USAGE_ERROR while a walker has no positions. */
+int jastrow_walkers_evaluate(jastrow_walkers* walkers, jastrow_terms* terms, size_t terms_length, double* gradient,
+                             size_t gradient_length, double* laplacian, size_t laplacian_length);
+
+/* Proposes `electron` of every walker k at its point of `points` (count * 3 values):
+   ratio[k] = exp(J(R') - J(R)) (count values). The proposals stay pending, as
+   jastrow_evaluator_ratio leaves them, until jastrow_walkers_accept. */
+int jastrow_walkers_ratio(jastrow_walkers* walkers, int32_t electron, const double* points, size_t points_length,
+                          double* ratio, size_t ratio_length);
+
+/* The same, with the gradient (count * 3) and the Laplacian (count) of J with respect to
+   the moved electron at R' of every walker. */
+int jastrow_walkers_ratio_gradient(jastrow_walkers* walkers, int32_t electron, const double* points,
+                                   size_t points_length, double* ratio, size_t ratio_length, double* gradient,
+                                   size_t gradient_length, double* laplacian, size_t laplacian_length);
+
+/* Accepts the pending proposal of every walker k with mask[k] true and rejects it
+   elsewhere (`mask` of length count). JASTROW_USAGE_ERROR, nothing changed, when a walker
+   to accept has no pending proposal or one whose ratio is not finite and positive. */
+int jastrow_walkers_accept(jastrow_walkers* walkers, const bool* mask, size_t length);
+
+/* Evaluates every walker again from its positions, as jastrow_evaluator_refresh. */
+int jastrow_walkers_refresh(jastrow_walkers* walkers);
+
+/* Sets the parameters of every walker: `parameters` of length nparam, finite values. */
+int jastrow_walkers_set_parameters(jastrow_walkers* walkers, const double* parameters, size_t length);
+
+/* Every walker's derivatives with respect to the parameters, as
+   jastrow_evaluator_parameter_derivatives gives one walker's: value (count * nparam),
+   gradient (count * nparam * n * 3), laplacian (count * nparam * n), kinetic
+   (count * nparam), every array required. */
+int jastrow_walkers_parameter_derivatives(jastrow_walkers* walkers, double* value, size_t value_length,
+                                          double* gradient, size_t gradient_length, double* laplacian,
+                                          size_t laplacian_length, double* kinetic, size_t kinetic_length);
 
 #ifdef __cplusplus
 }

@@ -7,6 +7,7 @@ environment variable JASTROW_PROGRAM (CTest sets both to this build's).
 import os
 import pathlib
 import subprocess
+import threading
 
 import numpy as np
 import pytest
@@ -53,3 +54,25 @@ def program_output(directory, description):
             arrays[text] = np.array(rows)
         n += 1
     return values, arrays
+
+
+def run_in_threads(work, threads=4):
+    """Runs work(k) on `threads` threads at once; their results in order of k."""
+    results = [None] * threads
+    errors = []
+    start = threading.Barrier(threads)
+
+    def body(k):
+        try:
+            start.wait()
+            results[k] = work(k)
+        except Exception as error:  # reported below, in the test's thread
+            errors.append(error)
+
+    running = [threading.Thread(target=body, args=(k,)) for k in range(threads)]
+    for t in running:
+        t.start()
+    for t in running:
+        t.join()
+    assert errors == []
+    return results

@@ -1,6 +1,7 @@
 """One-electron moves: a proposal answers what two full evaluations give, accept() makes the
 moved configuration the evaluator's own, reject() leaves everything as it was; and
-examples/walk.py, a Metropolis walk made of them."""
+examples/walk.py, a Metropolis walk made of them, with examples/walk_ensemble.py, the same
+walk over an ensemble of walkers."""
 
 import os
 import re
@@ -150,15 +151,18 @@ def test_a_point_is_taken_from_any_real_3_vector():
     assert evaluator.ratio(4, [0, 1, 2]) == evaluator.ratio(4, np.array([0.0, 1.0, 2.0]))
 
 
-def walk_output(steps):
-    run = subprocess.run([sys.executable, str(EXAMPLES / "walk.py"), str(steps)], capture_output=True, text=True,
-                         env=os.environ, check=True, timeout=120)
+def walk_output(arguments):
+    run = subprocess.run([sys.executable, str(EXAMPLES / arguments[0])] + arguments[1:], capture_output=True,
+                         text=True, env=os.environ, check=True, timeout=120)
     return run.stdout
 
 
-def test_the_walk_example_samples_with_a_fixed_seed():
-    output = walk_output(2000)
-    assert output == walk_output(2000)
+# walk.py for 2000 steps; walk_ensemble.py for 1000 steps of each of 8 walkers.
+@pytest.mark.parametrize("arguments", [["walk.py", "2000"], ["walk_ensemble.py", "1000", "8"]],
+                         ids=["walk", "walk_ensemble"])
+def test_the_walk_examples_sample_with_a_fixed_seed(arguments):
+    output = walk_output(arguments)
+    assert output == walk_output(arguments)
     acceptance = float(re.search(r"^acceptance ratio: (\S+)$", output, re.MULTILINE)[1])
     assert 0.2 < acceptance < 0.9, output
     mean, error = map(float, re.search(r"^mean J: (\S+) \+/- (\S+)$", output, re.MULTILINE).groups())

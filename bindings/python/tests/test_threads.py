@@ -1,12 +1,10 @@
 """Python threads: evaluators of their own give what one thread gives; one evaluator shared by
 threads takes their calls one at a time."""
 
-import threading
-
 import numpy as np
 
 import jastrow
-from conftest import EXAMPLES
+from conftest import EXAMPLES, run_in_threads
 
 THREADS = 4
 CONFIGURATIONS = 40
@@ -29,33 +27,11 @@ def walk(evaluator, walk_positions):
     return values
 
 
-def run_in_threads(work):
-    """Runs work(k) on THREADS threads at once; their results in order of k."""
-    results = [None] * THREADS
-    errors = []
-    start = threading.Barrier(THREADS)
-
-    def body(k):
-        try:
-            start.wait()
-            results[k] = work(k)
-        except Exception as error:  # reported below, in the test's thread
-            errors.append(error)
-
-    threads = [threading.Thread(target=body, args=(k,)) for k in range(THREADS)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
-    assert errors == []
-    return results
-
-
 def test_threads_with_their_own_evaluators_give_the_sequential_results():
     system, positions = jastrow.read_system(EXAMPLES / "water", system="system.toml")
     walks = [configurations(positions, seed) for seed in range(THREADS)]
     sequential = [walk(jastrow.Evaluator(system), w) for w in walks]
-    parallel = run_in_threads(lambda k: walk(jastrow.Evaluator(system), walks[k]))
+    parallel = run_in_threads(lambda k: walk(jastrow.Evaluator(system), walks[k]), THREADS)
     assert parallel == sequential
 
 
@@ -79,7 +55,7 @@ def move_walk(evaluator, positions, seed):
 def test_threads_walking_by_moves_give_the_sequential_results():
     system, positions = jastrow.read_system(EXAMPLES / "water", system="system.toml")
     sequential = [move_walk(jastrow.Evaluator(system), positions, seed) for seed in range(THREADS)]
-    parallel = run_in_threads(lambda k: move_walk(jastrow.Evaluator(system), positions, k))
+    parallel = run_in_threads(lambda k: move_walk(jastrow.Evaluator(system), positions, k), THREADS)
     assert parallel == sequential
 
 
@@ -99,5 +75,5 @@ def test_one_evaluator_shared_by_threads():
             shared.set_positions(positions)     # the same positions: every result stays the same
         return answers
 
-    for answers in run_in_threads(evaluations):
+    for answers in run_in_threads(evaluations, THREADS):
         assert answers == [expected] * CONFIGURATIONS

@@ -1,0 +1,75 @@
+#include "qmc/run/vmc_report.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "qmc/statistics/reblocking.hpp"
+
+namespace qmc {
+namespace {
+
+template <class... Values>
+std::string format(const char* pattern, Values... values) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, pattern, values...);
+  return buffer;
+}
+
+/// A JSON string: the text in double quotes, with quotes, backslashes and control
+/// characters escaped.
+std::string json_string(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += format("\\u%04x", static_cast<unsigned>(c));
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string summary_text(const VmcReport& r) {
+  const SamplingSettings& s = r.run->sampling;
+  const std::int32_t up = r.molecule->up->count(), down = r.molecule->down->count();
+  std::string text;
+  const std::size_t nuclei = r.molecule->nuclei.size();
+  text += format("molecule:    %s, %d electrons (%d up, %d down), %zu %s\n", r.orbitals.c_str(), up + down, up, down,
+                 nuclei, nuclei == 1 ? "nucleus" : "nuclei");
+  text += "Jastrow:     " + r.jastrow + "\n";
+  text += format("energy:      %.6f +/- %.6f hartree%s\n", r.result.energy, r.result.energy_error,
+                 r.result.error_converged ? "" : " (the blocking did not level off: more blocks are needed)");
+  text += format("variance:    %.6f hartree^2\n", r.result.variance);
+  text += format("acceptance:  %.4f (%s moves, step %.6g after the warm-up)\n", r.result.acceptance,
+                 s.moves == MoveKind::drift ? "drift" : "gaussian", r.result.step);
+  text += format("samples:     %lld (%d walkers x %d blocks x %d steps, after %d steps of warm-up)\n",
+                 static_cast<long long>(r.result.samples), s.walkers, s.blocks, s.steps_per_block, s.warmup);
+  text += format("time:        %.2f s on %d thread%s\n", r.seconds, r.threads, r.threads == 1 ? "" : "s");
+  return text;
+}
+
+std::string json_text(const VmcReport& r) {
+  std::string text = "{";
+  text += format("\"energy\": %.17g, \"energy_error\": %.17g, \"variance\": %.17g, \"acceptance\": %.17g, ",
+                 r.result.energy, r.result.energy_error, r.result.variance, r.result.acceptance);
+  text += format("\"samples\": %lld, \"seconds\": %.6f, ", static_cast<long long>(r.result.samples), r.seconds);
+  text += format("\"error_converged\": %s, \"step\": %.17g, \"threads\": %d, ",
+                 r.result.error_converged ? "true" : "false", r.result.step, r.threads);
+  text += "\"orbitals\": " + json_string(r.orbitals) + ", \"jastrow\": " + json_string(r.jastrow) + "}\n";
+  return text;
+}
+
+std::string progress_text(std::int32_t done, std::int32_t blocks, const std::vector<double>& block_energies,
+                          double step) {
+  if (done == 0) return format("warm-up done, step %.6g\n", step);
+  const MeanEstimate e = estimate_mean(block_energies);
+  return format("block %d of %d (%d %%): energy %.6f +/- %.6f\n", done, blocks,
+                static_cast<int>(100LL * done / blocks), e.mean, e.error);
+}
+
+}  // namespace qmc

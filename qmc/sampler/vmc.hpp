@@ -1,0 +1,62 @@
+#pragma once
+// Variational Monte Carlo: walkers sample |Psi|^2 by one-electron moves; after a warm-up,
+// in which the step is adjusted toward the target acceptance, every step (a sweep moving
+// each electron once) of every walker gives one sample of the local energy. Samples are
+// summed per block; the blocks' means give the energy's error bar by reblocking.
+//
+// The walkers are numbered; threads take contiguous ranges of them, and every sum over
+// walkers is taken in walker order after the threads have finished, so the numbers are the
+// same bit for bit on any number of threads.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <jastrow/jastrow.hpp>
+
+#include "qmc/orbitals/molecule.hpp"
+#include "qmc/sampler/walker.hpp"
+
+namespace qmc {
+
+struct SamplingSettings {
+  std::int32_t walkers = 60;
+  std::int32_t warmup = 200;          ///< steps per walker before any sample counts
+  std::int32_t blocks = 100;
+  std::int32_t steps_per_block = 50;  ///< a step moves every electron once
+  std::uint64_t seed = 1;
+  MoveKind moves = MoveKind::drift;
+  double step = 0.1;                  ///< the first step (tau for drift moves, bohr for Gaussian ones)
+  double acceptance = 0.8;            ///< the acceptance the warm-up adjusts the step toward
+  std::int32_t threads = 1;
+};
+
+/// The sums of one block over all walkers, in walker order.
+struct BlockSums {
+  double energy = 0;         ///< sum of E_L
+  double energy_square = 0;  ///< sum of E_L^2
+  std::int64_t samples = 0;
+  std::int64_t accepted = 0;
+  std::int64_t proposed = 0;
+};
+
+struct VmcResult {
+  double energy = 0;
+  double energy_error = 0;
+  bool error_converged = false;  ///< whether the reblocking levelled off
+  double variance = 0;           ///< the variance of E_L
+  double acceptance = 0;         ///< of the sampling (after the warm-up)
+  double step = 0;               ///< the step after the warm-up
+  std::int64_t samples = 0;
+  std::vector<double> block_energies;  ///< the mean of each block
+};
+
+/// Called after the warm-up (done = 0) and after each block, with the step of the sampling.
+using Progress = std::function<void(std::int32_t done, std::int32_t blocks, const std::vector<double>& block_energies,
+                                    double step)>;
+
+/// Runs VMC of the molecule; `jastrow` null: the determinants alone.
+VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, const SamplingSettings& settings,
+                  const Progress& progress = {});
+
+}  // namespace qmc

@@ -1,0 +1,187 @@
+#include "qmc/sampler/walker.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+namespace qmc {
+namespace {
+
+/// The drift v limited near nodes and nuclei, where |v| diverges or jumps: v scaled by
+/// (-1 + sqrt(1 + 2 a v^2 tau)) / (a v^2 tau) with a = 1 (Umrigar, Nightingale and Runge,
+/// J. Chem. Phys. 99, 2865, 1993), which keeps v where a v^2 tau is small and bounds the
+/// displacement tau v by sqrt(2 tau / a).
+std::array<double, 3> limited_drift(std::array<double, 3> v, double tau) {
+  const double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  const double av2tau = v2 * tau;
+  if (av2tau > 1e-12) {
+    const double scale = (-1.0 + std::sqrt(1.0 + 2.0 * av2tau)) / av2tau;
+    for (double& c : v) c *= scale;
+  }
+  return v;
+}
+
+std::vector<double> spin_block(const std::vector<double>& positions, std::int32_t first, std::int32_t count) {
+  return {positions.begin() + 3 * first, positions.begin() + 3 * (first + count)};
+}
+
+}  // namespace
+
+Walker::Walker(const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed, std::uint64_t index)
+    : molecule_(&molecule),
+      spin_up_(molecule.up->count()),
+      up_(molecule.up),
+      down_(molecule.down),
+      random_(seed, index) {
+  const std::int32_t n = molecule.up->count() + molecule.down->count();
+  if (jastrow != nullptr) evaluator_.emplace(*jastrow);
+  jastrow_gradient_.assign(3 * static_cast<std::size_t>(n), 0.0);
+  jastrow_laplacian_.assign(static_cast<std::size_t>(n), 0.0);
+  determinant_gradient_.assign(3 * static_cast<std::size_t>(n), 0.0);
+  determinant_laplacian_.assign(static_cast<std::size_t>(n), 0.0);
+  // The sites: each nucleus as many times as its charge, its first two the 1s shell's.
+  // Spin-up electrons take the even sites, spin-down ones the odd, so that both spins
+  // spread over the molecule alike; an electron lands a normal step from its site, of
+  // 1 / Z bohr in a 1s shell and of one bohr elsewhere.
+  struct Site {
+    const Nucleus* nucleus;
+    double spread;
+  };
+  std::vector<Site> sites;
+  for (const Nucleus& nucleus : molecule.nuclei)
+    for (std::int32_t z = 0; z < nucleus.charge; ++z) sites.push_back({&nucleus, z < 2 ? 1.0 / nucleus.charge : 1.0});
+  // A start where Psi is 0 (or its logarithm not finite) is drawn again: a walk cannot
+  // leave it. Orbitals that are linearly dependent make Psi 0 everywhere.
+  positions_.resize(3 * static_cast<std::size_t>(n));
+  constexpr int kStartDraws = 100;
+  for (int draw = 0; draw < kStartDraws; ++draw) {
+    for (std::int32_t i = 0; i < n; ++i) {
+      const std::int32_t order = i < spin_up_ ? 2 * i : 2 * (i - spin_up_) + 1;
+      const Site& site = sites[static_cast<std::size_t>(order) % sites.size()];
+      for (int x = 0; x < 3; ++x)
+        positions_[3 * static_cast<std::size_t>(i) + x] = site.nucleus->position[x] + site.spread * random_.normal();
+    }
+    recompute();
+    if (std::isfinite(log_abs())) return;
+  }
+  throw jastrow::InputError("expected orbitals whose determinants are not 0 everywhere, found them 0 at " +
+                            std::to_string(kStartDraws) + " start configurations of walker " + std::to_string(index));
+}
+
+void Walker::recompute() {
+  up_.recompute(spin_block(positions_, 0, spin_up_));
+  down_.recompute(spin_block(positions_, spin_up_, down_.size()));
+  if (evaluator_) {
+    evaluator_->set_positions(positions_);
+    evaluator_->evaluate(jastrow_gradient_, jastrow_laplacian_);
+  }
+  jastrow_current_ = true;
+}
+
+void Walker::set_positions(std::span<const double> positions) {
+  positions_.assign(positions.begin(), positions.end());
+  recompute();
+}
+
+double Walker::log_abs() {
+  double log = up_.log_abs() + down_.log_abs();
+  if (evaluator_) log += evaluator_->evaluate({}, {}).total;
+  return log;
+}
+
+std::array<double, 3> Walker::drift(std::int32_t i) {
+  std::array<double, 3> v = determinant_of(i).gradient(index_in_determinant(i));
+  if (evaluator_) {
+    if (!jastrow_current_) {
+      evaluator_->evaluate(jastrow_gradient_, jastrow_laplacian_);
+      jastrow_current_ = true;
+    }
+    for (int x = 0; x < 3; ++x) v[x] += jastrow_gradient_[3 * static_cast<std::size_t>(i) + x];
+  }
+  return v;
+}
+
+bool Walker::move(std::int32_t i, MoveKind kind, double step) {
+  SlaterDeterminant& determinant = determinant_of(i);
+  const std::int32_t k = index_in_determinant(i);
+  const std::array<double, 3> r{positions_[3 * i], positions_[3 * i + 1], positions_[3 * i + 2]};
+  std::array<double, 3> r_new{};
+  std::array<double, 3> v{};
+  if (kind == MoveKind::drift) {
+    v = limited_drift(drift(i), step);
+    const double width = std::sqrt(step);
+    for (int x = 0; x < 3; ++x) r_new[x] = r[x] + step * v[x] + width * random_.normal();
+  } else {
+    for (int x = 0; x < 3; ++x) r_new[x] = r[x] + step * random_.normal();
+  }
+  const DeterminantMove d = determinant.propose(k, r_new);
+  double ratio = d.ratio;
+  std::array<double, 3> v_new = d.gradient;
+  if (evaluator_) {
+    if (kind == MoveKind::drift) {
+      const jastrow::Proposal j = evaluator_->ratio_gradient(i, r_new);
+      ratio *= j.ratio;
+      for (int x = 0; x < 3; ++x) v_new[x] += j.gradient[x];
+    } else {
+      ratio *= evaluator_->ratio(i, r_new);
+    }
+  }
+  double probability = ratio * ratio;
+  if (kind == MoveKind::drift) {
+    // The Green's functions' ratio G(r' -> r) / G(r -> r').
+    v_new = limited_drift(v_new, step);
+    double forward = 0, backward = 0;
+    for (int x = 0; x < 3; ++x) {
+      const double f = r_new[x] - r[x] - step * v[x];
+      const double b = r[x] - r_new[x] - step * v_new[x];
+      forward += f * f;
+      backward += b * b;
+    }
+    probability *= std::exp((forward - backward) / (2 * step));
+  }
+  const bool accepted = std::isfinite(probability) && probability > 0 && random_.uniform() < probability;
+  if (accepted) {
+    determinant.accept();
+    if (evaluator_) {
+      evaluator_->accept();
+      jastrow_current_ = false;
+    }
+    std::copy(r_new.begin(), r_new.end(), positions_.begin() + 3 * i);
+  } else if (evaluator_) {
+    evaluator_->reject();
+  }
+  return accepted;
+}
+
+std::int32_t Walker::sweep(MoveKind kind, double step) {
+  std::int32_t accepted = 0;
+  for (std::int32_t i = 0; i < electrons(); ++i) accepted += move(i, kind, step) ? 1 : 0;
+  return accepted;
+}
+
+LocalEnergy Walker::local_energy() {
+  const std::int32_t n = electrons();
+  for (std::int32_t i = 0; i < n; ++i) {
+    const SlaterDeterminant& determinant = determinant_of(i);
+    const std::int32_t k = index_in_determinant(i);
+    const std::array<double, 3> g = determinant.gradient(k);
+    std::copy(g.begin(), g.end(), determinant_gradient_.begin() + 3 * i);
+    determinant_laplacian_[static_cast<std::size_t>(i)] = determinant.laplacian(k);
+  }
+  LocalEnergy e;
+  if (evaluator_) {
+    if (!jastrow_current_) {
+      evaluator_->evaluate(jastrow_gradient_, jastrow_laplacian_);
+      jastrow_current_ = true;
+    }
+    e.kinetic = kinetic_energy(determinant_gradient_, determinant_laplacian_, jastrow_gradient_, jastrow_laplacian_);
+  } else {
+    e.kinetic = kinetic_energy(determinant_gradient_, determinant_laplacian_, {}, {});
+  }
+  e.electron_electron = electron_electron_potential(positions_);
+  e.electron_nucleus = electron_nucleus_potential(positions_, molecule_->nuclei);
+  e.nuclear = nuclear_repulsion(molecule_->nuclei);
+  return e;
+}
+
+}  // namespace qmc

@@ -1,0 +1,73 @@
+#pragma once
+// A walker: one configuration of the electrons of Psi = D_up D_down exp(J), with the
+// determinants of both spins, its own evaluator of the Jastrow factor (none when the
+// factor is off) and its own random stream. It moves one electron at a time and answers
+// the local energy at its configuration.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include <jastrow/jastrow.hpp>
+
+#include "qmc/determinants/slater_determinant.hpp"
+#include "qmc/hamiltonian/local_energy.hpp"
+#include "qmc/orbitals/molecule.hpp"
+#include "qmc/sampler/random_stream.hpp"
+
+namespace qmc {
+
+/// How an electron's move is proposed.
+enum class MoveKind {
+  /// r' = r + tau v(r) + sqrt(tau) chi, v the (limited) drift grad ln |Psi|, accepted with
+  /// the ratio of the Green's functions that keeps detailed balance; the step is tau.
+  drift,
+  /// r' = r + step chi, accepted with |Psi(R') / Psi(R)|^2.
+  gaussian,
+};
+
+class Walker {
+ public:
+  /// A walker of the molecule; `jastrow` null: the determinants alone. Its electrons are
+  /// placed around the nuclei by charge with its stream.
+  Walker(const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed, std::uint64_t index);
+
+  /// Computes the determinants and the Jastrow factor again from the positions.
+  void recompute();
+  /// Puts the electrons at `positions` (3 * electrons() values) and recomputes.
+  void set_positions(std::span<const double> positions);
+
+  /// Moves every electron once, in order; returns the number of moves accepted.
+  std::int32_t sweep(MoveKind kind, double step);
+
+  /// The local energy at the current configuration.
+  LocalEnergy local_energy();
+
+  std::int32_t electrons() const { return static_cast<std::int32_t>(positions_.size() / 3); }
+  const std::vector<double>& positions() const { return positions_; }
+  /// ln |Psi| at the current configuration.
+  double log_abs();
+
+ private:
+  bool move(std::int32_t i, MoveKind kind, double step);
+  std::array<double, 3> drift(std::int32_t i);
+  SlaterDeterminant& determinant_of(std::int32_t i) { return i < spin_up_ ? up_ : down_; }
+  std::int32_t index_in_determinant(std::int32_t i) const { return i < spin_up_ ? i : i - spin_up_; }
+
+  const Molecule* molecule_;
+  std::int32_t spin_up_;
+  SlaterDeterminant up_, down_;
+  std::optional<jastrow::Evaluator> evaluator_;
+  RandomStream random_;
+  std::vector<double> positions_;
+  // The Jastrow gradient and Laplacian at the current configuration, valid while
+  // jastrow_current_.
+  std::vector<double> jastrow_gradient_, jastrow_laplacian_;
+  bool jastrow_current_ = false;
+  std::vector<double> determinant_gradient_, determinant_laplacian_;
+};
+
+}  // namespace qmc

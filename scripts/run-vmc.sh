@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds jastrow-vmc (release configuration) and runs it on an
+# example molecule of examples/vmc/NAME/: the determinants alone (determinants.toml),
+# then with the Jastrow factor (run.toml), each beside psi4's SCF energy.
+#   scripts/run-vmc.sh [NAME] [--threads T]      e.g. scripts/run-vmc.sh water
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+example=water
+options=()
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --threads) options+=(--threads "${2:?--threads needs a number}"); shift 2 ;;
+    *) example=$1; shift ;;
+  esac
+done
+directory="$root/examples/vmc/$example"
+if [[ ! -d "$directory" ]]; then
+  echo "run-vmc.sh: no example '$example' in examples/vmc/" >&2
+  exit 2
+fi
+"$root/scripts/install-deps.sh"
+build="$root/build/release"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target jastrow-vmc >/dev/null
+# psi4's SCF energy of the example's orbitals, as psi4 printed it (scf-energies.json).
+case $example in
+  water) key=h2o-cc-pvtz ;;
+  *) key=$example ;;
+esac
+scf=$(grep -o "\"$key\": *[-0-9.]*" "$root/tests/qmc/molecules/scf-energies.json" | sed 's/.*: *//' || true)
+[[ -n "$scf" ]] && echo "psi4's SCF energy: $scf hartree"
+cd "$directory"
+for run in determinants.toml run.toml; do
+  [[ -f $run ]] || continue
+  echo
+  echo "jastrow-vmc $run"
+  "$build/jastrow-vmc" "$run" "${options[@]}"
+done

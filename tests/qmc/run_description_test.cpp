@@ -1,0 +1,171 @@
+// The run description of jastrow-vmc: the keys and their defaults, paths relative to the
+// description's folder, and every refusal with its exact message.
+
+#include <gtest/gtest.h>
+
+#include <jastrow/error.hpp>
+
+#include "qmc/run/run_description.hpp"
+
+namespace {
+
+TEST(RunDescription, ReadsEveryKeyAndResolvesPathsAgainstItsFolder) {
+  const qmc::RunDescription run = qmc::parse_run_description(R"(orbitals = "h2o.molden"
+[jastrow]
+enabled = false
+coefficients = "../coefficients/jast_coeffs.txt"
+kappa = 1
+orders = { electron_nucleus = 4, electron_electron = 3, three_body = 0 }
+[sampling]
+walkers = 8
+warmup = 0
+blocks = 2
+steps_per_block = 7
+seed = 12345678901
+moves = "gaussian"
+step = 0.25
+acceptance = 0.6
+)",
+                                                             "runs/water/run.toml");
+  EXPECT_EQ(run.orbitals, "runs/water/h2o.molden");
+  EXPECT_FALSE(run.jastrow_enabled);
+  EXPECT_EQ(run.coefficients, "runs/coefficients/jast_coeffs.txt");
+  EXPECT_EQ(run.jastrow.kappa, 1.0);
+  EXPECT_EQ(run.jastrow.electron_nucleus_order, 4);
+  EXPECT_EQ(run.jastrow.electron_electron_order, 3);
+  EXPECT_EQ(run.jastrow.three_body_order, 0);
+  EXPECT_EQ(run.sampling.walkers, 8);
+  EXPECT_EQ(run.sampling.warmup, 0);
+  EXPECT_EQ(run.sampling.blocks, 2);
+  EXPECT_EQ(run.sampling.steps_per_block, 7);
+  EXPECT_EQ(run.sampling.seed, 12345678901u);
+  EXPECT_EQ(run.sampling.moves, qmc::MoveKind::gaussian);
+  EXPECT_EQ(run.sampling.step, 0.25);
+  EXPECT_EQ(run.sampling.acceptance, 0.6);
+}
+
+TEST(RunDescription, DefaultsAreThoseOfTheReadme) {
+  const qmc::RunDescription run = qmc::parse_run_description("orbitals = \"a.molden\"\n", "run.toml");
+  EXPECT_EQ(run.orbitals, "a.molden");
+  EXPECT_TRUE(run.jastrow_enabled);
+  EXPECT_FALSE(run.coefficients);
+  EXPECT_EQ(run.jastrow.kappa, 0.6);
+  EXPECT_EQ(run.jastrow.electron_nucleus_order, 5);
+  EXPECT_EQ(run.jastrow.electron_electron_order, 5);
+  EXPECT_EQ(run.jastrow.three_body_order, 5);
+  EXPECT_EQ(run.sampling.walkers, 60);
+  EXPECT_EQ(run.sampling.warmup, 200);
+  EXPECT_EQ(run.sampling.blocks, 100);
+  EXPECT_EQ(run.sampling.steps_per_block, 50);
+  EXPECT_EQ(run.sampling.seed, 1u);
+  EXPECT_EQ(run.sampling.moves, qmc::MoveKind::drift);
+  EXPECT_EQ(run.sampling.step, 0.1);
+  EXPECT_EQ(run.sampling.acceptance, 0.8);
+}
+
+struct Refusal {
+  const char* text;
+  const char* message;
+};
+
+class RefusedRunDescription : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedRunDescription, SaysWhatWasExpectedAndFoundAtItsLine) {
+  try {
+    qmc::parse_run_description(GetParam().text, "run.toml");
+    FAIL() << "accepted:\n" << GetParam().text;
+  } catch (const jastrow::InputError& error) {
+    EXPECT_STREQ(error.what(), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryRefusal, RefusedRunDescription,
+    ::testing::Values(
+        Refusal{"", "run.toml: expected the key orbitals (the Molden file of the run), found no such key"},
+        Refusal{"[sampling]\nwalkers = 4\n",
+                "run.toml: expected the key orbitals (the Molden file of the run), found no such key"},
+        Refusal{"orbitals = 3\n", "run.toml:1: expected orbitals as the path of a Molden file, found the integer 3"},
+        Refusal{"orbitals = \"\"\n", "run.toml:1: expected orbitals as the path of a Molden file, found an empty string"},
+        Refusal{"orbitals = \"a\"\norbital = \"b\"\n",
+                "run.toml:2: expected a key of the run description (orbitals, [jastrow], [sampling]), found the key "
+                "'orbital'"},
+        Refusal{"orbitals = \"a\"\n[sample]\n",
+                "run.toml:2: expected a key of the run description (orbitals, [jastrow], [sampling]), found the "
+                "table 'sample'"},
+        Refusal{"orbitals = \"a\"\njastrow = 1\n", "run.toml:2: expected jastrow as a table, found the integer 1"},
+        Refusal{"orbitals = \"a\"\n[jastrow]\nenabled = \"yes\"\n",
+                "run.toml:3: expected jastrow.enabled as a boolean, found the string 'yes'"},
+        Refusal{"orbitals = \"a\"\n[jastrow]\ncoefficients = 1.5\n",
+                "run.toml:3: expected jastrow.coefficients as the path of a coefficient file, found the real 1.5"},
+        Refusal{"orbitals = \"a\"\n[jastrow]\nkappa = 0\n",
+                "run.toml:3: expected jastrow.kappa as a finite number > 0, found the integer 0"},
+        Refusal{"orbitals = \"a\"\n[jastrow]\nkappa = -0.5\n",
+                "run.toml:3: expected jastrow.kappa as a finite number > 0, found the real -0.5"},
+        Refusal{"orbitals = \"a\"\n[jastrow]\nkappa = inf\n",
+                "run.toml:3: expected jastrow.kappa as a finite number > 0, found the real inf"},
+        Refusal{"orbitals = \"a\"\n[jastrow]\nkappa = nan\n",
+                "run.toml:3: expected jastrow.kappa as a finite number > 0, found the real nan"},
+        Refusal{"orbitals = \"a\"\n[jastrow]\nkapa = 0.6\n",
+                "run.toml:3: expected a key of [jastrow] (enabled, coefficients, kappa, orders), found the key 'kapa'"},
+        Refusal{"orbitals = \"a\"\n[jastrow]\norders = 5\n",
+                "run.toml:3: expected jastrow.orders as a table of the expansion orders, found the integer 5"},
+        Refusal{"orbitals = \"a\"\n[jastrow]\norders = { electron_nucleus = 0 }\n",
+                "run.toml:3: expected jastrow.orders.electron_nucleus as an integer >= 1, found the integer 0"},
+        Refusal{"orbitals = \"a\"\n[jastrow]\norders = { electron_electron = 2.0 }\n",
+                "run.toml:3: expected jastrow.orders.electron_electron as an integer >= 1, found the real 2"},
+        Refusal{"orbitals = \"a\"\n[jastrow.orders]\nthree_body = -1\n",
+                "run.toml:3: expected jastrow.orders.three_body as an integer >= 0, found the integer -1"},
+        Refusal{"orbitals = \"a\"\n[jastrow.orders]\nfour_body = 1\n",
+                "run.toml:3: expected a key of [jastrow.orders] (electron_nucleus, electron_electron, three_body), "
+                "found the key 'four_body'"},
+        Refusal{"orbitals = \"a\"\nsampling = []\n", "run.toml:2: expected sampling as a table, found an empty array"},
+        Refusal{"orbitals = \"a\"\n[sampling]\nwalkers = 0\n",
+                "run.toml:3: expected sampling.walkers as an integer >= 1, found the integer 0"},
+        Refusal{"orbitals = \"a\"\n[sampling]\nwalkers = 3000000000\n",
+                "run.toml:3: expected sampling.walkers as an integer from 1 to 2147483647, found the integer "
+                "3000000000"},
+        Refusal{"orbitals = \"a\"\n[sampling]\nwarmup = -1\n",
+                "run.toml:3: expected sampling.warmup as an integer >= 0, found the integer -1"},
+        Refusal{"orbitals = \"a\"\n[sampling]\nblocks = 1\n",
+                "run.toml:3: expected sampling.blocks as an integer >= 2, found the integer 1"},
+        Refusal{"orbitals = \"a\"\n[sampling]\nsteps_per_block = \"50\"\n",
+                "run.toml:3: expected sampling.steps_per_block as an integer >= 1, found the string '50'"},
+        Refusal{"orbitals = \"a\"\n[sampling]\nseed = -3\n",
+                "run.toml:3: expected sampling.seed as an integer >= 0, found the integer -3"},
+        Refusal{"orbitals = \"a\"\n[sampling]\nmoves = \"metropolis\"\n",
+                "run.toml:3: expected sampling.moves as \"drift\" or \"gaussian\", found the string 'metropolis'"},
+        Refusal{"orbitals = \"a\"\n[sampling]\nstep = 0.0\n",
+                "run.toml:3: expected sampling.step as a finite number > 0, found the real 0"},
+        Refusal{"orbitals = \"a\"\n[sampling]\nacceptance = 1\n",
+                "run.toml:3: expected sampling.acceptance as a number between 0 and 1 (both excluded), found the "
+                "integer 1"},
+        Refusal{"orbitals = \"a\"\n[sampling]\nthreads = 4\n",
+                "run.toml:3: expected a key of [sampling] (walkers, warmup, blocks, steps_per_block, seed, moves, "
+                "step, acceptance), found the key 'threads'"},
+        // The first problem in the file is the one reported, whatever the order of the keys.
+        Refusal{"orbitals = \"a\"\n[sampling]\nwalkers = 0\nblocks = 0\n",
+                "run.toml:3: expected sampling.walkers as an integer >= 1, found the integer 0"},
+        Refusal{"orbitals = \"a\"\n[sampling\n",
+                "run.toml:2: expected a TOML document, found a syntax error (Error while parsing table header: "
+                "expected ']', saw '\\n')"},
+        Refusal{"orbitals = \"a\xe9\"\n",
+                "run.toml:1: expected a TOML document, found a syntax error (Encountered invalid utf-8 sequence)"}));
+
+TEST(RunDescription, RefusesAMissingFileAndADirectory) {
+  try {
+    qmc::read_run_description("no-such-run.toml");
+    FAIL();
+  } catch (const jastrow::InputError& error) {
+    EXPECT_STREQ(error.what(),
+                 "no-such-run.toml: expected a readable run description, found no such file (No such file or directory)");
+  }
+  try {
+    qmc::read_run_description(".");
+    FAIL();
+  } catch (const jastrow::InputError& error) {
+    EXPECT_STREQ(error.what(), ".: expected a readable run description, found a directory");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// jastrow-vmc as a user runs it: usage errors (exit 2, one line), input errors (exit 1,
+// one line naming the file and line), and a short run's summary, progress and JSON, the
+// same on any number of threads.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "molecule_files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string contents(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// A folder of its own for each test, with the given files.
+class ProgramFolder {
+ public:
+  explicit ProgramFolder(const std::map<std::string, std::string>& files) {
+    path_ = fs::temp_directory_path() / ("jastrow-vmc-test-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    for (const auto& [name, text] : files) std::ofstream(path_ / name) << text;
+  }
+  ~ProgramFolder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+  ProgramRun run(const std::string& arguments) const {
+    const std::string command = "cd '" + path_.string() + "' && '" JASTROW_VMC_PATH "' " + arguments +
+                                " > out.txt 2> err.txt";
+    ProgramRun r;
+    const int status = std::system(command.c_str());
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = contents(path_ / "out.txt");
+    r.err = contents(path_ / "err.txt");
+    return r;
+  }
+
+ private:
+  fs::path path_;
+};
+
+const std::string kLithium = "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
+                             "\"\n[sampling]\nwalkers = 6\nwarmup = 20\nblocks = 20\nsteps_per_block = 5\n";
+
+struct Refusal {
+  const char* arguments;
+  int status;
+  const char* message;
+};
+
+TEST(VmcProgram, RefusesBadArgumentsAndInputWithOneLine) {
+  ProgramFolder folder({{"run.toml", kLithium},
+                        {"missing.toml", "orbitals = \"none.molden\"\n"},
+                        {"bad.toml", "orbitals = \"a.molden\"\n[sampling]\nwalkers = -2\n"},
+                        {"cusp.toml", kLithium + "[jastrow]\ncoefficients = \"c.txt\"\n"
+                                                 "orders = { electron_nucleus = 1, electron_electron = 1, three_body = 0 }\n"},
+                        {"c.txt", "-2.5 0\n0.5 0\n"}});
+  const Refusal refusals[] = {
+      {"", 2, "jastrow-vmc: expected the run description RUN.toml (see --help)\n"},
+      {"run.toml --threads", 2, "jastrow-vmc: option '--threads' needs a value (see --help)\n"},
+      {"run.toml --threads 0", 2, "jastrow-vmc: option '--threads' needs a whole number from 1 to 4096, found '0'\n"},
+      {"run.toml --threads 2x", 2, "jastrow-vmc: option '--threads' needs a whole number from 1 to 4096, found '2x'\n"},
+      {"run.toml --fast", 2, "jastrow-vmc: unexpected argument '--fast' (see --help)\n"},
+      {"run.toml other.toml", 2, "jastrow-vmc: unexpected argument 'other.toml' (see --help)\n"},
+      {"none.toml", 1, "jastrow-vmc: none.toml: expected a readable run description, found no such file (No such file "
+                       "or directory)\n"},
+      {"bad.toml", 1, "jastrow-vmc: bad.toml:3: expected sampling.walkers as an integer >= 1, found the integer -2\n"},
+      {"missing.toml", 1, "jastrow-vmc: none.molden: expected a readable Molden file, found no such file (No such file "
+                          "or directory)\n"},
+      {"cusp.toml", 1, "jastrow-vmc: c.txt: expected electron-nucleus coefficient 1 of nucleus type 1 (Li) = -3 (a "
+                       "cusp, held fixed), found -2.5\n"},
+      {"run.toml --json /no/such/folder/r.json", 1,
+       "jastrow-vmc: /no/such/folder/r.json: expected a file the results can be written to, found one that cannot be "
+       "opened\n"},
+  };
+  for (const Refusal& refusal : refusals) {
+    const ProgramRun r = folder.run(refusal.arguments);
+    EXPECT_EQ(r.status, refusal.status) << refusal.arguments;
+    EXPECT_EQ(r.err, refusal.message) << refusal.arguments;
+    EXPECT_EQ(r.out, "") << refusal.arguments;
+  }
+}
+
+TEST(VmcProgram, ReportsTheRunOnStandardOutputItsProgressOnStandardErrorAndJson) {
+  ProgramFolder folder({{"run.toml", kLithium}});
+  const ProgramRun one = folder.run("run.toml --threads 1 --json one.json");
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_TRUE(std::regex_search(one.out, std::regex("\nenergy: +-?[0-9]+\\.[0-9]+ \\+/- [0-9]+\\.[0-9]+ hartree( \\(.*\\))?\n")));
+  EXPECT_NE(one.out.find("samples:     600 (6 walkers x 20 blocks x 5 steps, after 20 steps of warm-up)"),
+            std::string::npos);
+  // The end of the warm-up and every tenth of the blocks.
+  std::size_t lines = 0;
+  for (char c : one.err) lines += c == '\n';
+  EXPECT_EQ(lines, 11u) << one.err;
+  const std::string json = contents(folder.path() / "one.json");
+  for (const char* key : {"\"energy\": ", "\"energy_error\": ", "\"variance\": ", "\"acceptance\": ",
+                          "\"samples\": ", "\"seconds\": "})
+    EXPECT_NE(json.find(key), std::string::npos) << key;
+  EXPECT_NE(json.find("\"samples\": 600,"), std::string::npos);
+  // The same numbers on three threads: only the time may differ.
+  const ProgramRun three = folder.run("run.toml --threads 3 --json three.json");
+  ASSERT_EQ(three.status, 0) << three.err;
+  const std::regex seconds("\"seconds\": [0-9.]+|\"threads\": [0-9]+");
+  EXPECT_EQ(std::regex_replace(contents(folder.path() / "three.json"), seconds, ""), std::regex_replace(json, seconds, ""));
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// With the Jastrow factor off, the VMC energy of an SCF wave function is that SCF's
+// energy: for each psi4-made Molden file, the energy psi4 printed (scf-energies.json)
+// within three error bars of a short run.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "molecule_files.hpp"
+#include "qmc/molden/read_molden.hpp"
+#include "qmc/sampler/thread_count.hpp"
+#include "qmc/sampler/vmc.hpp"
+
+namespace {
+
+/// psi4's SCF energy of the molecule of that name, from scf-energies.json.
+double scf_energy(const std::string& name) {
+  std::ifstream in(std::string(QMC_MOLECULES_DIR) + "/scf-energies.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::smatch match;
+  const std::string json = text.str();
+  EXPECT_TRUE(std::regex_search(json, match, std::regex("\"" + name + "\": *(-?[0-9.]+)"))) << name;
+  return std::stod(match[1]);
+}
+
+class ScfEnergy : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ScfEnergy, IsTheVmcEnergyOfTheDeterminantsWithinThreeErrorBars) {
+  const std::string name = GetParam();
+  const qmc::Molecule molecule = qmc::read_molden(qmc_testing::molden_path(name));
+  qmc::SamplingSettings s;
+  s.walkers = 40;
+  s.warmup = 300;
+  s.blocks = 100;
+  s.steps_per_block = 50;
+  s.seed = 17;
+  // Without the Jastrow factor the orbitals have no cusp, E_L has tails like -Z/r at the
+  // nuclei, and plain Gaussian moves gave the smaller error bars for the same samples.
+  s.moves = qmc::MoveKind::gaussian;
+  s.acceptance = 0.5;
+  s.step = 0.3;
+  s.threads = qmc::available_cores();
+  const qmc::VmcResult r = qmc::run_vmc(molecule, nullptr, s);
+  const double expected = scf_energy(name);
+  EXPECT_NEAR(r.energy, expected, 3 * r.energy_error) << name << ": " << r.energy << " +/- " << r.energy_error;
+  std::printf("%s: %.4f +/- %.4f, psi4 %.4f\n", name.c_str(), r.energy, r.energy_error, expected);
+  // A bar that says something: under half a percent of the energy. (Its size varies from
+  // run to run more than a bar's usually does: without a cusp, E_L goes like -Z/r at each
+  // nucleus, and the rare samples close to one dominate the variance.)
+  EXPECT_LT(r.energy_error, 0.005 * std::abs(expected)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Psi4Molecules, ScfEnergy, ::testing::ValuesIn(qmc_testing::molecule_names()),
+                         [](const ::testing::TestParamInfo<std::string>& name_info) {
+                           std::string n = name_info.param;
+                           for (char& c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
+
+}  // namespace
