@@ -10,7 +10,7 @@
 // nucleus) then takes a_1 = -Z of the nucleus's element, Kato's cusp d ln Psi / dr = -Z for
 // every orbital at once. (Measured, that is much the worse: the orbitals already have the
 // 1s shape, and exp(-Z x(r)) on top of them squeezes the density; water in cc-pVTZ goes
-// from -76.07 hartree for the determinants alone to +94.9.) The electron-electron term
+// from -76.06 hartree for the determinants alone to +94.1.) The electron-electron term
 // supplies the electron-electron cusps: its slope is spin_fact b_1, spin_fact 1 for
 // opposite spins and 1/2 for equal spins, so b_1 = 1/2 gives 1/2 and 1/4.
 
