@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds jastrow-vmc (release configuration) and runs it on an
-# example molecule of examples/vmc/NAME/: the determinants alone (determinants.toml),
-# then with the Jastrow factor (run.toml), each beside psi4's SCF energy.
+# example molecule of examples/vmc/NAME/: the determinants alone with the orbitals as
+# written (determinants-uncorrected.toml) and corrected near each nucleus
+# (determinants.toml), then with the Jastrow factor (run.toml), beside psi4's SCF energy;
+# the descriptions an example lacks are skipped.
 #   scripts/run-vmc.sh [NAME] [--threads T]      e.g. scripts/run-vmc.sh water
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +32,7 @@ esac
 scf=$(grep -o "\"$key\": *[-0-9.]*" "$root/tests/qmc/molecules/scf-energies.json" | sed 's/.*: *//' || true)
 [[ -n "$scf" ]] && echo "psi4's SCF energy: $scf hartree"
 cd "$directory"
-for run in determinants.toml run.toml; do
+for run in determinants-uncorrected.toml determinants.toml run.toml; do
   [[ -f $run ]] || continue
   echo
   echo "jastrow-vmc $run"
