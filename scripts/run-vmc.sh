@@ -7,6 +7,7 @@
 #   scripts/run-vmc.sh [NAME] [--threads T]      e.g. scripts/run-vmc.sh water
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/lib/build-folder.sh"
 example=water
 options=()
 while [[ $# -gt 0 ]]; do
@@ -20,10 +21,13 @@ if [[ ! -d "$directory" ]]; then
   echo "run-vmc.sh: no example '$example' in examples/vmc/" >&2
   exit 2
 fi
-"$root/scripts/install-deps.sh"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target jastrow-vmc >/dev/null
+"$root/scripts/install-deps.sh" build
+build="$build_root/release"
+lock_build_folder "$build"
+configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
+  -DJASTROW_BUILD_BENCHMARKS=OFF
+run_build "$build" "jastrow-vmc" "about a minute" jastrow-vmc
+unlock_build_folder
 # psi4's SCF energy of the example's orbitals, as psi4 printed it (scf-energies.json).
 case $example in
   water) key=h2o-cc-pvtz ;;

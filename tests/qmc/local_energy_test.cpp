@@ -68,7 +68,7 @@ TEST_P(LocalEnergy, AgreesWithFiniteDifferencesOfLnPsi) {
 
 // Lithium hydride in 6-31G*, corrected: one electron of each spin inside each nucleus's
 // sphere, where the corrected orbitals' derivatives count.
-TEST_P(LocalEnergy, AgreesWithFiniteDifferencesInsideTheCorrectedOrbitalsSpheres) {
+TEST_P(LocalEnergy, AgreesWithDifferencesInsideTheCuspSpheres) {
   const bool jastrow_on = GetParam();
   const qmc::Molecule m = qmc::cusp_corrected(qmc::read_molden(qmc_testing::molden_path("lih-6-31gs-cartesian")));
   const auto& spheres = static_cast<const qmc::CuspCorrectedOrbitals&>(*m.up);
