@@ -14,10 +14,10 @@
 
 #include <jastrow/jastrow.hpp>
 
-#include "qmc/molden/read_molden.hpp"
 #include "qmc/optimiser/run_optimisation.hpp"
 #include "qmc/run/run_description.hpp"
 #include "qmc/run/run_jastrow.hpp"
+#include "qmc/run/run_molecule.hpp"
 #include "qmc/run/vmc_report.hpp"
 #include "qmc/sampler/thread_count.hpp"
 #include "qmc/sampler/vmc.hpp"
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   if (const std::string problem = parse(argc, argv, arguments); !problem.empty()) return fail(kExitUsage, problem);
   try {
     const qmc::RunDescription run = qmc::read_run_description(arguments.run);
-    const qmc::Molecule molecule = qmc::read_molden(run.orbitals);
+    const qmc::Molecule molecule = qmc::run_molecule(run);
     qmc::RunJastrow jastrow = qmc::run_jastrow(molecule, run);
     std::FILE* json = nullptr;
     if (arguments.json != nullptr && (json = std::fopen(arguments.json, "w")) == nullptr)

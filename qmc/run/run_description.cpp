@@ -271,6 +271,8 @@ RunDescription parse_run_description(const std::string& text, const std::string&
   for (const auto& [key, value] : document) {
     if (key == "orbitals")
       reading.path(value, "orbitals as the path of a Molden file", folder, run.orbitals);
+    else if (key == "cusp_correction")
+      reading.boolean(value, "cusp_correction as a boolean", run.cusp_correction);
     else if (key == "jastrow")
       read_jastrow(reading, value, folder, run);
     else if (key == "sampling")
@@ -278,7 +280,8 @@ RunDescription parse_run_description(const std::string& text, const std::string&
     else if (key == "optimise")
       read_optimise(reading, value, folder, run.optimise.emplace());
     else
-      reading.unknown_key(key, value, "a key of the run description (orbitals, [jastrow], [sampling], [optimise])");
+      reading.unknown_key(key, value,
+                          "a key of the run description (orbitals, cusp_correction, [jastrow], [sampling], [optimise])");
   }
   if (run.optimise && !run.jastrow_enabled)
     reading.problem(document["optimise"].node()->source(),

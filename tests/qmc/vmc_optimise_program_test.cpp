@@ -19,7 +19,8 @@
 
 #include "coalescence_slope.hpp"
 #include "program_folder.hpp"
-#include "qmc/molden/read_molden.hpp"
+#include "qmc/run/run_description.hpp"
+#include "qmc/run/run_molecule.hpp"
 #include "qmc/wavefunction/jastrow_factor.hpp"
 
 namespace {
@@ -29,7 +30,6 @@ using qmc_testing::ProgramFolder;
 using qmc_testing::ProgramRun;
 
 const std::string kHelium = std::string(QMC_EXAMPLES_DIR) + "/helium/helium.molden";
-const qmc::JastrowShape kShape{0.6, 3, 3, 3};
 
 /// Helium with a small Jastrow factor (`jastrow`: more of its keys) and a short sampling,
 /// then `rest`.
@@ -135,8 +135,11 @@ TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesCoefficientsThatALaterRunR
   // The cusps of the optimised coefficients: the slope of J at each electron's
   // coalescence with the nucleus and with the other electron is that of the cusp
   // coefficients alone, and the optimisation moved the three-body coefficients.
-  const qmc::Molecule helium = qmc::read_molden(kHelium);
-  const jastrow::Description description = qmc::jastrow_description(helium, kShape);
+  // The molecule as the run made it (its orbitals corrected near the nucleus or not).
+  const qmc::RunDescription again_run_description =
+      qmc::read_run_description((folder.path() / "again.toml").string());
+  const qmc::Molecule helium = qmc::run_molecule(again_run_description);
+  const jastrow::Description description = qmc::jastrow_description(helium, again_run_description.jastrow);
   const std::vector<double> c = jastrow::read_coefficients((folder.path() / "he.txt").string(), description);
   const std::vector<qmc::CuspCoefficient> cusps = qmc::cusp_coefficients(helium, description);
   ASSERT_EQ(cusps.size(), 2u);
@@ -150,7 +153,7 @@ TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesCoefficientsThatALaterRunR
   jastrow::Evaluator evaluator(system);
   const std::vector<double> electrons{0.3, -0.4, 0.5, -0.2, 0.6, 0.1};
   const std::array<double, 3> u{0.48, -0.6, 0.64};
-  // A step of 1e-8 bohr: the electron-nucleus term's a_2 of about 8 Z curves it steeply.
+  // A step of 1e-8 bohr: a large denominator coefficient curves a pair term steeply.
   const double h = 1e-8;
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_NEAR(qmc_testing::kink(evaluator, electrons, i, {0.0, 0.0, 0.0}, u, h), cusps[0].value, 1e-10) << i;

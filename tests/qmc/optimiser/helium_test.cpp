@@ -142,7 +142,7 @@ TEST(Helium, EnergyGradientIsTheDerivativeOfTheReweightedEnergy) {
   }
 }
 
-TEST(Helium, AnOptimisationLowersTheEnergyAndTheVarianceAndStaysAboveTheExactEnergy) {
+TEST(Helium, OptimisingLowersEnergyAndVarianceAndStaysAboveTheExactEnergy) {
   HeliumSampler sampler;
   qmc::OptimisationSettings settings;
   settings.iterations = 4;

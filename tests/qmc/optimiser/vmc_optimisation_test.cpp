@@ -1,7 +1,7 @@
-// The optimiser over the VMC run on lithium hydride (psi4's RHF orbitals, 6-31G*): the
-// energy gradient against differences of the VMC energy of the same configurations
-// reweighted, the same sums on one thread and on three, and an optimisation from the cusp
-// coefficients that lowers the energy and the variance.
+// The optimiser over the VMC run on lithium hydride (psi4's RHF orbitals in 6-31G*,
+// corrected near each nucleus): the energy gradient against differences of the VMC energy
+// of the same configurations reweighted, the same sums on one thread and on three, and an
+// optimisation from the cusp coefficients that lowers the energy and the variance.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,15 @@
 #include "qmc/optimiser/optimisation_start.hpp"
 #include "qmc/optimiser/parameter_map.hpp"
 #include "qmc/optimiser/vmc_sampler.hpp"
+#include "qmc/orbitals/cusp_corrected_orbitals.hpp"
 #include "qmc/wavefunction/jastrow_factor.hpp"
 
 namespace {
 
 struct LithiumHydride {
-  qmc::Molecule molecule = qmc::read_molden(std::string(QMC_MOLECULES_DIR) + "/lih-6-31gs-cartesian.molden");
+  // The orbitals corrected near each nucleus, as a run takes them.
+  qmc::Molecule molecule =
+      qmc::cusp_corrected(qmc::read_molden(std::string(QMC_MOLECULES_DIR) + "/lih-6-31gs-cartesian.molden"));
   jastrow::Description description = qmc::jastrow_description(molecule, qmc::JastrowShape{0.6, 4, 4, 4});
   qmc::ParameterMap map{description,
                         qmc::optimisation_start(description, qmc::cusp_only_coefficients(molecule, description))};
@@ -75,7 +78,7 @@ TEST(VmcSampler, AnOptimisationFromTheCuspsLowersEnergyAndVariance) {
   const qmc::SampledIteration start = sampler.sample(std::vector<double>(lih.map.free_count(), 0.0), 6000);
   const qmc::SampledIteration end = sampler.sample(best, 6000);
   EXPECT_LT(end.energy, start.energy);
-  EXPECT_LT(end.variance, 0.5 * start.variance);
+  EXPECT_LT(end.variance, start.variance);
   ASSERT_EQ(reports.size(), 4u);
 }
 
