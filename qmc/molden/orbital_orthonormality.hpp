@@ -8,27 +8,27 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
-#include <vector>
 
 #include "qmc/molden/molden_file.hpp"
+#include "qmc/orbitals/gaussian_basis.hpp"
 
 namespace qmc {
 
 /// The largest deviation of an element of C^T S C from the identity that is accepted.
-/// Rounding stays far below it: psi4 and NWChem write coefficients with 10 or more
-/// significant digits (about 1e-10 in the overlaps), and even a writer that keeps 6
-/// decimals moves an overlap of some hundred functions by about 1e-5. A wrong
-/// normalisation convention or a wrong shell form moves them by 1e-2 and more.
+/// Rounding stays far below it: psi4's and NWChem's files, with 10 and more significant
+/// digits, are within 1e-10 of the identity, and anthracene's orbitals in cc-pVDZ (246
+/// functions) rounded to 6 decimals within 4e-6. The wrong conventions that the tests hold
+/// move them by 1e-3 and more (1.2e-3 NWChem's unnormalised primitives on the diagonal, 0.4
+/// off it).
 inline constexpr double kOrthonormalityTolerance = 1e-4;
 
 /// Throws jastrow::InputError "FILE:LINE: expected orthonormal occupied orbitals, found
 /// the overlap of orbitals P and Q (SPIN) = VALUE" (or "of orbital Q with itself") for the
-/// first orbital Q, in the order given, whose overlap with itself or an earlier one is off
-/// by more than the tolerance, naming its largest deviation; LINE is where orbital Q starts
-/// in [MO]. orbitals: indices into file.orbitals; overlaps: the basis's n x n overlap
-/// matrix (qmc/orbitals/basis_overlaps.hpp); spin: "alpha" or "beta", as messages say.
-void check_orthonormal(const MoldenFile& file, const std::vector<double>& overlaps,
-                       std::span<const std::int32_t> orbitals, std::string_view spin);
+/// first orbital Q of a spin, in the order given, whose overlap with itself or with an
+/// earlier one is off by more than the tolerance, naming its largest deviation; LINE is
+/// where orbital Q starts in [MO], SPIN alpha or beta. alpha, beta: the occupied orbitals
+/// of each spin as indices into file.orbitals; basis: the file's.
+void check_orthonormal(const MoldenFile& file, const GaussianBasis& basis, std::span<const std::int32_t> alpha,
+                       std::span<const std::int32_t> beta);
 
 }  // namespace qmc

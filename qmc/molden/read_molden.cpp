@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "qmc/molden/orbital_orthonormality.hpp"
-#include "qmc/orbitals/basis_overlaps.hpp"
 #include "qmc/orbitals/molecular_orbitals.hpp"
 
 namespace qmc {
@@ -53,11 +52,9 @@ Molecule molecule_of(const MoldenFile& file) {
     throw jastrow::InputError(file.file_name + ":" + std::to_string(file.mo_line) +
                               ": expected an occupied orbital in [MO], found none");
 
-  // A restricted file's spin-down orbitals are among its spin-up ones.
+  // A restricted file's spin-down orbitals are among its spin-up ones (beta is empty).
   const auto basis = std::make_shared<const GaussianBasis>(file.basis());
-  const std::vector<double> overlaps = basis_overlaps(*basis);
-  check_orthonormal(file, overlaps, alpha, "alpha");
-  check_orthonormal(file, overlaps, beta, "beta");
+  check_orthonormal(file, *basis, alpha, beta);
 
   if (down.size() > up.size()) std::swap(up, down);
   Molecule molecule;

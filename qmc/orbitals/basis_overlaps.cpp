@@ -37,9 +37,8 @@ AxisOverlaps axis_overlaps(std::int32_t li, std::int32_t lj, double p, double pa
 
 }  // namespace
 
-std::vector<double> basis_overlaps(const GaussianBasis& basis) {
-  const auto n = static_cast<std::size_t>(basis.size());
-  std::vector<double> overlaps(n * n, 0.0);
+void for_each_overlap_block(const GaussianBasis& basis, const std::function<void(const OverlapBlock&)>& block) {
+  std::vector<double> monomial_overlaps, function_overlaps;
   for (std::int32_t s = 0; s < basis.shell_count(); ++s) {
     const AngularFunctions& angular_s = basis.shell_angular(s);
     const std::array<double, 3>& a = basis.shell_centre(s);
@@ -51,7 +50,7 @@ std::vector<double> basis_overlaps(const GaussianBasis& basis) {
 
       // The overlaps of the two shells' cartesian monomials times R(r), over pairs of primitives.
       const std::size_t ms = angular_s.monomials.size(), mt = angular_t.monomials.size();
-      std::vector<double> monomial_overlaps(ms * mt, 0.0);
+      monomial_overlaps.assign(ms * mt, 0.0);
       for (std::int32_t i = 0; i < basis.primitive_count(s); ++i)
         for (std::int32_t j = 0; j < basis.primitive_count(t); ++j) {
           const double alpha = basis.primitive_exponent(s, i), beta = basis.primitive_exponent(t, j);
@@ -71,23 +70,70 @@ std::vector<double> basis_overlaps(const GaussianBasis& basis) {
             }
           }
         }
+      const auto fs = static_cast<std::size_t>(angular_s.count()), ft = static_cast<std::size_t>(angular_t.count());
+      OverlapBlock placed{s == t, static_cast<std::size_t>(basis.first_function(s)), fs,
+                          static_cast<std::size_t>(basis.first_function(t)), ft, monomial_overlaps};
+      if (!angular_s.spherical && !angular_t.spherical) {  // the functions are the monomials
+        block(placed);
+        continue;
+      }
 
       // The functions' overlaps through each shell's combination of its monomials.
-      const auto first_s = static_cast<std::size_t>(basis.first_function(s));
-      const auto first_t = static_cast<std::size_t>(basis.first_function(t));
-      for (std::size_t f = 0; f < static_cast<std::size_t>(angular_s.count()); ++f)
-        for (std::size_t g = 0; g < static_cast<std::size_t>(angular_t.count()); ++g) {
+      function_overlaps.assign(fs * ft, 0.0);
+      for (std::size_t f = 0; f < fs; ++f)
+        for (std::size_t g = 0; g < ft; ++g) {
           double sum = 0;
           for (std::size_t m = 0; m < ms; ++m) {
             const double tf = angular_s.coefficients[f][m];
             if (tf == 0) continue;
             for (std::size_t q = 0; q < mt; ++q) sum += tf * monomial_overlaps[m * mt + q] * angular_t.coefficients[g][q];
           }
-          overlaps[(first_s + f) * n + first_t + g] = sum;
-          overlaps[(first_t + g) * n + first_s + f] = sum;
+          function_overlaps[f * ft + g] = sum;
         }
+      placed.values = function_overlaps;
+      block(placed);
     }
   }
+}
+
+std::vector<double> basis_overlaps(const GaussianBasis& basis) {
+  const auto n = static_cast<std::size_t>(basis.size());
+  std::vector<double> overlaps(n * n, 0.0);
+  for_each_overlap_block(basis, [&](const OverlapBlock& block) {
+    for (std::size_t f = 0; f < block.rows; ++f)
+      for (std::size_t g = 0; g < block.columns; ++g) {
+        const double value = block.values[f * block.columns + g];
+        overlaps[(block.first_row + f) * n + block.first_column + g] = value;
+        overlaps[(block.first_column + g) * n + block.first_row + f] = value;
+      }
+  });
+  return overlaps;
+}
+
+std::vector<double> orbital_overlaps(const GaussianBasis& basis, std::span<const std::vector<double>* const> orbitals) {
+  const auto n = static_cast<std::size_t>(basis.size());
+  const std::size_t count = orbitals.size();
+  // S C: sc[k * n + f] = sum_g S_fg C_k[g], a block and its mirror at a time.
+  std::vector<double> sc(count * n, 0.0);
+  for_each_overlap_block(basis, [&](const OverlapBlock& block) {
+    for (std::size_t k = 0; k < count; ++k) {
+      const double* c = orbitals[k]->data();
+      double* row = sc.data() + k * n;
+      for (std::size_t f = 0; f < block.rows; ++f)
+        for (std::size_t g = 0; g < block.columns; ++g) {
+          const double value = block.values[f * block.columns + g];
+          row[block.first_row + f] += value * c[block.first_column + g];
+          if (!block.diagonal) row[block.first_column + g] += value * c[block.first_row + f];
+        }
+    }
+  });
+  std::vector<double> overlaps(count * count, 0.0);
+  for (std::size_t p = 0; p < count; ++p)
+    for (std::size_t q = 0; q < count; ++q) {
+      double sum = 0;
+      for (std::size_t f = 0; f < n; ++f) sum += (*orbitals[p])[f] * sc[q * n + f];
+      overlaps[p * count + q] = sum;
+    }
   return overlaps;
 }
 

@@ -15,14 +15,33 @@
 //   S_x(i + 1, j) = (P_x - A_x) S_x(i, j) + (i S_x(i - 1, j) + j S_x(i, j - 1)) / (2p)
 //   S_x(i, j + 1) = (P_x - B_x) S_x(i, j) + (i S_x(i - 1, j) + j S_x(i, j - 1)) / (2p).
 
+#include <cstddef>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "qmc/orbitals/gaussian_basis.hpp"
 
 namespace qmc {
 
+/// The overlaps of the functions of two shells s <= t: values[f * columns + g] that of
+/// function first_row + f (of s) and function first_column + g (of t).
+struct OverlapBlock {
+  bool diagonal;  ///< s == t
+  std::size_t first_row, rows, first_column, columns;
+  std::span<const double> values;
+};
+
+/// Calls block once for every pair of shells s <= t.
+void for_each_overlap_block(const GaussianBasis& basis, const std::function<void(const OverlapBlock&)>& block);
+
 /// The overlap matrix of the basis's n functions, S[f * n + g], symmetric; 1 on the
 /// diagonal for every function the basis makes a unit function.
 std::vector<double> basis_overlaps(const GaussianBasis& basis);
+
+/// The overlaps C^T S C of the orbitals phi_k = sum_f orbitals[k][f] chi_f (each row
+/// basis.size() coefficients), [p * N + q] for N orbitals, from S C built block by block:
+/// the n x n matrix S is never held.
+std::vector<double> orbital_overlaps(const GaussianBasis& basis, std::span<const std::vector<double>* const> orbitals);
 
 }  // namespace qmc

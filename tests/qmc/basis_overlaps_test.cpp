@@ -1,6 +1,7 @@
 // The analytic overlaps of the basis functions: each function's norm as the basis makes
-// it, and every overlap of two functions against Becke-grid integrals of their products,
-// for a cartesian and a spherical basis over several centres.
+// it, every overlap of two functions against Becke-grid integrals of their products, for a
+// cartesian and a spherical basis over several centres, and the orbitals' overlaps made
+// from them without the whole matrix.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,29 @@ TEST(BasisOverlaps, AgreeWithTheGridsIntegrals) {
       for (std::size_t g = 0; g <= f; ++g) {
         EXPECT_NEAR(analytic[f * n + g], numerical[f * n + g], 1e-6) << "functions " << f << " and " << g;
         EXPECT_EQ(analytic[f * n + g], analytic[g * n + f]);
+      }
+  }
+}
+
+// The orbitals' overlaps made block by block are C^T S C of the whole matrix, for
+// coefficients that mix every function (spherical and cartesian shells, one centre and three).
+TEST(BasisOverlaps, OrbitalOverlapsAreThoseOfTheWholeMatrix) {
+  for (const std::string name : {"h2o-cc-pvtz", "ne-cc-pvqz-cartesian"}) {
+    SCOPED_TRACE(name);
+    const qmc::GaussianBasis basis(qmc::read_molden_file(qmc_testing::molden_path(name)).basis());
+    const auto n = static_cast<std::size_t>(basis.size());
+    std::vector<std::vector<double>> orbitals(3, std::vector<double>(n));
+    for (std::size_t k = 0; k < orbitals.size(); ++k)
+      for (std::size_t f = 0; f < n; ++f) orbitals[k][f] = std::sin(1.0 + 0.7 * static_cast<double>(f) + 2.3 * static_cast<double>(k));
+    const std::vector<const std::vector<double>*> rows = {&orbitals[0], &orbitals[1], &orbitals[2]};
+    const std::vector<double> overlaps = qmc::orbital_overlaps(basis, rows);
+    const std::vector<double> s = qmc::basis_overlaps(basis);
+    for (std::size_t p = 0; p < rows.size(); ++p)
+      for (std::size_t q = 0; q < rows.size(); ++q) {
+        double expected = 0;
+        for (std::size_t f = 0; f < n; ++f)
+          for (std::size_t g = 0; g < n; ++g) expected += orbitals[p][f] * s[f * n + g] * orbitals[q][g];
+        EXPECT_NEAR(overlaps[p * rows.size() + q], expected, 1e-10 * std::abs(expected) + 1e-12) << p << " " << q;
       }
   }
 }
