@@ -12,9 +12,9 @@
 
 #include <jastrow/jastrow.hpp>
 
-#include "qmc/molden/read_molden.hpp"
 #include "qmc/run/run_description.hpp"
 #include "qmc/run/run_jastrow.hpp"
+#include "qmc/run/run_molecule.hpp"
 #include "qmc/run/vmc_report.hpp"
 #include "qmc/sampler/thread_count.hpp"
 #include "qmc/sampler/vmc.hpp"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   if (const std::string problem = parse(argc, argv, arguments); !problem.empty()) return fail(kExitUsage, problem);
   try {
     const qmc::RunDescription run = qmc::read_run_description(arguments.run);
-    const qmc::Molecule molecule = qmc::read_molden(run.orbitals);
+    const qmc::Molecule molecule = qmc::run_molecule(run);
     const qmc::RunJastrow jastrow = qmc::run_jastrow(molecule, run);
     std::FILE* json = nullptr;
     if (arguments.json != nullptr && (json = std::fopen(arguments.json, "w")) == nullptr)

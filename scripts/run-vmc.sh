@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds jastrow-vmc (release configuration) and runs it on an
-# example molecule of examples/vmc/NAME/: the determinants alone (determinants.toml),
-# then with the Jastrow factor (run.toml), each beside psi4's SCF energy.
+# example molecule of examples/vmc/NAME/: the determinants alone with the orbitals as
+# written (determinants-uncorrected.toml) and corrected near each nucleus
+# (determinants.toml), then with the Jastrow factor (run.toml), beside psi4's SCF energy;
+# the descriptions an example lacks are skipped.
 #   scripts/run-vmc.sh [NAME] [--threads T]      e.g. scripts/run-vmc.sh water
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/lib/build-folder.sh"
 example=water
 options=()
 while [[ $# -gt 0 ]]; do
@@ -18,10 +21,13 @@ if [[ ! -d "$directory" ]]; then
   echo "run-vmc.sh: no example '$example' in examples/vmc/" >&2
   exit 2
 fi
-"$root/scripts/install-deps.sh"
-build="$root/build/release"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target jastrow-vmc >/dev/null
+"$root/scripts/install-deps.sh" build
+build="$build_root/release"
+lock_build_folder "$build"
+configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
+  -DJASTROW_BUILD_BENCHMARKS=OFF
+run_build "$build" "jastrow-vmc" "about a minute" jastrow-vmc
+unlock_build_folder
 # psi4's SCF energy of the example's orbitals, as psi4 printed it (scf-energies.json).
 case $example in
   water) key=h2o-cc-pvtz ;;
@@ -30,7 +36,7 @@ esac
 scf=$(grep -o "\"$key\": *[-0-9.]*" "$root/tests/qmc/molecules/scf-energies.json" | sed 's/.*: *//' || true)
 [[ -n "$scf" ]] && echo "psi4's SCF energy: $scf hartree"
 cd "$directory"
-for run in determinants.toml run.toml; do
+for run in determinants-uncorrected.toml determinants.toml run.toml; do
   [[ -f $run ]] || continue
   echo
   echo "jastrow-vmc $run"

@@ -66,7 +66,8 @@ bool holds_electron_pairs(Provider p) {
     double count = 0;
     for (const ArrayEntity& array : info(p).arrays) {
       double product = 1;
-      for (const DeclaredBound b : array.declared_bounds(sizes).span()) product *= static_cast<double>(b.extent());
+      const auto bounds = array.declared_bounds(sizes);  // kept: span() views it
+      for (const DeclaredBound b : bounds.span()) product *= static_cast<double>(b.extent());
       count += product;
     }
     return count;

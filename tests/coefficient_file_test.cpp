@@ -69,7 +69,7 @@ TEST_P(CoefficientFile, ReadsBackBitForBitWithTheSameJ) {
   EXPECT_EQ(from_file.evaluate().total, in_code.evaluate().total);
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, CoefficientFile,
+INSTANTIATE_TEST_SUITE_P(, CoefficientFile,
                          ::testing::Values(Case{{1, 2, 2}, 5, 5, 5}, Case{{1}, 2, 3, 1}, Case{{2, 1}, 1, 1, 8},
                                            Case{{1, 3}, 4, 2, 3}));
 

@@ -49,7 +49,7 @@ TEST_P(EvaluatorStorageTest, IsExactlyWhatItsAnswersCreate) {
   EXPECT_EQ(bytes_held(g), jastrow::detail::evaluator_storage_bytes(s.description));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EvaluatorStorageTest, ::testing::ValuesIn(generated_testing::system_table()),
+INSTANTIATE_TEST_SUITE_P(, EvaluatorStorageTest, ::testing::ValuesIn(generated_testing::system_table()),
                          [](const ::testing::TestParamInfo<GeneratedSystem>& p) { return p.param.name; });
 
 TEST(EvaluatorStorage, AnEvaluatorTheMemoryCannotHoldIsRefusedInTheTermsOfItsSystem) {

@@ -14,7 +14,7 @@
 namespace {
 
 TEST(PairPolynomialLanes, FourPairsAtOnceGiveTheBitsOfOneAtATime) {
-  const double coefficients[] = {0.0, 0.5, 1.3, -0.2, 0.07, -0.011, 0.003};  // c_1 .. c_6 from index 1
+  const double coefficients[] = {0.0, 0.5, 1.3, -0.2, 0.07, -0.011, 0.003, -0.0005};  // c_1 .. c_7 from index 1
   const auto c = [&](std::int32_t n) { return coefficients[n]; };
   // x from 0 (a diagonal pair) to near 1/kappa, spin factors of both kinds, gradients of
   // either sign.

@@ -24,9 +24,9 @@
 
 namespace {
 
-class WalkersAllocationTest : public ::testing::TestWithParam<std::tuple<std::int32_t, std::int32_t>> {};
+class EnsembleAllocation : public ::testing::TestWithParam<std::tuple<std::int32_t, std::int32_t>> {};
 
-TEST_P(WalkersAllocationTest, CallsAfterTheFirstAllocateNothing) {
+TEST_P(EnsembleAllocation, CallsAfterTheFirstAllocateNothing) {
   const auto [nelec, threads] = GetParam();
   const generated_testing::GeneratedSystem generated{
       "walkers", generated_testing::described(nelec, nelec / 2, {1, 2, 1}, 5, 5, 5), generated_testing::Layout::cloud, 4};
@@ -122,7 +122,7 @@ TEST_P(WalkersAllocationTest, CallsAfterTheFirstAllocateNothing) {
   EXPECT_EQ(counted_allocations::count - before_all, separate);
 }
 
-INSTANTIATE_TEST_SUITE_P(, WalkersAllocationTest,
+INSTANTIATE_TEST_SUITE_P(, EnsembleAllocation,
                          ::testing::Combine(::testing::Values(1, 10, 100), ::testing::Values(1, 4)),
                          [](const ::testing::TestParamInfo<std::tuple<std::int32_t, std::int32_t>>& case_info) {
                            return std::to_string(std::get<0>(case_info.param)) + "_electrons_" +

@@ -204,9 +204,9 @@ std::vector<EnsembleCase> ensemble_cases() {
   return cases;
 }
 
-class WalkersAgainstEvaluators : public ::testing::TestWithParam<EnsembleCase> {};
+class Ensembles : public ::testing::TestWithParam<EnsembleCase> {};
 
-TEST_P(WalkersAgainstEvaluators, EveryCallAnswersWhatSeparateEvaluatorsAnswerBitForBit) {
+TEST_P(Ensembles, AnswerAsEvaluatorsBitForBit) {
   const EnsembleCase& c = GetParam();
   const generated_testing::FaceSystem f = c.system();
   const Script script{f.positions, c.count, f.system.electrons()};
@@ -232,7 +232,7 @@ TEST_P(WalkersAgainstEvaluators, EveryCallAnswersWhatSeparateEvaluatorsAnswerBit
   EXPECT_EQ(std::bit_cast<std::uint64_t>(e.terms.back().total), std::bit_cast<std::uint64_t>(last.evaluate().total));
 }
 
-INSTANTIATE_TEST_SUITE_P(Systems, WalkersAgainstEvaluators, ::testing::ValuesIn(ensemble_cases()),
+INSTANTIATE_TEST_SUITE_P(, Ensembles, ::testing::ValuesIn(ensemble_cases()),
                          [](const auto& row) { return row.param.name; });
 
 /// Everything a walker holds, as bits: its positions, its pending proposal's ratio (or a
@@ -350,7 +350,7 @@ const Refusal kRefusals[] = {
        w.set_parameters(p);
      },
      "parameters: expected finite values, found parameters[3] = nan", false},
-    {"DerivativesIntoStorageOfTheWrongLength",
+    {"DerivativesIntoWrongLength",
      [](jastrow::Walkers& w) {
        std::vector<jastrow::Terms> terms(kCount);
        std::vector<double> gradient(30 * kCount), laplacian(10 * kCount + 1);
@@ -361,12 +361,12 @@ const Refusal kRefusals[] = {
      false},
 };
 
-class RefusedCalls : public ::testing::TestWithParam<Refusal> {};
+class EnsembleRefusals : public ::testing::TestWithParam<Refusal> {};
 
 // The ensemble stands with positions set, an accepted move behind it and a proposal
 // pending in every walker: a refused call leaves all of it as it was, the pending
 // proposals included.
-TEST_P(RefusedCalls, NameWhatWasWrongAndChangeNoWalker) {
+TEST_P(EnsembleRefusals, NameTheFaultChangeNoWalker) {
   const Refusal& refusal = GetParam();
   const jastrow::SystemFiles files = jastrow::read_system(JASTROW_EXAMPLES_DIR);
   jastrow::Walkers walkers(files.system, kCount, 3);
@@ -396,7 +396,7 @@ TEST_P(RefusedCalls, NameWhatWasWrongAndChangeNoWalker) {
   EXPECT_EQ(state_of(walkers), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RefusedCalls, ::testing::ValuesIn(kRefusals),
+INSTANTIATE_TEST_SUITE_P(, EnsembleRefusals, ::testing::ValuesIn(kRefusals),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A refused acceptance changes no walker: the walkers before the one at fault are not

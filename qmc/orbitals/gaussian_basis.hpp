@@ -62,6 +62,9 @@ class GaussianBasis {
   /// The first function of shell s and its number of functions.
   std::int32_t first_function(std::int32_t s) const { return shells_[s].first_function; }
   std::int32_t function_count(std::int32_t s) const { return shells_[s].function_count; }
+  /// The angular momentum l of shell s and its centre (bohr).
+  std::int32_t angular_momentum(std::int32_t s) const { return shells_[s].l; }
+  const std::array<double, 3>& centre(std::int32_t s) const { return shells_[s].centre; }
   /// The number of primitives of shell s.
   std::int32_t primitive_count(std::int32_t s) const { return shells_[s].primitive_count; }
   /// The centre of shell s (bohr) and its angular functions (their l, monomials and

@@ -35,6 +35,10 @@ class MolecularOrbitals final : public OrbitalSet {
                 std::span<double> laplacian, std::span<double> workspace) const override;
 
   const GaussianBasis& basis() const { return *basis_; }
+  /// Basis function f's coefficient in orbital k.
+  double coefficient(std::int32_t f, std::int32_t k) const {
+    return coefficients_[static_cast<std::size_t>(f) * padded_count_ + k];
+  }
 
  private:
   std::shared_ptr<const GaussianBasis> basis_;

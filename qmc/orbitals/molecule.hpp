@@ -45,6 +45,10 @@ struct Molecule {
   std::vector<Nucleus> nuclei;
   std::shared_ptr<const OrbitalSet> up;    ///< occupied spin-up (alpha) orbitals
   std::shared_ptr<const OrbitalSet> down;  ///< occupied spin-down (beta) orbitals
+  /// Whether the orbitals have the nuclear cusp themselves (corrected near each nucleus:
+  /// qmc/orbitals/cusp_corrected_orbitals.hpp); false for Gaussian orbitals as a
+  /// quantum-chemistry program writes them, which have none.
+  bool nuclear_cusps = false;
 };
 
 }  // namespace qmc

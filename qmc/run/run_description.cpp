@@ -231,12 +231,14 @@ RunDescription parse_run_description(const std::string& text, const std::string&
   for (const auto& [key, value] : document) {
     if (key == "orbitals")
       reading.path(value, "orbitals as the path of a Molden file", folder, run.orbitals);
+    else if (key == "cusp_correction")
+      reading.boolean(value, "cusp_correction as a boolean", run.cusp_correction);
     else if (key == "jastrow")
       read_jastrow(reading, value, folder, run);
     else if (key == "sampling")
       read_sampling(reading, value, run.sampling);
     else
-      reading.unknown_key(key, value, "a key of the run description (orbitals, [jastrow], [sampling])");
+      reading.unknown_key(key, value, "a key of the run description (orbitals, cusp_correction, [jastrow], [sampling])");
   }
   reading.report_first_problem();
   if (run.orbitals.empty() && !document.contains("orbitals"))

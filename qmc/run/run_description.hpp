@@ -2,6 +2,9 @@
 // The description of a run of jastrow-vmc, a TOML file:
 //
 //   orbitals = "h2o.molden"            # the Molden file: nuclei, basis, molecular orbitals
+//   cusp_correction = true             # the orbitals corrected near each nucleus, so that
+//                                      # they have the nuclear cusp; false: as the file
+//                                      # gives them (the Jastrow factor then has the cusp)
 //   [jastrow]
 //   enabled = true                     # false: the determinants alone
 //   coefficients = "jast_coeffs.txt"   # optional; without it, the cusps and nothing else
@@ -30,6 +33,7 @@ namespace qmc {
 
 struct RunDescription {
   std::string orbitals;                     ///< the Molden file's path
+  bool cusp_correction = true;              ///< the orbitals corrected near each nucleus
   bool jastrow_enabled = true;
   std::optional<std::string> coefficients;  ///< the coefficient file's path, if one is given
   JastrowShape jastrow;

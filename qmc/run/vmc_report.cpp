@@ -41,6 +41,9 @@ std::string summary_text(const VmcReport& r) {
   const std::size_t nuclei = r.molecule->nuclei.size();
   text += format("molecule:    %s, %d electrons (%d up, %d down), %zu %s\n", r.orbitals.c_str(), up + down, up, down,
                  nuclei, nuclei == 1 ? "nucleus" : "nuclei");
+  text += std::string("orbitals:    ") +
+          (r.molecule->nuclear_cusps ? "corrected near each nucleus (the nuclear cusp)\n"
+                                     : "as the Molden file gives them (no nuclear cusp)\n");
   text += "Jastrow:     " + r.jastrow + "\n";
   text += format("energy:      %.6f +/- %.6f hartree%s\n", r.result.energy, r.result.energy_error,
                  r.result.error_converged ? "" : " (the blocking did not level off: more blocks are needed)");
@@ -60,7 +63,8 @@ std::string json_text(const VmcReport& r) {
   text += format("\"samples\": %lld, \"seconds\": %.6f, ", static_cast<long long>(r.result.samples), r.seconds);
   text += format("\"error_converged\": %s, \"step\": %.17g, \"threads\": %d, ",
                  r.result.error_converged ? "true" : "false", r.result.step, r.threads);
-  text += "\"orbitals\": " + json_string(r.orbitals) + ", \"jastrow\": " + json_string(r.jastrow) + "}\n";
+  text += "\"orbitals\": " + json_string(r.orbitals) +
+          ", \"cusp_correction\": " + (r.molecule->nuclear_cusps ? "true" : "false") + ", \"jastrow\": " + json_string(r.jastrow) + "}\n";
   return text;
 }
 

@@ -36,7 +36,7 @@ std::vector<CuspCoefficient> cusp_coefficients(const Molecule& molecule, const j
   for (std::size_t t = 0; t < elements.size(); ++t) {
     const auto nucleus = std::find_if(molecule.nuclei.begin(), molecule.nuclei.end(),
                                       [&](const Nucleus& n) { return n.element == elements[t]; });
-    cusps.push_back({t * per_type, -static_cast<double>(nucleus->charge),
+    cusps.push_back({t * per_type, molecule.nuclear_cusps ? 0.0 : -static_cast<double>(nucleus->charge),
                      "electron-nucleus coefficient 1 of nucleus type " + std::to_string(t + 1) + " (" + elements[t] + ")"});
   }
   cusps.push_back({elements.size() * per_type, 0.5, "electron-electron coefficient 1"});
@@ -45,7 +45,11 @@ std::vector<CuspCoefficient> cusp_coefficients(const Molecule& molecule, const j
 
 std::vector<double> cusp_only_coefficients(const Molecule& molecule, const jastrow::Description& description) {
   std::vector<double> coefficients(static_cast<std::size_t>(jastrow::parameter_count(description)), 0.0);
-  for (const CuspCoefficient& cusp : cusp_coefficients(molecule, description)) coefficients[cusp.index] = cusp.value;
+  const std::vector<CuspCoefficient> cusps = cusp_coefficients(molecule, description);
+  for (const CuspCoefficient& cusp : cusps) coefficients[cusp.index] = cusp.value;
+  // The electron-electron coefficients follow the electron-nucleus ones: b_1 is the last
+  // cusp coefficient, b_2 the next.
+  coefficients[cusps.back().index + 1] = kStartElectronElectronDenominator;
   return coefficients;
 }
 

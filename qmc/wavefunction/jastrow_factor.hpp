@@ -2,13 +2,17 @@
 // The library's Jastrow factor for a molecule: its nucleus types are the elements in the
 // order in which they first appear among the nuclei, and its cusps are fixed.
 //
-// Gaussian orbitals have no cusp at the nuclei. The electron-nucleus term supplies it: its
-// pair function a_1 x / (1 + a_2 x) + sum_p a_(p+1) x^p has slope a_1 at the nucleus (the
-// rescaled distance x grows like r there), so a_1 = -Z of the nucleus's element makes
-// d ln Psi / dr = -Z, Kato's cusp, for every orbital at once and leaves the orbitals
-// exactly as the quantum-chemistry program wrote them. The electron-electron term supplies
-// the electron-electron cusps: its slope is spin_fact b_1, spin_fact 1 for opposite spins
-// and 1/2 for equal spins, so b_1 = 1/2 gives 1/2 and 1/4.
+// The nuclear cusp comes from the orbitals or from the Jastrow factor, never from both.
+// Orbitals corrected near each nucleus (Molecule::nuclear_cusps) have it: the
+// electron-nucleus term's slope a_1 at the nucleus is then 0, and the term only reshapes.
+// Gaussian orbitals as a program writes them have none: its pair function
+// a_1 x / (1 + a_2 x) + sum_p a_(p+1) x^p (the rescaled distance x grows like r at the
+// nucleus) then takes a_1 = -Z of the nucleus's element, Kato's cusp d ln Psi / dr = -Z for
+// every orbital at once. (Measured, that is much the worse: the orbitals already have the
+// 1s shape, and exp(-Z x(r)) on top of them squeezes the density; water in cc-pVTZ goes
+// from -76.06 hartree for the determinants alone to +94.1.) The electron-electron term
+// supplies the electron-electron cusps: its slope is spin_fact b_1, spin_fact 1 for
+// opposite spins and 1/2 for equal spins, so b_1 = 1/2 gives 1/2 and 1/4.
 
 #include <cstdint>
 #include <string>
@@ -34,8 +38,9 @@ std::vector<std::string> element_types(const Molecule& molecule);
 /// The library's description of the molecule's Jastrow factor.
 jastrow::Description jastrow_description(const Molecule& molecule, const JastrowShape& shape);
 
-/// The electron-nucleus coefficient a_1 of each type (-Z) and the electron-electron
-/// coefficient b_1 (1/2), with their indices among the coefficients.
+/// The electron-nucleus coefficient a_1 of each type (0 where the orbitals have the
+/// nuclear cusp, else -Z) and the electron-electron coefficient b_1 (1/2), with their
+/// indices among the coefficients.
 struct CuspCoefficient {
   std::size_t index = 0;
   double value = 0;
@@ -43,7 +48,12 @@ struct CuspCoefficient {
 };
 std::vector<CuspCoefficient> cusp_coefficients(const Molecule& molecule, const jastrow::Description& description);
 
-/// Start coefficients: the cusps and nothing else (every other coefficient 0).
+/// Start coefficients: the cusps and nothing else. Every coefficient is 0 but the cusps and
+/// b_2 = 3, which confines the electron-electron cusp term to about a third of a bohr: with
+/// b_2 = 0 the term b_1 x keeps every pair apart out to the range 1/kappa of the rescaled
+/// distance, and water's energy rises 3 hartree above its determinants' (with b_2 = 3 it
+/// lies 0.1 hartree below). b_2 changes no cusp.
+constexpr double kStartElectronElectronDenominator = 3.0;
 std::vector<double> cusp_only_coefficients(const Molecule& molecule, const jastrow::Description& description);
 
 /// The library's system for the molecule with the given coefficients.

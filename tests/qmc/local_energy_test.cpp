@@ -1,6 +1,7 @@
 // The local energy from the determinants' and the Jastrow factor's analytic gradients and
 // Laplacians against one from central differences of ln |Psi| computed from scratch, at
-// random configurations, with the Jastrow factor off and on.
+// random configurations, with the Jastrow factor off and on; and with orbitals corrected
+// near each nucleus, electrons inside the nuclei's spheres.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,9 @@
 #include <random>
 
 #include "model_orbitals.hpp"
+#include "molecule_files.hpp"
+#include "qmc/molden/read_molden.hpp"
+#include "qmc/orbitals/cusp_corrected_orbitals.hpp"
 #include "qmc/hamiltonian/local_energy.hpp"
 #include "qmc/sampler/walker.hpp"
 #include "qmc/wavefunction/jastrow_factor.hpp"
@@ -15,8 +19,8 @@
 namespace {
 
 /// E_L with the kinetic energy from central differences of ln |Psi| (step h).
-double finite_difference_local_energy(qmc::Walker& walker, std::vector<double> r, const qmc::Molecule& m) {
-  const double h = 1e-3;
+double finite_difference_local_energy(qmc::Walker& walker, std::vector<double> r, const qmc::Molecule& m,
+                                      double h = 1e-3) {
   walker.set_positions(r);
   const double centre = walker.log_abs();
   double kinetic = 0;
@@ -62,6 +66,40 @@ TEST_P(LocalEnergy, AgreesWithFiniteDifferencesOfLnPsi) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(JastrowOffAndOn, LocalEnergy, ::testing::Bool());
+// Lithium hydride in 6-31G*, corrected: one electron of each spin inside each nucleus's
+// sphere, where the corrected orbitals' derivatives count.
+TEST_P(LocalEnergy, AgreesWithDifferencesInsideTheCuspSpheres) {
+  const bool jastrow_on = GetParam();
+  const qmc::Molecule m = qmc::cusp_corrected(qmc::read_molden(qmc_testing::molden_path("lih-6-31gs-cartesian")));
+  const auto& spheres = static_cast<const qmc::CuspCorrectedOrbitals&>(*m.up);
+  const jastrow::Description d = qmc::jastrow_description(m, {0.8, 4, 4, 4});
+  std::vector<double> c = qmc::cusp_only_coefficients(m, d);
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> small(-0.05, 0.05), share(0.3, 0.9);
+  for (std::size_t p = 0; p < c.size(); ++p) c[p] += small(random);
+  for (const qmc::CuspCoefficient& cusp : qmc::cusp_coefficients(m, d)) c[cusp.index] = cusp.value;  // a_1 = 0
+  const jastrow::System system = qmc::jastrow_system(m, d, c);
+  qmc::Walker walker(m, jastrow_on ? &system : nullptr, 1, 0);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  for (int trial = 0; trial < 6; ++trial) {
+    std::vector<double> r(3 * 4);
+    for (std::size_t e = 0; e < 4; ++e) {
+      // Electrons 0 (up) and 2 (down) near lithium, 1 (up) and 3 (down) near hydrogen.
+      const auto a = static_cast<std::int32_t>(e % 2);
+      std::array<double, 3> n{normal(random), normal(random), normal(random)};
+      const double length = std::hypot(n[0], n[1], n[2]), t = share(random) * spheres.radius(a);
+      for (int x = 0; x < 3; ++x) r[3 * e + x] = m.nuclei[a].position[x] + t * n[x] / length;
+    }
+    walker.set_positions(r);
+    const double analytic = walker.local_energy().total();
+    // A tenth of the other test's step: a few hundredths of a bohr from lithium, ln Psi
+    // bends like -Z r, whose fourth derivative the step's error carries.
+    const double numeric = finite_difference_local_energy(walker, r, m, 1e-4);
+    EXPECT_NEAR(analytic, numeric, 1e-4 * (1 + std::abs(analytic))) << "trial " << trial;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, LocalEnergy, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& case_info) { return case_info.param ? "JastrowOn" : "JastrowOff"; });
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace {
 
 TEST(RunDescription, ReadsEveryKeyAndResolvesPathsAgainstItsFolder) {
   const qmc::RunDescription run = qmc::parse_run_description(R"(orbitals = "h2o.molden"
+cusp_correction = false
 [jastrow]
 enabled = false
 coefficients = "../coefficients/jast_coeffs.txt"
@@ -28,6 +29,7 @@ acceptance = 0.6
 )",
                                                              "runs/water/run.toml");
   EXPECT_EQ(run.orbitals, "runs/water/h2o.molden");
+  EXPECT_FALSE(run.cusp_correction);
   EXPECT_FALSE(run.jastrow_enabled);
   EXPECT_EQ(run.coefficients, "runs/coefficients/jast_coeffs.txt");
   EXPECT_EQ(run.jastrow.kappa, 1.0);
@@ -47,6 +49,7 @@ acceptance = 0.6
 TEST(RunDescription, DefaultsAreThoseOfTheReadme) {
   const qmc::RunDescription run = qmc::parse_run_description("orbitals = \"a.molden\"\n", "run.toml");
   EXPECT_EQ(run.orbitals, "a.molden");
+  EXPECT_TRUE(run.cusp_correction);
   EXPECT_TRUE(run.jastrow_enabled);
   EXPECT_FALSE(run.coefficients);
   EXPECT_EQ(run.jastrow.kappa, 0.6);
@@ -88,11 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"orbitals = 3\n", "run.toml:1: expected orbitals as the path of a Molden file, found the integer 3"},
         Refusal{"orbitals = \"\"\n", "run.toml:1: expected orbitals as the path of a Molden file, found an empty string"},
         Refusal{"orbitals = \"a\"\norbital = \"b\"\n",
-                "run.toml:2: expected a key of the run description (orbitals, [jastrow], [sampling]), found the key "
-                "'orbital'"},
+                "run.toml:2: expected a key of the run description (orbitals, cusp_correction, [jastrow], "
+                "[sampling]), found the key 'orbital'"},
         Refusal{"orbitals = \"a\"\n[sample]\n",
-                "run.toml:2: expected a key of the run description (orbitals, [jastrow], [sampling]), found the "
-                "table 'sample'"},
+                "run.toml:2: expected a key of the run description (orbitals, cusp_correction, [jastrow], "
+                "[sampling]), found the table 'sample'"},
+        Refusal{"orbitals = \"a\"\ncusp_correction = 1\n",
+                "run.toml:2: expected cusp_correction as a boolean, found the integer 1"},
         Refusal{"orbitals = \"a\"\njastrow = 1\n", "run.toml:2: expected jastrow as a table, found the integer 1"},
         Refusal{"orbitals = \"a\"\n[jastrow]\nenabled = \"yes\"\n",
                 "run.toml:3: expected jastrow.enabled as a boolean, found the string 'yes'"},

@@ -74,6 +74,9 @@ TEST(VmcProgram, RefusesBadArgumentsAndInputWithOneLine) {
                         {"bad.toml", "orbitals = \"a.molden\"\n[sampling]\nwalkers = -2\n"},
                         {"cusp.toml", kLithium + "[jastrow]\ncoefficients = \"c.txt\"\n"
                                                  "orders = { electron_nucleus = 1, electron_electron = 1, three_body = 0 }\n"},
+                        {"uncorrected.toml", "cusp_correction = false\n" + kLithium +
+                                                 "[jastrow]\ncoefficients = \"c.txt\"\n"
+                                                 "orders = { electron_nucleus = 1, electron_electron = 1, three_body = 0 }\n"},
                         {"c.txt", "-2.5 0\n0.5 0\n"}});
   const Refusal refusals[] = {
       {"", 2, "jastrow-vmc: expected the run description RUN.toml (see --help)\n"},
@@ -87,8 +90,10 @@ TEST(VmcProgram, RefusesBadArgumentsAndInputWithOneLine) {
       {"bad.toml", 1, "jastrow-vmc: bad.toml:3: expected sampling.walkers as an integer >= 1, found the integer -2\n"},
       {"missing.toml", 1, "jastrow-vmc: none.molden: expected a readable Molden file, found no such file (No such file "
                           "or directory)\n"},
-      {"cusp.toml", 1, "jastrow-vmc: c.txt: expected electron-nucleus coefficient 1 of nucleus type 1 (Li) = -3 (a "
+      {"cusp.toml", 1, "jastrow-vmc: c.txt: expected electron-nucleus coefficient 1 of nucleus type 1 (Li) = 0 (a "
                        "cusp, held fixed), found -2.5\n"},
+      {"uncorrected.toml", 1, "jastrow-vmc: c.txt: expected electron-nucleus coefficient 1 of nucleus type 1 (Li) = -3 "
+                              "(a cusp, held fixed), found -2.5\n"},
       {"run.toml --json /no/such/folder/r.json", 1,
        "jastrow-vmc: /no/such/folder/r.json: expected a file the results can be written to, found one that cannot be "
        "opened\n"},

@@ -1,6 +1,8 @@
 // With the Jastrow factor off, the VMC energy of an SCF wave function is that SCF's
 // energy: for each psi4-made Molden file, the energy psi4 printed (scf-energies.json)
-// within three error bars of a short run.
+// within three error bars of a short run, with the orbitals as psi4 wrote them and
+// corrected near each nucleus (the correction changes them only within a small sphere
+// about each nucleus, and the energy by less than the bars can tell).
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 
 #include "molecule_files.hpp"
 #include "qmc/molden/read_molden.hpp"
+#include "qmc/orbitals/cusp_corrected_orbitals.hpp"
 #include "qmc/sampler/thread_count.hpp"
 #include "qmc/sampler/vmc.hpp"
 
@@ -28,11 +31,18 @@ double scf_energy(const std::string& name) {
   return std::stod(match[1]);
 }
 
-class ScfEnergy : public ::testing::TestWithParam<std::string> {};
+/// A molecule of the test files, its orbitals as written or corrected.
+struct Orbitals {
+  std::string name;
+  bool corrected;
+};
 
-TEST_P(ScfEnergy, IsTheVmcEnergyOfTheDeterminantsWithinThreeErrorBars) {
-  const std::string name = GetParam();
-  const qmc::Molecule molecule = qmc::read_molden(qmc_testing::molden_path(name));
+class ScfEnergy : public ::testing::TestWithParam<Orbitals> {};
+
+TEST_P(ScfEnergy, WithinThreeErrorBarsOfTheVmcEnergy) {
+  const std::string name = GetParam().name;
+  const qmc::Molecule written = qmc::read_molden(qmc_testing::molden_path(name));
+  const qmc::Molecule molecule = GetParam().corrected ? qmc::cusp_corrected(written) : written;
   qmc::SamplingSettings s;
   s.walkers = 40;
   s.warmup = 300;
@@ -55,9 +65,16 @@ TEST_P(ScfEnergy, IsTheVmcEnergyOfTheDeterminantsWithinThreeErrorBars) {
   EXPECT_LT(r.energy_error, 0.005 * std::abs(expected)) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Psi4Molecules, ScfEnergy, ::testing::ValuesIn(qmc_testing::molecule_names()),
-                         [](const ::testing::TestParamInfo<std::string>& name_info) {
-                           std::string n = name_info.param;
+std::vector<Orbitals> every_orbitals() {
+  std::vector<Orbitals> all;
+  for (const std::string& name : qmc_testing::molecule_names())
+    for (const bool corrected : {false, true}) all.push_back({name, corrected});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScfEnergy, ::testing::ValuesIn(every_orbitals()),
+                         [](const ::testing::TestParamInfo<Orbitals>& orbitals_info) {
+                           std::string n = orbitals_info.param.name + (orbitals_info.param.corrected ? "_corrected" : "");
                            for (char& c : n)
                              if (c == '-') c = '_';
                            return n;

@@ -95,6 +95,8 @@ program walkers_test
 
   call jastrow_walkers_free(walkers)
   call jastrow_system_free(system)
+  deallocate(start, positions, current, gradient, laplacian, points, ratio, g, l, one_g, one_l, value, d_gradient, &
+             d_laplacian, kinetic, one_value, one_d_gradient, one_d_laplacian, one_kinetic)
   write (*, "(a, i0, a, i0, a)") "walkers_test: ", checks - failures, " of ", checks, " checks passed"
   if (failures > 0) error stop 1
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <jastrow/jastrow.hpp>
@@ -166,7 +167,8 @@ TEST_P(CuspSlope, AtEveryCoalescenceIsThatOfTheCuspTermsOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, CuspSlope, ::testing::Values(2, 3, 5, 7));
+INSTANTIATE_TEST_SUITE_P(, CuspSlope, ::testing::Values(2, 3, 5, 7),
+                         [](const ::testing::TestParamInfo<std::int32_t>& case_info) { return "Order" + std::to_string(case_info.param); });
 
 TEST(ParameterMap, ProjectsAStartThatBreaksTheRelationsAndHoldsUnusedTypes) {
   Molecule m(5);

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "qmc/optimiser/derivative_sums.hpp"
@@ -145,7 +146,11 @@ TEST_P(StepChoice, ReachesTheExactTwoParameterWaveFunction) {
 INSTANTIATE_TEST_SUITE_P(Methods, StepChoice,
                          ::testing::Values(Case{qmc::Method::energy, {0.6, 0.3}},
                                            Case{qmc::Method::variance, {0.6, 0.3}},
-                                           Case{qmc::Method::energy, {1.2, 0.6}}));
+                                           Case{qmc::Method::energy, {1.2, 0.6}}),
+                         [](const ::testing::TestParamInfo<Case>& case_info) {
+                           const char* method = case_info.param.method == qmc::Method::energy ? "Energy" : "Variance";
+                           return std::string(method) + "From" + std::to_string(case_info.index);
+                         });
 
 TEST(StepChoice, PassesOverStepsTheSamplesCannotJudgeAndKeepsTheParameters) {
   std::mt19937_64 random(9);
