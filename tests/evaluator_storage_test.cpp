@@ -52,7 +52,7 @@ TEST_P(EvaluatorStorageTest, IsExactlyWhatItsAnswersCreate) {
 INSTANTIATE_TEST_SUITE_P(, EvaluatorStorageTest, ::testing::ValuesIn(generated_testing::system_table()),
                          [](const ::testing::TestParamInfo<GeneratedSystem>& p) { return p.param.name; });
 
-TEST(EvaluatorStorage, AnEvaluatorTheMemoryCannotHoldIsRefusedInTheTermsOfItsSystem) {
+TEST(EvaluatorStorage, AnEvaluatorTheMemoryCannotHoldIsRefusedInItsSystemsTerms) {
   tavo::SystemDescription system;
   system.nelec = 1000;
   system.nelec_up = 500;

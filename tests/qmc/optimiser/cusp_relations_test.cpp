@@ -193,7 +193,7 @@ TEST(ParameterMap, ProjectsAStartThatBreaksTheRelationsAndHoldsUnusedTypes) {
   EXPECT_FALSE(map.admissible(p));
 }
 
-TEST(OptimisationStart, ConfinesTheNuclearCuspTermOfTheCuspOnlyStartAndKeepsTheRest) {
+TEST(OptimisationStart, ConfinesTheNuclearCuspTermOfTheCuspOnlyStartKeepingTheRest) {
   const Molecule m(4);
   std::vector<double> given = m.start();
   const std::size_t en = 5;

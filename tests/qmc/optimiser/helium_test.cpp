@@ -140,7 +140,7 @@ TEST(Helium, EnergyGradientIsTheDerivativeOfTheReweightedEnergy) {
   }
 }
 
-TEST(Helium, AnOptimisationLowersTheEnergyAndTheVarianceAndStaysAboveTheExactEnergy) {
+TEST(Helium, OptimisingLowersEnergyAndVarianceAndStaysAboveTheExactEnergy) {
   HeliumSampler sampler;
   qmc::OptimisationSettings settings;
   settings.iterations = 4;
