@@ -5,7 +5,8 @@
 // electrons stand. Beside it its operation-count bound:
 // per shell within reach, per primitive an exponential (20) and 6 for the radial sums; per
 // function of such a shell 5 multiply-adds (10) per orbital. Bytes: the coefficients of
-// the functions within reach, 8 per orbital.
+// the functions within reach, 8 per orbital. And the Molden reader's check of the occupied
+// orbitals' orthonormality, which each reading of a file runs once.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "bench/bound_counters.hpp"
+#include "qmc/molden/orbital_orthonormality.hpp"
 #include "qmc/molden/read_molden.hpp"
 #include "qmc/orbitals/molecular_orbitals.hpp"
 
@@ -57,6 +59,20 @@ void orbital_evaluation(benchmark::State& state, const std::string& path) {
   state.counters["basis_functions"] = basis.size();
 }
 
+/// The reader's check of a file's occupied orbitals (C^T S C against the identity, the
+/// basis's overlaps made analytically), once per file read: its target is well under a
+/// second for anthracene.
+void orthonormality_check(benchmark::State& state, const std::string& path) {
+  const qmc::MoldenFile file = qmc::read_molden_file(path);
+  const qmc::GaussianBasis basis(file.basis());
+  std::vector<std::int32_t> alpha, beta;
+  for (std::size_t k = 0; k < file.orbitals.size(); ++k)
+    if (file.orbitals[k].occupation > 0.5) (file.orbitals[k].beta ? beta : alpha).push_back(static_cast<std::int32_t>(k));
+  for (auto _ : state) qmc::check_orthonormal(file, basis, alpha, beta);
+  state.counters["orbitals"] = static_cast<double>(alpha.size() + beta.size());
+  state.counters["basis_functions"] = basis.size();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,8 +80,11 @@ int main(int argc, char** argv) {
                                std::string(JASTROW_EXAMPLES_DIR) + "/vmc/water/h2o.molden");
   for (const char* name : {"benzene-cc-pvdz", "anthracene-cc-pvdz"}) {
     const std::string path = std::string(QMC_BENCH_MOLECULES_DIR) + "/" + name + ".molden";
-    if (std::filesystem::exists(path))
+    if (std::filesystem::exists(path)) {
       benchmark::RegisterBenchmark((std::string("orbital_evaluation/") + name).c_str(), orbital_evaluation, path);
+      benchmark::RegisterBenchmark((std::string("orthonormality_check/") + name).c_str(), orthonormality_check, path)
+          ->Unit(benchmark::kMillisecond);
+    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/fuzz_workspace.hpp"
+// Found beside this file: the client's include path holds no project root.
+#include "fuzz_workspace.hpp"
 #include "qmc/molden/read_molden.hpp"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "qmc/molden/orbital_orthonormality.hpp"
 #include "qmc/orbitals/molecular_orbitals.hpp"
 
 namespace qmc {
@@ -22,29 +23,40 @@ Molecule molecule_of(const MoldenFile& file) {
   for (const MoldenOrbital& orbital : file.orbitals) unrestricted = unrestricted || orbital.beta;
 
   std::vector<std::vector<double>> up, down;
-  for (const MoldenOrbital& orbital : file.orbitals) {
+  std::vector<std::int32_t> alpha, beta;  // the occupied orbitals of each spin, as indices in the file
+  for (std::size_t k = 0; k < file.orbitals.size(); ++k) {
+    const MoldenOrbital& orbital = file.orbitals[k];
     const double n = orbital.occupation;
     if (unrestricted) {
       if (!is_whole(n, 0) && !is_whole(n, 1))
         throw jastrow::InputError(file.file_name + ":" + std::to_string(orbital.occupation_line) +
                                   ": expected Occup= 0 or 1 (whole electrons of one spin), found '" +
                                   orbital.occupation_text + "'");
-      if (is_whole(n, 1)) (orbital.beta ? down : up).push_back(orbital.coefficients);
+      if (is_whole(n, 1)) {
+        (orbital.beta ? down : up).push_back(orbital.coefficients);
+        (orbital.beta ? beta : alpha).push_back(static_cast<std::int32_t>(k));
+      }
     } else {
       if (!is_whole(n, 0) && !is_whole(n, 1) && !is_whole(n, 2))
         throw jastrow::InputError(file.file_name + ":" + std::to_string(orbital.occupation_line) +
                                   ": expected Occup= 0, 1 or 2 (whole electrons), found '" + orbital.occupation_text +
                                   "'");
-      if (!is_whole(n, 0)) up.push_back(orbital.coefficients);
+      if (!is_whole(n, 0)) {
+        up.push_back(orbital.coefficients);
+        alpha.push_back(static_cast<std::int32_t>(k));
+      }
       if (is_whole(n, 2)) down.push_back(orbital.coefficients);
     }
   }
   if (up.empty() && down.empty())
     throw jastrow::InputError(file.file_name + ":" + std::to_string(file.mo_line) +
                               ": expected an occupied orbital in [MO], found none");
-  if (down.size() > up.size()) std::swap(up, down);
 
+  // A restricted file's spin-down orbitals are among its spin-up ones (beta is empty).
   const auto basis = std::make_shared<const GaussianBasis>(file.basis());
+  check_orthonormal(file, *basis, alpha, beta);
+
+  if (down.size() > up.size()) std::swap(up, down);
   Molecule molecule;
   molecule.nuclei = file.nuclei;
   molecule.up = std::make_shared<const MolecularOrbitals>(basis, up);

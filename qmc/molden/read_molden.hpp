@@ -8,7 +8,10 @@
 // 1) holds one electron of its spin, alpha up and beta down. Orbitals keep their file
 // order. Where there are more spin-down electrons than spin-up, the spins are exchanged,
 // so that the molecule has at least as many spin-up electrons as spin-down. Occupations
-// other than whole electrons (0, 1, 2, or 0, 1 in an unrestricted file) are refused.
+// other than whole electrons (0, 1, 2, or 0, 1 in an unrestricted file) are refused, as
+// are occupied orbitals of a spin that are not orthonormal under the basis's overlap
+// (qmc/molden/orbital_orthonormality.hpp): the sign of a file written in other conventions
+// than the format's.
 
 #include <string>
 

@@ -67,6 +67,18 @@ class GaussianBasis {
   const std::array<double, 3>& centre(std::int32_t s) const { return shells_[s].centre; }
   /// The number of primitives of shell s.
   std::int32_t primitive_count(std::int32_t s) const { return shells_[s].primitive_count; }
+  /// The centre of shell s (bohr) and its angular functions (their l, monomials and
+  /// combinations).
+  const std::array<double, 3>& shell_centre(std::int32_t s) const { return shells_[s].centre; }
+  const AngularFunctions& shell_angular(std::int32_t s) const { return *shells_[s].angular; }
+  /// Primitive i of shell s: its exponent and its normalised coefficient, the c_i of R(r)
+  /// with which x^l R(r) is a unit function.
+  double primitive_exponent(std::int32_t s, std::int32_t i) const {
+    return primitives_[shells_[s].first_primitive + i].exponent;
+  }
+  double primitive_coefficient(std::int32_t s, std::int32_t i) const {
+    return primitives_[shells_[s].first_primitive + i].coefficient;
+  }
   /// The radius (bohr) beyond which shell s is skipped.
   double shell_radius(std::int32_t s) const;
   /// Whether shell s is evaluated at r: r is within its radius of its centre.

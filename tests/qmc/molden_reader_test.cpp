@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <jastrow/error.hpp>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "molecule_files.hpp"
@@ -17,7 +19,8 @@
 namespace {
 
 // Lithium hydride, hand-written: positions in angstrom, an sp shell, two doubly occupied
-// orbitals and an empty one.
+// orbitals and an empty one, orthonormal under the basis's overlap (made so by Gram-Schmidt,
+// written with 10 decimals).
 const std::string kLithiumHydride = R"([Molden Format]
 [Title]
  written by hand for the reader's tests
@@ -41,32 +44,32 @@ Li    2    3    0.0   0.0   1.5
  Ene= -2.0
  Spin= Alpha
  Occup= 2.0
-  1  0.1
-  2  0.9
-  3  0.2
+  1  0.0996408518
+  2  0.8967676664
+  3  0.1992817036
   4  0.0
   5  0.0
-  6  0.1
+  6  0.0996408518
  Sym= 2A1
  Ene= -0.3
  Spin= Alpha
  Occup= 2.0
-  1  0.6
-  2  0.1
-  3  0.3
+  1  0.8221260438
+  2 -0.2508358291
+  3  0.3452005402
   4  0.0
   5  0.0
-  6 -0.2
+  6 -0.3325864427
  Sym= 3A1
  Ene= 0.1
  Spin= Alpha
  Occup= 0.0
-  1  0.3
-  2  0.0
-  3 -0.8
+  1  0.5686319730
+  2  0.3191539007
+  3 -0.7652993194
   4  0.0
   5  0.0
-  6  0.5
+  6  0.5462190875
 )";
 
 /// A temporary directory for files of one test, removed afterwards.
@@ -100,6 +103,40 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 /// The text up to (without) the first occurrence of `cut`.
 std::string cut_before(const std::string& text, const std::string& cut) { return text.substr(0, text.find(cut)); }
 
+/// The hand-written file unrestricted, with more beta than alpha electrons: orbital 1
+/// alpha, orbitals 2 and 3 beta, each of one electron (the reader exchanges the spins).
+std::string more_beta_than_alpha() {
+  return replaced(replaced(replaced(kLithiumHydride, "Occup= 2.0", "Occup= 1.0"), "Spin= Alpha\n Occup= 2.0",
+                           "Spin= Beta\n Occup= 1.0"),
+                  "Spin= Alpha\n Occup= 0.0", "Spin= Beta\n Occup= 1.0");
+}
+
+/// The text of a file.
+std::string text_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// The text with coefficient `index` of every orbital of [MO] left out and the later ones
+/// numbered on.
+std::string without_coefficient(const std::string& text, int index) {
+  std::istringstream in(text);
+  std::string result, line;
+  bool in_mo = false;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    int number;
+    std::string value, rest;
+    if (line.find("[MO]") != std::string::npos) in_mo = true;
+    if (in_mo && line.find('=') == std::string::npos && (fields >> number >> value) && !(fields >> rest)) {
+      if (number == index) continue;
+      if (number > index) line = " " + std::to_string(number - 1) + " " + value;
+    }
+    result += line + "\n";
+  }
+  return result;
+}
+
 struct ExpectedMolecule {
   std::string name;
   std::vector<std::string> elements;
@@ -126,6 +163,17 @@ TEST(MoldenReader, ReadsPsi4sFiles) {
     EXPECT_EQ(molecule.up->count(), expected.up);
     EXPECT_EQ(molecule.down->count(), expected.down);
     EXPECT_EQ(file.basis_size(), expected.basis_size);
+  }
+}
+
+// Every committed file reads: its occupied orbitals pass the reader's check of their
+// orthonormality (measured: within 1e-10 of the identity, NWChem's; psi4's within 1e-12).
+TEST(MoldenReader, ReadsEveryCommittedFile) {
+  const std::vector<std::string> files = qmc_testing::committed_molden_files();
+  EXPECT_GE(files.size(), 9u);
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    EXPECT_NO_THROW(qmc::read_molden(path));
   }
 }
 
@@ -172,11 +220,8 @@ TEST(MoldenReader, ReadsUnitsShellsAndSpins) {
     std::string name, text;
     std::int32_t up, down;
   };
-  const std::string open_shell = replaced(kLithiumHydride, "Occup= 2.0\n  1  0.6", "Occup= 1.0\n  1  0.6");
-  // Unrestricted with more beta than alpha electrons: the spins are exchanged.
-  const std::string more_beta = replaced(replaced(replaced(kLithiumHydride, "Occup= 2.0", "Occup= 1.0"),
-                                                  "Spin= Alpha\n Occup= 2.0", "Spin= Beta\n Occup= 1.0"),
-                                         "Spin= Alpha\n Occup= 0.0", "Spin= Beta\n Occup= 1.0");
+  const std::string open_shell = replaced(kLithiumHydride, "Occup= 2.0\n  1  0.8221260438", "Occup= 1.0\n  1  0.8221260438");
+  const std::string more_beta = more_beta_than_alpha();
   for (const SpinCase& c : {SpinCase{"restricted", kLithiumHydride, 2, 2},
                             SpinCase{"restricted open shell", open_shell, 2, 1},
                             SpinCase{"more beta than alpha", more_beta, 2, 1}}) {
@@ -193,6 +238,21 @@ struct RefusedFile {
   std::string message;  ///< after "PATH:"
 };
 
+/// Each file, written to a temporary folder, is refused with its message.
+void expect_refused(const std::vector<RefusedFile>& cases) {
+  TemporaryDirectory directory;
+  for (const RefusedFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = directory.write("refused.molden", c.text);
+    try {
+      qmc::read_molden(path);
+      ADD_FAILURE() << "read without an error";
+    } catch (const jastrow::InputError& error) {
+      EXPECT_EQ(error.what(), path + ":" + c.message);
+    }
+  }
+}
+
 // Every file the reader refuses, with its exact message.
 TEST(MoldenReader, RefusesFilesItCannotRead) {
   const std::string& f = kLithiumHydride;
@@ -205,12 +265,12 @@ TEST(MoldenReader, RefusesFilesItCannotRead) {
        "27: expected coefficient 5 of orbital 1 (6 basis functions), found end of file"},
       {"shell letter it does not know", replaced(f, " sp   1", " h    1"),
        "16: expected a shell label s, p, d, f, g or sp, found 'h'"},
-      {"too few coefficients", replaced(f, "  6  0.1\n", ""),
+      {"too few coefficients", replaced(f, "  6  0.0996408518\n", ""),
        "29: expected coefficient 6 of orbital 1 (6 basis functions), found 'Sym= 2A1'"},
-      {"too many coefficients", replaced(f, "  6  0.1\n", "  6  0.1\n  7  0.2\n"),
+      {"too many coefficients", replaced(f, "  6  0.0996408518\n", "  6  0.0996408518\n  7  0.2\n"),
        "30: expected 6 coefficients of orbital 1 (the number of basis functions), found coefficient 7"},
-      {"coefficients out of order", replaced(f, "  2  0.9", "  3  0.9"),
-       "25: expected the index and value of coefficient 2 of orbital 1, found '3  0.9'"},
+      {"coefficients out of order", replaced(f, "  2  0.8967676664", "  3  0.8967676664"),
+       "25: expected the index and value of coefficient 2 of orbital 1, found '3  0.8967676664'"},
       {"fractional occupation", replaced(f, "Occup= 2.0", "Occup= 1.5"),
        "23: expected Occup= 0, 1 or 2 (whole electrons), found '1.5'"},
       {"two electrons in a spin orbital", replaced(f, "Spin= Alpha\n Occup= 0.0", "Spin= Beta\n Occup= 0.0"),
@@ -218,7 +278,7 @@ TEST(MoldenReader, RefusesFilesItCannotRead) {
       {"no occupied orbital", replaced(replaced(f, "Occup= 2.0", "Occup= 0"), "Occup= 2.0", "Occup= 0"),
        "19: expected an occupied orbital in [MO], found none"},
       {"no occupation", replaced(f, " Occup= 2.0\n", ""),
-       "23: expected Occup= among the keys of orbital 1, found '1  0.1'"},
+       "23: expected Occup= among the keys of orbital 1, found '1  0.0996408518'"},
       {"spin neither alpha nor beta", replaced(f, "Spin= Alpha", "Spin= Up"), "22: expected Spin= Alpha or Beta, found 'Up'"},
       {"pseudopotentials", replaced(f, "[MO]", "[Pseudo]\nLi 2 1\n[MO]"),
        "19: expected no [Pseudo] section (effective-core potentials are not supported), found '[Pseudo]'"},
@@ -231,7 +291,7 @@ TEST(MoldenReader, RefusesFilesItCannotRead) {
        "15: expected the exponent of primitive 1 as a number, found '1O.0'"},
       {"exponent not positive", replaced(f, "10.0  1.0", "-1.0  1.0"),
        "15: expected a positive exponent of primitive 1, found '-1.0'"},
-      {"coefficient not a number", replaced(f, "  3  0.2", "  3  nan"),
+      {"coefficient not a number", replaced(f, "  3  0.1992817036", "  3  nan"),
        "26: expected the value of coefficient 3 of orbital 1 as a number, found 'nan'"},
       {"energy not a number", replaced(f, "Ene= -2.0", "Ene= -2.0.1"),
        "21: expected the energy Ene= of orbital 1 as a number, found '-2.0.1'"},
@@ -246,18 +306,22 @@ TEST(MoldenReader, RefusesFilesItCannotRead) {
       {"no [MO] section", cut_before(f, "[MO]"), "18: expected an [MO] section, found end of file"},
       {"separators alone", replaced(f, "  2 0\n", " , \n"), "13: expected the number of an atom or a shell, found ','"},
       {"text between sections", replaced(f, "[GTO]", "[GTO]x\nstray"), "8: expected the number of the atom whose shells follow, found 'stray'"},
+      // Orbitals that are not orthonormal under the basis as read: an edited coefficient,
+      // a primitive's contraction coefficient in another normalisation (as NWChem's
+      // "molden_norm nwchem" writes them), a beta orbital edited in an unrestricted file.
+      {"a coefficient edited", replaced(f, "  3  0.3452005402", "  3  0.3552005402"),
+       "30: expected orthonormal occupied orbitals, found the overlap of orbital 2 with itself (alpha) = 1.00608"},
+      {"a primitive's coefficient scaled", replaced(f, "   3.0  0.4", "   3.0  0.8"),
+       "20: expected orthonormal occupied orbitals, found the overlap of orbital 1 with itself (alpha) = 0.99975"},
+      {"an orbital written twice",
+       replaced(f, "  1  0.8221260438\n  2 -0.2508358291\n  3  0.3452005402\n  4  0.0\n  5  0.0\n  6 -0.3325864427",
+                "  1  0.0996408518\n  2  0.8967676664\n  3  0.1992817036\n  4  0.0\n  5  0.0\n  6  0.0996408518"),
+       "30: expected orthonormal occupied orbitals, found the overlap of orbitals 1 and 2 (alpha) = 1"},
+      {"a beta orbital edited", replaced(more_beta_than_alpha(), "  3 -0.7652993194", "  3 -0.7552993194"),
+       "40: expected orthonormal occupied orbitals, found the overlap of orbital 3 with itself (beta) = 0.987887"},
   };
+  expect_refused(cases);
   TemporaryDirectory directory;
-  for (const RefusedFile& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = directory.write("refused.molden", c.text);
-    try {
-      qmc::read_molden(path);
-      ADD_FAILURE() << "read without an error";
-    } catch (const jastrow::InputError& error) {
-      EXPECT_EQ(error.what(), path + ":" + c.message);
-    }
-  }
   const std::string missing = directory.path("missing.molden");
   try {
     qmc::read_molden(missing);
@@ -265,6 +329,24 @@ TEST(MoldenReader, RefusesFilesItCannotRead) {
   } catch (const jastrow::InputError& error) {
     EXPECT_EQ(error.what(), missing + ": expected a readable Molden file, found no such file (No such file or directory)");
   }
+}
+
+// Programs' files in other conventions than the format's, refused: NWChem's with
+// "molden_norm nwchem" (coefficients of unnormalised primitives, which the file cannot
+// say), and psi4's cartesian d functions flagged spherical by an added [5D], which the
+// count of coefficients refuses where all six are written and the orbitals' check where
+// five are (xx yy zz xy xz read as the five spherical functions).
+TEST(MoldenReader, RefusesFilesInOtherConventions) {
+  const std::string flagged = replaced(text_of(qmc_testing::molden_path("lih-6-31gs-cartesian")), "[MO]", "[5D]\n[MO]");
+  const std::vector<RefusedFile> cases = {
+      {"NWChem's molden_norm nwchem", text_of(qmc_testing::nwchem_unnormalised_path()),
+       "60: expected orthonormal occupied orbitals, found the overlap of orbital 1 with itself (alpha) = 0.998825"},
+      {"cartesian d flagged spherical", flagged,
+       "59: expected 16 coefficients of orbital 1 (the number of basis functions), found coefficient 17"},
+      {"cartesian d flagged spherical, five written", without_coefficient(flagged, 15),
+       "39: expected orthonormal occupied orbitals, found the overlap of orbital 1 with itself (alpha) = 0.995502"},
+  };
+  expect_refused(cases);
 }
 
 }  // namespace

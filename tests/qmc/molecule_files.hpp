@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -37,6 +38,24 @@ inline const std::vector<std::string>& molecule_names() {
 inline const std::vector<std::string>& other_programs_molecule_names() {
   static const std::vector<std::string> names = {"h2o-cc-pvdz-nwchem"};
   return names;
+}
+
+/// NWChem's file of the same water written with "molden_norm nwchem": coefficients of
+/// unnormalised primitives, which the reader refuses (make-nwchem-file.sh).
+inline std::string nwchem_unnormalised_path() {
+  return std::string(QMC_MOLECULES_DIR) + "/nwchem/h2o-cc-pvdz-nwchem-unnormalised.molden";
+}
+
+/// Every Molden file committed that the reader reads: the test molecules, NWChem's and the
+/// examples' (examples/vmc/*/).
+inline std::vector<std::string> committed_molden_files() {
+  std::vector<std::string> files;
+  for (const std::string& folder : {std::string(QMC_MOLECULES_DIR), std::string(QMC_WATER_DIR) + "/.."})
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      if (entry.path().extension() == ".molden" && entry.path() != std::filesystem::path(nwchem_unnormalised_path()))
+        files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 /// An orbital set's values at one point.

@@ -34,7 +34,11 @@ TEST(VmcProgram, RefusesBadArgumentsAndInputWithOneLine) {
                         {"uncorrected.toml", "cusp_correction = false\n" + kLithium +
                                                  "[jastrow]\ncoefficients = \"c.txt\"\n"
                                                  "orders = { electron_nucleus = 1, electron_electron = 1, three_body = 0 }\n"},
+                        {"unnormalised.toml", "orbitals = \"" + qmc_testing::nwchem_unnormalised_path() + "\"\n"},
                         {"c.txt", "-2.5 0\n0.5 0\n"}});
+  const std::string unnormalised = "jastrow-vmc: " + qmc_testing::nwchem_unnormalised_path() +
+                                   ":60: expected orthonormal occupied orbitals, found the overlap of orbital 1 with "
+                                   "itself (alpha) = 0.998825\n";
   const Refusal refusals[] = {
       {"", 2, "jastrow-vmc: expected the run description RUN.toml (see --help)\n"},
       {"run.toml --threads", 2, "jastrow-vmc: option '--threads' needs a value (see --help)\n"},
@@ -51,6 +55,7 @@ TEST(VmcProgram, RefusesBadArgumentsAndInputWithOneLine) {
                        "cusp, held fixed), found -2.5\n"},
       {"uncorrected.toml", 1, "jastrow-vmc: c.txt: expected electron-nucleus coefficient 1 of nucleus type 1 (Li) = -3 "
                               "(a cusp, held fixed), found -2.5\n"},
+      {"unnormalised.toml", 1, unnormalised.c_str()},
       {"run.toml --json /no/such/folder/r.json", 1,
        "jastrow-vmc: /no/such/folder/r.json: expected a file the results can be written to, found one that cannot be "
        "opened\n"},

@@ -35,10 +35,12 @@ run_four() {
 
 run_four fresh
 # Whoever waited said so, naming the folder; nothing else was said but the progress of the
-# one build.
+# one build (and, on a loaded machine, of a waiting call's check that it is up to date,
+# which says so when it takes more than a moment).
 waits=$(cat "$work"/fresh-*.err | grep -c "^waiting for another build of $folder\$" || true)
 others=$(cat "$work"/fresh-*.err | grep -v -e "^waiting for another build of $folder\$" \
-  -e '^configuring the Python module in ' -e '^building the Python module (first time, ' || true)
+  -e '^configuring the Python module in ' -e '^building the Python module (first time, ' \
+  -e '^building the Python module (a rebuild of what changed)$' || true)
 if [[ -n "$others" ]]; then
   echo "unexpected standard error of the fresh round:" >&2
   echo "$others" >&2
