@@ -92,7 +92,7 @@ double number_after(const std::string& text, const std::string& label) {
   return std::stod(text.substr(at + label.size()));
 }
 
-TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesCoefficientsThatALaterRunReadsBack) {
+TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesWhatALaterRunReads) {
   ProgramFolder folder({{"optimise.toml", helium_run("[optimise]\niterations = 4\nsamples = 4000\n"
                                                      "write_coefficients = \"he.txt\"\n")},
                         {"again.toml", helium_run("", "coefficients = \"he.txt\"\n")}});
