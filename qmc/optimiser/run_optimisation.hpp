@@ -24,12 +24,16 @@ struct RunOptimisation {
   OptimisationSummary summary;
 };
 
-/// Optimises on `threads` threads; `after_each` is called after every iteration, once its
-/// coefficients are written. `run_file` names the description in messages. Throws
-/// jastrow::InputError, before any sampling, when no coefficient is free or the file
-/// cannot be written where the table says, and when a write fails later (the previous
-/// file then stays as it was).
+/// Optimises with the walkers of `sampling` (the run's [sampling] table, spread over the
+/// threads and ranks it gives), a collective of its ranks: every rank takes the same
+/// steps, rank 0 alone writes the coefficients. `after_each` is called after every
+/// iteration on every rank, once its coefficients are written. `run_file` names the
+/// description in messages. Throws jastrow::InputError, before any sampling, when no
+/// coefficient is free or the file cannot be written where the table says (on every
+/// rank, qmc/parallel/shared_failure.hpp), and when a write fails later (on rank 0; the
+/// previous file then stays as it was).
 RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription& run, const std::string& run_file,
-                                 std::int32_t threads, const std::function<void(const IterationSummary&)>& after_each);
+                                 const SamplingSettings& sampling,
+                                 const std::function<void(const IterationSummary&)>& after_each);
 
 }  // namespace qmc

@@ -1,7 +1,10 @@
 #include "qmc/sampler/vmc.hpp"
 
 #include <algorithm>
+#include <exception>
 
+#include "qmc/parallel/serial_ranks.hpp"
+#include "qmc/parallel/shared_failure.hpp"
 #include "qmc/sampler/for_each_walker.hpp"
 #include "qmc/statistics/reblocking.hpp"
 
@@ -13,29 +16,42 @@ constexpr std::int32_t kAdjustmentInterval = 10;
 
 }  // namespace
 
+const Ranks& sampling_ranks(const SamplingSettings& settings) {
+  return settings.ranks != nullptr ? *settings.ranks : this_process_alone();
+}
+
 VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, const SamplingSettings& settings,
                   const Progress& progress, const SampleObserver& observe) {
+  const Ranks& ranks = sampling_ranks(settings);
   const std::int32_t walkers = settings.walkers;
-  std::vector<std::unique_ptr<Walker>> ensemble(static_cast<std::size_t>(walkers));
-  for_each_walker(walkers, settings.threads, [&](std::int32_t w) {
-    ensemble[static_cast<std::size_t>(w)] =
-        std::make_unique<Walker>(molecule, jastrow, settings.seed, static_cast<std::uint64_t>(w));
-  });
-  const std::int64_t electrons = ensemble.front()->electrons();
+  const WalkerRange mine = ranks.walkers(walkers);
+  const auto at = [&](std::int32_t w) { return static_cast<std::size_t>(w - mine.first); };
+  std::vector<std::unique_ptr<Walker>> ensemble(static_cast<std::size_t>(mine.count()));
+  std::exception_ptr failure;
+  try {
+    for_each_walker(mine.first, mine.last, settings.threads, [&](std::int32_t w) {
+      ensemble[at(w)] = std::make_unique<Walker>(molecule, jastrow, settings.seed, static_cast<std::uint64_t>(w));
+    });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  share_failures(ranks, failure);
+  const std::int64_t electrons = molecule.up->count() + molecule.down->count();
 
   // The warm-up: the step is scaled by the ratio of the acceptance to the target after
-  // each interval (by at most a factor of 2 either way).
+  // each interval (by at most a factor of 2 either way). The counts travel as doubles,
+  // which hold them exactly (they are far below 2^53).
   double step = settings.step;
-  std::vector<std::int64_t> accepted(static_cast<std::size_t>(walkers));
+  std::vector<double> accepted(static_cast<std::size_t>(mine.count()));
   for (std::int32_t done = 0; done < settings.warmup; done += kAdjustmentInterval) {
     const std::int32_t steps = std::min(kAdjustmentInterval, settings.warmup - done);
-    for_each_walker(walkers, settings.threads, [&](std::int32_t w) {
+    for_each_walker(mine.first, mine.last, settings.threads, [&](std::int32_t w) {
       std::int64_t count = 0;
-      for (std::int32_t s = 0; s < steps; ++s) count += ensemble[static_cast<std::size_t>(w)]->sweep(settings.moves, step);
-      accepted[static_cast<std::size_t>(w)] = count;
+      for (std::int32_t s = 0; s < steps; ++s) count += ensemble[at(w)]->sweep(settings.moves, step);
+      accepted[at(w)] = static_cast<double>(count);
     });
     std::int64_t total = 0;
-    for (std::int64_t a : accepted) total += a;
+    for (double a : ranks.gather_walkers(accepted, walkers, 1)) total += static_cast<std::int64_t>(a);
     const double acceptance = static_cast<double>(total) / static_cast<double>(walkers * steps * electrons);
     step *= std::clamp(acceptance / settings.acceptance, 0.5, 2.0);
   }
@@ -43,12 +59,15 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
 
   VmcResult result;
   result.step = step;
-  std::vector<BlockSums> sums(static_cast<std::size_t>(walkers));
+  // Each walker's block sums, as kBlockSumsWidth doubles (energy, energy_square, samples,
+  // accepted, proposed), gathered from every rank and added in walker order.
+  constexpr std::size_t kBlockSumsWidth = 5;
+  std::vector<double> sums(kBlockSumsWidth * static_cast<std::size_t>(mine.count()));
   double energy_total = 0, square_total = 0;
   std::int64_t accepted_total = 0, proposed_total = 0;
   for (std::int32_t block = 0; block < settings.blocks; ++block) {
-    for_each_walker(walkers, settings.threads, [&](std::int32_t w) {
-      Walker& walker = *ensemble[static_cast<std::size_t>(w)];
+    for_each_walker(mine.first, mine.last, settings.threads, [&](std::int32_t w) {
+      Walker& walker = *ensemble[at(w)];
       walker.recompute();  // so that the rounding of the updates cannot accumulate
       BlockSums s;
       for (std::int32_t step_index = 0; step_index < settings.steps_per_block; ++step_index) {
@@ -61,15 +80,21 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         s.energy_square += e * e;
         ++s.samples;
       }
-      sums[static_cast<std::size_t>(w)] = s;
+      double* out = &sums[kBlockSumsWidth * at(w)];
+      out[0] = s.energy;
+      out[1] = s.energy_square;
+      out[2] = static_cast<double>(s.samples);
+      out[3] = static_cast<double>(s.accepted);
+      out[4] = static_cast<double>(s.proposed);
     });
+    const std::vector<double> all = ranks.gather_walkers(sums, walkers, kBlockSumsWidth);
     BlockSums b;
-    for (const BlockSums& s : sums) {
-      b.energy += s.energy;
-      b.energy_square += s.energy_square;
-      b.samples += s.samples;
-      b.accepted += s.accepted;
-      b.proposed += s.proposed;
+    for (std::size_t k = 0; k < all.size(); k += kBlockSumsWidth) {
+      b.energy += all[k];
+      b.energy_square += all[k + 1];
+      b.samples += static_cast<std::int64_t>(all[k + 2]);
+      b.accepted += static_cast<std::int64_t>(all[k + 3]);
+      b.proposed += static_cast<std::int64_t>(all[k + 4]);
     }
     result.block_energies.push_back(b.energy / static_cast<double>(b.samples));
     energy_total += b.energy;

@@ -4,9 +4,10 @@
 // each electron once) of every walker gives one sample of the local energy. Samples are
 // summed per block; the blocks' means give the energy's error bar by reblocking.
 //
-// The walkers are numbered; threads take contiguous ranges of them, and every sum over
-// walkers is taken in walker order after the threads have finished, so the numbers are the
-// same bit for bit on any number of threads.
+// The walkers are numbered; ranks (qmc/parallel/ranks.hpp) and, within each rank, threads
+// take contiguous ranges of them, and every sum over walkers is taken in walker order after
+// the threads have finished and the ranks have gathered every walker's terms, so the
+// numbers are the same bit for bit, on every rank, for any number of ranks and threads.
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <jastrow/jastrow.hpp>
 
 #include "qmc/orbitals/molecule.hpp"
+#include "qmc/parallel/ranks.hpp"
 #include "qmc/sampler/walker.hpp"
 
 namespace qmc {
@@ -28,8 +30,12 @@ struct SamplingSettings {
   MoveKind moves = MoveKind::drift;
   double step = 0.1;                  ///< the first step (tau for drift moves, bohr for Gaussian ones)
   double acceptance = 0.8;            ///< the acceptance the warm-up adjusts the step toward
-  std::int32_t threads = 1;
+  std::int32_t threads = 1;           ///< per rank
+  const Ranks* ranks = nullptr;       ///< the ranks the walkers are spread over; null: this process alone
 };
+
+/// The settings' ranks (this process alone when they name none).
+const Ranks& sampling_ranks(const SamplingSettings& settings);
 
 /// The sums of one block over all walkers, in walker order.
 struct BlockSums {
@@ -55,12 +61,15 @@ struct VmcResult {
 using Progress = std::function<void(std::int32_t done, std::int32_t blocks, const std::vector<double>& block_energies,
                                     double step)>;
 
-/// Called for every sample after the warm-up, on the thread of walker `walker`, with the
-/// walker at the sample's configuration and its local energy (an optimiser's accumulators,
-/// one per walker).
+/// Called for every sample after the warm-up, on the thread of walker `walker` (its number
+/// among all walkers; each rank sees its own walkers' samples), with the walker at the
+/// sample's configuration and its local energy (an optimiser's accumulators, one per
+/// walker).
 using SampleObserver = std::function<void(std::int32_t walker, Walker& at, const LocalEnergy& energy)>;
 
-/// Runs VMC of the molecule; `jastrow` null: the determinants alone.
+/// Runs VMC of the molecule; `jastrow` null: the determinants alone. A collective of the
+/// settings' ranks, each of which returns the same result; `progress` is called on every
+/// rank. Throws on every rank when a walker cannot start on any (qmc/parallel/shared_failure.hpp).
 VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, const SamplingSettings& settings,
                   const Progress& progress = {}, const SampleObserver& observe = {});
 
