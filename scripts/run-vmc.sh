@@ -39,8 +39,7 @@ else
   "$root/scripts/install-deps.sh" build mpi
   build="$build_root/release-mpi"
   lock_build_folder "$build"
-  configure_build "$build" "the programs with MPI" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
-    -DJASTROW_BUILD_BENCHMARKS=OFF -DJASTROW_INSTALL=OFF -DJASTROW_STATIC_PROGRAMS=OFF -DJASTROW_MPI=ON
+  configure_build "$build" "the programs with MPI" "${release_mpi_arguments[@]}"
   # Open MPI runs as root only when asked to.
   launcher=(mpirun -n "$ranks")
   [[ $(id -u) -eq 0 ]] && launcher+=(--allow-run-as-root)
