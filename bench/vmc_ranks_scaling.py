@@ -5,12 +5,13 @@ Weak scaling: a fixed number of walkers per rank, so the work grows with the ran
 scaling: a fixed number of walkers in all, shared by more ranks. The ranks are not bound to
 cores. Each run's record gives
 the samples, the seconds of the sampling (on rank 0, its gathers included) and the seconds
-spent in the gathers of the walkers' sums (gather_seconds; with one rank the program runs
-as without MPI and gathers nothing). An optimisation on --optimise-ranks ranks adds the
+spent in the gathers of the walkers' sums (gather_seconds, the waits for the slowest rank
+included, shown per block with the warm-up's share; with one rank the program runs as
+without MPI and gathers nothing). Each figure is the best of --repeats runs. An optimisation on --optimise-ranks ranks adds the
 gathers of its derivative sums and reweighting terms. Prints a Markdown table and writes the figures as JSON.
 
   vmc_ranks_scaling.py --program build/release-mpi/jastrow-vmc --molden examples/vmc/water/h2o.molden \
-      --out docs/vmc-ranks.json [--ranks 1,2,4,8,15] [--optimise-ranks 8] [--smoke]
+      --out docs/vmc-ranks.json [--ranks 1,2,4,8,15] [--optimise-ranks 8] [--repeats 3] [--smoke]
 """
 
 import argparse
@@ -19,10 +20,6 @@ import os
 import subprocess
 import sys
 import tempfile
-
-# Warm-up steps between two adjustments of the step (qmc/sampler/vmc.cpp): one gather each.
-ADJUSTMENT_INTERVAL = 10
-
 
 def description(molden, walkers, blocks, steps, warmup, optimise=None):
     text = (f'orbitals = "{molden}"\n[jastrow]\nkappa = 0.6\n'
@@ -65,6 +62,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--ranks", default="1,2,4,8,15")
     parser.add_argument("--optimise-ranks", type=int, default=8)
+    parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--smoke", action="store_true")
     a = parser.parse_args()
     ranks_list = [int(r) for r in a.ranks.split(",")]
@@ -72,6 +70,7 @@ def main():
     if a.smoke:
         ranks_list = [1, 2]
         a.optimise_ranks = 2
+        a.repeats = 1
         per_rank, total, blocks, steps, warmup = 2, 4, 2, 2, 10
         optimise = {"iterations": 1, "samples": 40}
     else:
@@ -84,13 +83,14 @@ def main():
         for kind, walkers_of in (("weak", lambda p: per_rank * p), ("strong", lambda p: total)):
             for p in ranks_list:
                 before = load_average()
-                r = run(a.program, folder, p, description(molden, walkers_of(p), blocks, steps, warmup))
-                gathers = blocks + (warmup + ADJUSTMENT_INTERVAL - 1) // ADJUSTMENT_INTERVAL
+                # The best of a few runs: other jobs on the shared machine slow some of them.
+                r = max((run(a.program, folder, p, description(molden, walkers_of(p), blocks, steps, warmup))
+                         for _ in range(a.repeats)), key=lambda r: r["samples"] / r["seconds"])
                 results[kind].append({
                     "ranks": p, "walkers": walkers_of(p), "samples": r["samples"], "seconds": r["seconds"],
                     "samples_per_second": r["samples"] / r["seconds"],
                     "gather_seconds": r.get("gather_seconds", 0.0),
-                    "gather_seconds_per_block": r.get("gather_seconds", 0.0) / gathers,
+                    "gather_seconds_per_block": r.get("gather_seconds", 0.0) / blocks,
                     "load_average_before": before})
         p = a.optimise_ranks
         r = run(a.program, folder, p, description(molden, per_rank * p, blocks, steps, warmup, optimise))

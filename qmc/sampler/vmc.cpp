@@ -60,49 +60,63 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   VmcResult result;
   result.step = step;
   // Each walker's block sums, as kBlockSumsWidth doubles (energy, energy_square, samples,
-  // accepted, proposed), gathered from every rank and added in walker order.
+  // accepted, proposed) per block, gathered from every rank and added in walker order. The
+  // walkers make `group` blocks between two gathers (about kGathersPerRun in a run, as
+  // often as the program shows its progress): every gather waits for the slowest rank, and
+  // with fewer of them the ranks' speeds, which a shared machine varies, even out in
+  // between. A walker's blocks come in the same order either way, so the numbers do not
+  // depend on the group.
   constexpr std::size_t kBlockSumsWidth = 5;
-  std::vector<double> sums(kBlockSumsWidth * static_cast<std::size_t>(mine.count()));
+  constexpr std::int32_t kGathersPerRun = 10;
+  const std::int32_t group = std::max(1, (settings.blocks + kGathersPerRun - 1) / kGathersPerRun);
+  std::vector<double> sums;
   double energy_total = 0, square_total = 0;
   std::int64_t accepted_total = 0, proposed_total = 0;
-  for (std::int32_t block = 0; block < settings.blocks; ++block) {
+  for (std::int32_t first_block = 0; first_block < settings.blocks; first_block += group) {
+    const std::int32_t blocks = std::min(group, settings.blocks - first_block);
+    const std::size_t width = kBlockSumsWidth * static_cast<std::size_t>(blocks);
+    sums.assign(width * static_cast<std::size_t>(mine.count()), 0.0);
     for_each_walker(mine.first, mine.last, settings.threads, [&](std::int32_t w) {
       Walker& walker = *ensemble[at(w)];
-      walker.recompute();  // so that the rounding of the updates cannot accumulate
-      BlockSums s;
-      for (std::int32_t step_index = 0; step_index < settings.steps_per_block; ++step_index) {
-        s.accepted += walker.sweep(settings.moves, step);
-        s.proposed += walker.electrons();
-        const LocalEnergy local = walker.local_energy();
-        if (observe) observe(w, walker, local);
-        const double e = local.total();
-        s.energy += e;
-        s.energy_square += e * e;
-        ++s.samples;
+      for (std::int32_t block = 0; block < blocks; ++block) {
+        walker.recompute();  // so that the rounding of the updates cannot accumulate
+        BlockSums s;
+        for (std::int32_t step_index = 0; step_index < settings.steps_per_block; ++step_index) {
+          s.accepted += walker.sweep(settings.moves, step);
+          s.proposed += walker.electrons();
+          const LocalEnergy local = walker.local_energy();
+          if (observe) observe(w, walker, local);
+          const double e = local.total();
+          s.energy += e;
+          s.energy_square += e * e;
+          ++s.samples;
+        }
+        double* out = &sums[width * at(w) + kBlockSumsWidth * static_cast<std::size_t>(block)];
+        out[0] = s.energy;
+        out[1] = s.energy_square;
+        out[2] = static_cast<double>(s.samples);
+        out[3] = static_cast<double>(s.accepted);
+        out[4] = static_cast<double>(s.proposed);
       }
-      double* out = &sums[kBlockSumsWidth * at(w)];
-      out[0] = s.energy;
-      out[1] = s.energy_square;
-      out[2] = static_cast<double>(s.samples);
-      out[3] = static_cast<double>(s.accepted);
-      out[4] = static_cast<double>(s.proposed);
     });
-    const std::vector<double> all = ranks.gather_walkers(sums, walkers, kBlockSumsWidth);
-    BlockSums b;
-    for (std::size_t k = 0; k < all.size(); k += kBlockSumsWidth) {
-      b.energy += all[k];
-      b.energy_square += all[k + 1];
-      b.samples += static_cast<std::int64_t>(all[k + 2]);
-      b.accepted += static_cast<std::int64_t>(all[k + 3]);
-      b.proposed += static_cast<std::int64_t>(all[k + 4]);
+    const std::vector<double> all = ranks.gather_walkers(sums, walkers, width);
+    for (std::int32_t block = 0; block < blocks; ++block) {
+      BlockSums b;
+      for (std::size_t k = kBlockSumsWidth * static_cast<std::size_t>(block); k < all.size(); k += width) {
+        b.energy += all[k];
+        b.energy_square += all[k + 1];
+        b.samples += static_cast<std::int64_t>(all[k + 2]);
+        b.accepted += static_cast<std::int64_t>(all[k + 3]);
+        b.proposed += static_cast<std::int64_t>(all[k + 4]);
+      }
+      result.block_energies.push_back(b.energy / static_cast<double>(b.samples));
+      energy_total += b.energy;
+      square_total += b.energy_square;
+      result.samples += b.samples;
+      accepted_total += b.accepted;
+      proposed_total += b.proposed;
+      if (progress) progress(first_block + block + 1, settings.blocks, result.block_energies, step);
     }
-    result.block_energies.push_back(b.energy / static_cast<double>(b.samples));
-    energy_total += b.energy;
-    square_total += b.energy_square;
-    result.samples += b.samples;
-    accepted_total += b.accepted;
-    proposed_total += b.proposed;
-    if (progress) progress(block + 1, settings.blocks, result.block_energies, step);
   }
   const MeanEstimate estimate = estimate_mean(result.block_energies);
   result.energy = estimate.mean;

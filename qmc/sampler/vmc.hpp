@@ -57,7 +57,9 @@ struct VmcResult {
   std::vector<double> block_energies;  ///< the mean of each block
 };
 
-/// Called after the warm-up (done = 0) and after each block, with the step of the sampling.
+/// Called after the warm-up (done = 0) and for each block, with the step of the sampling:
+/// the blocks' calls come in groups, once the ranks have gathered a group of blocks (about
+/// a tenth of them, qmc/sampler/vmc.cpp).
 using Progress = std::function<void(std::int32_t done, std::int32_t blocks, const std::vector<double>& block_energies,
                                     double step)>;
 
