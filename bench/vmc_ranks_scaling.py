@@ -5,9 +5,9 @@ Weak scaling: a fixed number of walkers per rank, so the work grows with the ran
 scaling: a fixed number of walkers in all, shared by more ranks. The ranks are not bound to
 cores. Each run's record gives
 the samples, the seconds of the sampling (on rank 0, its gathers included) and the seconds
-spent in the gathers of the walkers' sums (gather_seconds, the waits for the slowest rank
-included, shown per block with the warm-up's share; with one rank the program runs as
-without MPI and gathers nothing). Each figure is the best of --repeats runs. An optimisation on --optimise-ranks ranks adds the
+spent in the gathers of the walkers' sums (gather_seconds) and before them, waiting for the
+slowest rank (wait_seconds), shown per block with the warm-up's share; with one rank the
+program runs as without MPI and gathers nothing. Each figure is the best of --repeats runs. An optimisation on --optimise-ranks ranks adds the
 gathers of its derivative sums and reweighting terms. Prints a Markdown table and writes the figures as JSON.
 
   vmc_ranks_scaling.py --program build/release-mpi/jastrow-vmc --molden examples/vmc/water/h2o.molden \
@@ -91,13 +91,16 @@ def main():
                     "samples_per_second": r["samples"] / r["seconds"],
                     "gather_seconds": r.get("gather_seconds", 0.0),
                     "gather_seconds_per_block": r.get("gather_seconds", 0.0) / blocks,
+                    "wait_seconds": r.get("wait_seconds", 0.0),
+                    "wait_seconds_per_block": r.get("wait_seconds", 0.0) / blocks,
                     "load_average_before": before})
         p = a.optimise_ranks
         r = run(a.program, folder, p, description(molden, per_rank * p, blocks, steps, warmup, optimise))
         results["optimisation"] = {"ranks": p, "walkers": per_rank * p, "iterations": optimise["iterations"],
                                    "samples_per_iteration": optimise["samples"],
                                    "seconds": r["optimisation_seconds"] + r["seconds"],
-                                   "gather_seconds": r.get("gather_seconds", 0.0)}
+                                   "gather_seconds": r.get("gather_seconds", 0.0),
+                                   "wait_seconds": r.get("wait_seconds", 0.0)}
     with open(a.out, "w") as f:
         json.dump(results, f, indent=1)
     print(f"{results['molecule']}, 1 thread per rank, {blocks} blocks of {steps} steps after {warmup} of warm-up; "
@@ -105,18 +108,20 @@ def main():
     for kind in ("weak", "strong"):
         rows = results[kind]
         base = rows[0]["samples_per_second"] / rows[0]["ranks"]
-        print(f"\n{kind} scaling\n\n| ranks | walkers | samples/s | efficiency | gathers s/block |")
-        print("| ---: | ---: | ---: | ---: | ---: |")
+        print(f"\n{kind} scaling\n\n| ranks | walkers | samples/s | efficiency | gathers per block | "
+              "waits per block |")
+        print("| ---: | ---: | ---: | ---: | ---: | ---: |")
         for row in rows:
             if kind == "weak":
                 efficiency = row["samples_per_second"] / (base * row["ranks"])
             else:
                 efficiency = row["samples_per_second"] / (rows[0]["samples_per_second"] * row["ranks"] / rows[0]["ranks"])
             print(f"| {row['ranks']} | {row['walkers']} | {row['samples_per_second']:.0f} | {efficiency:.2f} | "
-                  f"{row['gather_seconds_per_block'] * 1e6:.0f} µs |")
+                  f"{row['gather_seconds_per_block'] * 1e6:.0f} µs | {row['wait_seconds_per_block'] * 1e6:.0f} µs |")
     o = results["optimisation"]
     print(f"\noptimisation on {o['ranks']} ranks ({o['walkers']} walkers, {o['iterations']} iterations of "
-          f"{o['samples_per_iteration']} samples): {o['seconds']:.2f} s, {o['gather_seconds']:.3f} s in gathers")
+          f"{o['samples_per_iteration']} samples): {o['seconds']:.2f} s, {o['gather_seconds']:.3f} s in gathers, "
+          f"{o['wait_seconds']:.3f} s waiting for the slowest rank")
     return 0
 
 

@@ -192,6 +192,7 @@ int main(int argc, char** argv) {
     report.threads = settings.threads;
     report.ranks = ranks->size();
     report.gather_seconds = ranks->gather_seconds();
+    report.wait_seconds = ranks->wait_seconds();
     if (optimisation) report.optimisation = &optimisation->summary;
     if (!writer) return 0;
     std::fputs(qmc::summary_text(report).c_str(), stdout);

@@ -22,8 +22,13 @@ std::vector<double> Ranks::gather_walkers(std::span<const double> mine, std::int
   if (mine.size() != static_cast<std::size_t>(counts[static_cast<std::size_t>(rank())]))
     throw jastrow::UsageError("gather over ranks: expected " + std::to_string(counts[static_cast<std::size_t>(rank())]) +
                               " values of this rank's walkers, found " + std::to_string(mine.size()));
+  // A barrier first, so that the two times part the waits for the slowest rank from the
+  // transfer.
+  barrier();
+  const auto all_there = std::chrono::steady_clock::now();
   std::vector<double> all = gather_counts(mine, counts);
-  gather_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  wait_seconds_ += std::chrono::duration<double>(all_there - start).count();
+  gather_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - all_there).count();
   return all;
 }
 

@@ -49,13 +49,17 @@ class Ranks {
   std::vector<double> gather_walkers(std::span<const double> mine, std::int32_t walkers, std::size_t width) const;
   /// Every rank's `value`, in rank order, on every rank. A collective.
   virtual std::vector<int> gather_each(int value) const = 0;
+  /// Returns once every rank has called it. A collective.
+  virtual void barrier() const = 0;
   /// Rank `root`'s `text`, into `text` on every rank. A collective.
   virtual void broadcast(std::string& text, int root) const = 0;
   /// Ends every rank's process at once with exit status `status`: for a failure of this
   /// rank alone, while the others may wait for it in a collective.
   [[noreturn]] virtual void abort(int status) const = 0;
 
-  /// The seconds spent in gather_walkers() so far, waiting for the slowest rank included.
+  /// The seconds spent in gather_walkers() so far: waiting until every rank has come to
+  /// it (the ranks' imbalance), and then in the gather itself (the communication).
+  double wait_seconds() const { return wait_seconds_; }
   double gather_seconds() const { return gather_seconds_; }
 
  protected:
@@ -63,7 +67,7 @@ class Ranks {
   virtual std::vector<double> gather_counts(std::span<const double> mine, const std::vector<int>& counts) const = 0;
 
  private:
-  mutable double gather_seconds_ = 0;
+  mutable double wait_seconds_ = 0, gather_seconds_ = 0;
 };
 
 }  // namespace qmc

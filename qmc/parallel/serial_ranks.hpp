@@ -11,6 +11,7 @@ class SerialRanks final : public Ranks {
   int size() const override { return 1; }
   int node_size() const override { return 1; }
   std::vector<int> gather_each(int value) const override { return {value}; }
+  void barrier() const override {}
   void broadcast(std::string&, int) const override {}
   [[noreturn]] void abort(int status) const override;
 

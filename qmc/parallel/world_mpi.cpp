@@ -42,6 +42,8 @@ class MpiRanks final : public Ranks {
     return all;
   }
 
+  void barrier() const override { MPI_Barrier(MPI_COMM_WORLD); }
+
   void broadcast(std::string& text, int root) const override {
     unsigned long long length = text.size();
     MPI_Bcast(&length, 1, MPI_UNSIGNED_LONG_LONG, root, MPI_COMM_WORLD);

@@ -39,7 +39,7 @@ std::string lithium_hydride_run(const std::string& rest, const std::string& walk
 
 /// The record without what depends on the layout or the clock.
 std::string without_layout(const std::string& json) {
-  static const std::regex layout(R"re("(seconds|optimisation_seconds|threads|ranks|gather_seconds)": [-+.0-9eE]+, )re");
+  static const std::regex layout(R"re("(seconds|optimisation_seconds|threads|ranks|gather_seconds|wait_seconds)": [-+.0-9eE]+, )re");
   return std::regex_replace(json, layout, "");
 }
 
@@ -97,8 +97,10 @@ TEST(VmcRanks, TheLayoutIsNamedInTheRecordAndTheSummary) {
   const ProgramRun r = folder.run("run.toml --threads 2 --json ranks.json", launcher(3));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(" on 3 ranks x 2 threads ("), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" s waiting for the slowest rank)\n"), std::string::npos) << r.out;
   const std::string json = contents(folder.path() / "ranks.json");
   EXPECT_NE(json.find("\"threads\": 2, \"ranks\": 3, \"gather_seconds\": "), std::string::npos) << json;
+  EXPECT_NE(json.find(", \"wait_seconds\": "), std::string::npos) << json;
 }
 
 struct Refusal {
