@@ -58,16 +58,16 @@ int fail(int status, const std::string& message, bool print = true) {
   return status;
 }
 
-/// The exit status of a failure, its message printed when `print`.
-int failure_status(const std::exception_ptr& failure, bool print) {
+/// The exit status of a failure, its message (after `where`) printed when `print`.
+int failure_status(const std::exception_ptr& failure, bool print, const std::string& where = "") {
   try {
     std::rethrow_exception(failure);
   } catch (const jastrow::InputError& error) {
-    return fail(kExitInput, error.what(), print);
+    return fail(kExitInput, where + error.what(), print);
   } catch (const std::bad_alloc&) {
-    return fail(kExitFailure, "storage for the run could not be obtained", print);
+    return fail(kExitFailure, where + "storage for the run could not be obtained", print);
   } catch (const std::exception& error) {
-    return fail(kExitFailure, error.what(), print);
+    return fail(kExitFailure, where + error.what(), print);
   }
 }
 
@@ -209,8 +209,7 @@ int main(int argc, char** argv) {
   } catch (...) {
     // A failure of this rank alone, while the others may wait for it: it says why, and
     // every rank is ended.
-    const int status = failure_status(std::current_exception(), true);
-    if (ranks->size() > 1) ranks->abort(status);
-    return status;
+    if (ranks->size() == 1) return failure_status(std::current_exception(), true);
+    ranks->abort(failure_status(std::current_exception(), true, "rank " + std::to_string(ranks->rank()) + ": "));
   }
 }
