@@ -149,7 +149,9 @@ int main(int argc, char** argv) {
     const qmc::Molecule& molecule = *molecule_read;
     qmc::RunJastrow& jastrow = *jastrow_read;
     qmc::SamplingSettings settings = run.sampling;
-    settings.threads = arguments.threads > 0 ? arguments.threads : std::max(1, qmc::available_cores() / ranks->node_size());
+    // By default the cores this process may use, shared with the other ranks of its node.
+    settings.threads =
+        arguments.threads > 0 ? arguments.threads : std::max(1, qmc::available_cores() / ranks->node_size());
     settings.ranks = ranks.get();
     std::optional<qmc::RunOptimisation> optimisation;
     if (run.optimise) {
