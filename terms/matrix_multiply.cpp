@@ -94,9 +94,9 @@ bool small_product(char transa, char transb, std::int32_t m, std::int32_t n, std
 /// Sets the BLAS up once in the process, on the first product of any thread: a run that
 /// multiplies no matrices (--help, an input error) never pays for it.
 #if JASTROW_BLAS_ONE_CALL_AT_A_TIME
-/// Held around every call into a BLAS whose calls share work buffers (the build's
-/// JASTROW_BLAS_REENTRANT): the products of evaluators on several threads are made one
-/// after the other, each with the numbers it would have alone.
+/// Held around every call into a BLAS whose calls share work buffers and whose buffer
+/// table could not be put under a lock of its own (cmake/blas_on_threads.cmake): the
+/// products of evaluators on several threads are made one after the other.
 std::mutex blas_calls;
 #endif
 

@@ -121,4 +121,20 @@ TEST(MatrixMultiplyOnThreads, ProductsAtOnceGiveTheBitsOfProductsInTurn) {
   }
 }
 
+// Threads that come and go, as a sampler's threads do every block, each making products:
+// a thread that kept a work buffer of the BLAS and did not give it back at its end would
+// use the library's table of buffers up within some hundreds of threads.
+TEST(MatrixMultiplyOnThreads, ThreadsThatComeAndGoLeaveTheBuffersAsTheyFoundThem) {
+  constexpr std::int32_t kSize = 20;
+  const std::vector<double> a(kSize * kSize, 0.5);
+  const std::vector<double> expected(kSize * kSize, 0.25 * kSize);
+  for (int t = 0; t < 2000; ++t) {
+    std::vector<double> c(kSize * kSize, 0.0);
+    std::thread([&] {
+      tavo::matrix_multiply('N', 'N', kSize, kSize, kSize, 1.0, a.data(), kSize, a.data(), kSize, 0.0, c.data(), kSize);
+    }).join();
+    ASSERT_EQ(c, expected) << "thread " << t;
+  }
+}
+
 }  // namespace
