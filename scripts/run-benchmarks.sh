@@ -2,6 +2,7 @@
 # Builds and runs every benchmark and writes the figures into docs/: benchmarks.json (the
 # default build), orbital-benchmarks.json (the Monte Carlo client's orbitals),
 # vmc-benchmarks.txt (its moves, local energies, sweeps and throughput),
+# checkpoint-benchmarks.txt (jastrow-vmc's checkpoints: size and write time by walkers),
 # blas-<vendor>.json (one build per BLAS library: the reference BLAS, serial OpenBLAS,
 # serial BLIS), peak-memory.json, evaluator-memory.json, summary.json, the plots
 # scaling.png, threads.png and evaluator-memory.png, and the tables of
@@ -70,6 +71,9 @@ if $smoke; then
     --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json >"$out/benchmarks.txt"
   "$main/bench/qmc_orbital_benchmarks" --benchmark_min_time=0 >"$out/orbital-benchmarks.txt"
   "$main/bench/vmc_bench" --smoke >"$out/vmc-benchmarks.txt"
+  if [[ -x "$main/bench/checkpoint_bench" ]]; then
+    "$main/bench/checkpoint_bench" --smoke "$out" >"$out/checkpoint-benchmarks.txt"
+  fi
   echo "[$("$main/bench/peak_memory" 20)]" >"$out/peak-memory.json"
   echo "[$("$main/bench/evaluator_memory" 20)]" >"$out/evaluator-memory.json"
   "$python" "$root/bench/report.py" "$out" --no-plot "${before[@]}" >"$out/figures.md"
@@ -93,6 +97,10 @@ fi
   --benchmark_out="$docs/orbital-benchmarks.json" --benchmark_out_format=json
 # The Monte Carlo client's moves, local energies, sweeps and throughput on the same molecules.
 "$main/bench/vmc_bench" | tee "$docs/vmc-benchmarks.txt"
+# The checkpoints of jastrow-vmc (where HDF5 is found), written in the build folder.
+if [[ -x "$main/bench/checkpoint_bench" ]]; then
+  "$main/bench/checkpoint_bench" "$main" | tee "$docs/checkpoint-benchmarks.txt"
+fi
 
 memory="["
 for nelec in 10 20 50 100 200 500 1000; do

@@ -13,9 +13,11 @@
 
 #include <jastrow/jastrow.hpp>
 
+#include "qmc/optimiser/optimisation.hpp"
 #include "qmc/orbitals/molecule.hpp"
 #include "qmc/run/run_description.hpp"
 #include "qmc/run/vmc_report.hpp"
+#include "qmc/sampler/vmc.hpp"
 
 namespace qmc {
 
@@ -24,12 +26,30 @@ struct RunOptimisation {
   OptimisationSummary summary;
 };
 
+/// An optimisation at an iteration's start, with what its report needs: a restart goes on
+/// from there, redoing the iteration from its start.
+struct OptimisationCheckpoint {
+  OptimisationState state;
+  std::vector<IterationSummary> iterations;  ///< the iterations reported before
+  double seconds = 0;                         ///< the time spent before
+};
+
+/// An optimisation that goes on from a checkpoint, or that is watched.
+struct OptimisationWatch {
+  const OptimisationCheckpoint* resume = nullptr;  ///< null: from the start
+  /// Called at every iteration's start (and the closing sample's); a throw stops the run.
+  std::function<void(const OptimisationCheckpoint&)> at_start;
+  /// Called at every block's end of every iteration's sampling; a throw stops the run.
+  BlockEnd block_end;
+};
+
 /// Optimises on `threads` threads; `after_each` is called after every iteration, once its
 /// coefficients are written. `run_file` names the description in messages. Throws
 /// jastrow::InputError, before any sampling, when no coefficient is free or the file
 /// cannot be written where the table says, and when a write fails later (the previous
 /// file then stays as it was).
 RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription& run, const std::string& run_file,
-                                 std::int32_t threads, const std::function<void(const IterationSummary&)>& after_each);
+                                 std::int32_t threads, const std::function<void(const IterationSummary&)>& after_each,
+                                 const OptimisationWatch& watch = {});
 
 }  // namespace qmc

@@ -41,7 +41,7 @@ SampledIteration VmcSampler::sample(const std::vector<double>& x, std::size_t sa
     kept_[static_cast<std::size_t>(w)].add(walker.positions(), evaluator.evaluate({}, {}).total, dg,
                                            walker.determinant_laplacian(),
                                            e.electron_electron + e.electron_nucleus + e.nuclear);
-  });
+  }, VmcControl{nullptr, block_end_});
   SampledIteration result;
   result.sums = DerivativeSums(n);
   for (const DerivativeSums& s : sums) result.sums.add(s);

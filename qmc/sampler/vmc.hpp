@@ -15,6 +15,7 @@
 #include <jastrow/jastrow.hpp>
 
 #include "qmc/orbitals/molecule.hpp"
+#include "qmc/sampler/sampler_state.hpp"
 #include "qmc/sampler/walker.hpp"
 
 namespace qmc {
@@ -60,8 +61,21 @@ using Progress = std::function<void(std::int32_t done, std::int32_t blocks, cons
 /// one per walker).
 using SampleObserver = std::function<void(std::int32_t walker, Walker& at, const LocalEnergy& energy)>;
 
+/// Called at the warm-up's end (done = 0) and at each block's end, after the progress;
+/// `state` gathers the sampler's state there (for a checkpoint). The run stops when it
+/// throws, and goes on unchanged otherwise.
+using BlockEnd = std::function<void(std::int32_t done, const std::function<SamplerState()>& state)>;
+
+/// A run that goes on from a saved state, or that is watched at its blocks' ends.
+struct VmcControl {
+  /// The state to go on from (of these settings' walkers), instead of the start and the
+  /// warm-up; null: a run from the start.
+  const SamplerState* resume = nullptr;
+  BlockEnd block_end;
+};
+
 /// Runs VMC of the molecule; `jastrow` null: the determinants alone.
 VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, const SamplingSettings& settings,
-                  const Progress& progress = {}, const SampleObserver& observe = {});
+                  const Progress& progress = {}, const SampleObserver& observe = {}, const VmcControl& control = {});
 
 }  // namespace qmc
