@@ -83,11 +83,3 @@ if(JASTROW_BLAS_SET_UP_ON_FIRST_USE)
   set_property(SOURCE ${PROJECT_SOURCE_DIR}/terms/matrix_multiply.cpp APPEND PROPERTY COMPILE_DEFINITIONS
                JASTROW_BLAS_SET_UP_ON_FIRST_USE=1)
 endif()
-# Debian's serial OpenBLAS (0.3.21) is built without USE_LOCKING: two threads in its dgemm
-# at once share its work buffers and get each other's numbers (two evaluators on two
-# threads then differ from one, in about every other run of a few thousand products).
-# Its calls are taken one at a time; the other vendors are called as they are.
-if(BLA_VENDOR STREQUAL "OpenBLAS")
-  set_property(SOURCE ${PROJECT_SOURCE_DIR}/terms/matrix_multiply.cpp APPEND PROPERTY COMPILE_DEFINITIONS
-               JASTROW_BLAS_ONE_CALL_AT_A_TIME=1)
-endif()

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdlib>
-#include <mutex>
 
 #if JASTROW_SMALL_PRODUCTS
 #include <libxsmm.h>
@@ -104,12 +103,6 @@ void set_up_blas() {
 #endif
 }
 
-#if JASTROW_BLAS_ONE_CALL_AT_A_TIME
-/// Held around every call of a BLAS that is not safe on two threads at once
-/// (cmake/blas_set_up_on_first_use.cmake).
-std::mutex blas_call;
-#endif
-
 }  // namespace
 
 void set_matrix_product_recorder(std::vector<MatrixProductCall>* installed) { recorder = installed; }
@@ -121,9 +114,6 @@ void matrix_multiply(char transa, char transb, std::int32_t m, std::int32_t n, s
   set_up_blas();  // before the small-matrix kernels too, whose fall-backs call the BLAS
 #if JASTROW_SMALL_PRODUCTS
   if (small_product(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc)) return;
-#endif
-#if JASTROW_BLAS_ONE_CALL_AT_A_TIME
-  const std::lock_guard<std::mutex> one_at_a_time(blas_call);
 #endif
   dgemm_(&transa, &transb, &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, c, &ldc, 1, 1);
 }

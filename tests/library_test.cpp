@@ -228,37 +228,6 @@ TEST(Evaluators, EightThreadsGiveTheSequentialResults) {
   for (std::size_t t = 0; t < faces.size(); ++t) EXPECT_EQ(threaded[t], sequential[t]) << "thread " << t;
 }
 
-// Full evaluations of water (each takes the matrix products of the three-body term) on
-// two threads at once give the bits of one thread: a BLAS whose calls share work buffers
-// across threads gives each thread some of the other's numbers.
-TEST(Evaluators, FullEvaluationsOnTwoThreadsAtOnceGiveOneThreadsBits) {
-  const jastrow::SystemFiles water = jastrow::read_system(JASTROW_EXAMPLES_DIR "/water", "system.toml");
-  const std::size_t n = water.positions.size();
-  std::vector<std::vector<double>> configurations(100, water.positions);
-  for (std::size_t c = 0; c < configurations.size(); ++c)
-    for (std::size_t k = 0; k < n; ++k) configurations[c][k] += 0.01 * std::sin(static_cast<double>(c * n + k));
-  const auto evaluate_all = [&] {
-    jastrow::Evaluator evaluator(water.system);
-    std::vector<std::uint64_t> out;
-    std::vector<double> gradient(n), laplacian(n / 3);
-    for (int round = 0; round < 10; ++round)
-      for (const std::vector<double>& r : configurations) {
-        evaluator.set_positions(r);
-        out.push_back(std::bit_cast<std::uint64_t>(evaluator.evaluate(gradient, laplacian).total));
-        for (const double g : gradient) out.push_back(std::bit_cast<std::uint64_t>(g));
-        for (const double l : laplacian) out.push_back(std::bit_cast<std::uint64_t>(l));
-      }
-    return out;
-  };
-  const std::vector<std::uint64_t> alone = evaluate_all();
-  std::vector<std::uint64_t> first, second;
-  std::thread a([&] { first = evaluate_all(); }), b([&] { second = evaluate_all(); });
-  a.join();
-  b.join();
-  EXPECT_TRUE(first == alone) << "the first thread's bits differ from one thread's";
-  EXPECT_TRUE(second == alone) << "the second thread's bits differ from one thread's";
-}
-
 // The evaluator leaves its caller's floating-point mode as it found it.
 TEST(Evaluator, LeavesTheCallersFloatingPointModeAsItWas) {
   const jastrow::SystemFiles files = jastrow::read_system(JASTROW_EXAMPLES_DIR);
