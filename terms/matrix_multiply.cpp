@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <mutex>
 
 #if JASTROW_SMALL_PRODUCTS
 #include <libxsmm.h>
@@ -92,6 +93,13 @@ bool small_product(char transa, char transb, std::int32_t m, std::int32_t n, std
 
 /// Sets the BLAS up once in the process, on the first product of any thread: a run that
 /// multiplies no matrices (--help, an input error) never pays for it.
+#if JASTROW_BLAS_ONE_CALL_AT_A_TIME
+/// Held around every call into a BLAS whose calls share work buffers (the build's
+/// JASTROW_BLAS_REENTRANT): the products of evaluators on several threads are made one
+/// after the other, each with the numbers it would have alone.
+std::mutex blas_calls;
+#endif
+
 void set_up_blas() {
 #if JASTROW_BLAS_SET_UP_ON_FIRST_USE
   static const bool set_up = [] {
@@ -114,6 +122,9 @@ void matrix_multiply(char transa, char transb, std::int32_t m, std::int32_t n, s
   set_up_blas();  // before the small-matrix kernels too, whose fall-backs call the BLAS
 #if JASTROW_SMALL_PRODUCTS
   if (small_product(transa, transb, m, n, k, alpha, a, lda, b, ldb, beta, c, ldc)) return;
+#endif
+#if JASTROW_BLAS_ONE_CALL_AT_A_TIME
+  const std::lock_guard<std::mutex> one_call_at_a_time(blas_calls);
 #endif
   dgemm_(&transa, &transb, &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, c, &ldc, 1, 1);
 }

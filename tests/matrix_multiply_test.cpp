@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "terms/matrix_multiply.hpp"
@@ -89,6 +91,34 @@ TEST(MatrixProductRecorder, RecordsEveryCallInOrderWhileInstalled) {
   EXPECT_EQ(second.alpha, 2.0);
   EXPECT_EQ(second.beta, 1.0);
   EXPECT_EQ(second.b, b.data());
+}
+
+// Products on eight threads at once, as evaluators on threads of their own make them, give
+// the bits of the same products made one after the other: a BLAS whose work buffers are
+// shared between threads gives some threads another product's numbers.
+TEST(MatrixMultiplyOnThreads, ProductsAtOnceGiveTheBitsOfProductsInTurn) {
+  constexpr int kThreads = 8, kProducts = 400;
+  for (const std::int32_t size : {4, 24, 96}) {
+    const auto products = [size](int seed) {
+      std::mt19937_64 random(static_cast<std::uint64_t>(seed));
+      std::uniform_real_distribution<double> value(-1.0, 1.0);
+      const auto count = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+      std::vector<double> a(count), b(count), c(count), all;
+      for (int p = 0; p < kProducts; ++p) {
+        for (double& x : a) x = value(random);
+        for (double& x : b) x = value(random);
+        tavo::matrix_multiply('N', 'T', size, size, size, 1.0, a.data(), size, b.data(), size, 0.0, c.data(), size);
+        all.insert(all.end(), c.begin(), c.end());
+      }
+      return all;
+    };
+    std::vector<std::vector<double>> in_turn(kThreads), at_once(kThreads);
+    for (int t = 0; t < kThreads; ++t) in_turn[t] = products(t);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { at_once[t] = products(t); });
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(at_once[t] == in_turn[t]) << "size " << size << ", thread " << t;
+  }
 }
 
 }  // namespace
