@@ -55,8 +55,7 @@ int main(int argc, char** argv) {
   const std::vector<std::int32_t> sizes = smoke ? std::vector<std::int32_t>{60} : std::vector<std::int32_t>{60, 600, 6000};
   const int repetitions = smoke ? 3 : 11;
   const std::string path = (folder / "checkpoint-bench.h5").string();
-  std::printf("checkpoints of water (10 electrons, 100 blocks done), median of %d, in %s\n", repetitions,
-              std::filesystem::absolute(folder).c_str());
+  std::printf("checkpoints of water (10 electrons, 100 blocks done), median of %d writes and reads\n", repetitions);
   std::printf("%8s %12s %10s %10s %22s\n", "walkers", "bytes", "write ms", "read ms", "write / 300 s interval");
   for (const std::int32_t walkers : sizes) {
     const qmc::Checkpoint c = water_checkpoint(walkers);

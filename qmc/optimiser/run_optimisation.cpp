@@ -47,10 +47,11 @@ RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription&
   result.summary.coefficients = o.write_coefficients;
   double seconds_before = 0;
   if (watch.resume != nullptr) {
-    if (watch.resume->state.parameters.size() != map.free_count())
+    const OptimisationState& state = watch.resume->state;
+    if (state.parameters.size() != map.free_count() || (state.have_best && state.best.size() != map.free_count()))
       throw input_error(run_file, 0,
                         "a checkpoint of an optimisation of " + std::to_string(map.free_count()) + " free coefficients",
-                        "one of " + std::to_string(watch.resume->state.parameters.size()));
+                        "one of " + std::to_string(state.parameters.size()));
     // Iteration k samples with the seed + k - 1 (the closing sample's k: iterations + 1).
     sampler.set_runs(watch.resume->state.iteration - 1);
     result.summary.iterations = watch.resume->iterations;
