@@ -47,18 +47,14 @@ OptimisationWatch RunCheckpoints::optimisation(const OptimisationCheckpoint* res
     c.inputs = inputs_;
     c.optimising = at;
     write(c);
-    if (const int signal = stop_signal()) {
-      const std::size_t k = at.state.iteration;
-      throw RunStopped{signal,
-                       k > iterations ? "before the optimisation's closing sample"
-                                      : "at the start of iteration " + of_total(k, iterations),
-                       path_};
-    }
+    const std::size_t k = at.state.iteration;
+    iteration_ = k > iterations ? "the optimisation's closing sample" : "iteration " + of_total(k, iterations);
+    if (const int signal = stop_signal()) throw RunStopped{signal, "at the start of " + iteration_, path_};
   };
   // Within an iteration the checkpoint is the one of its start, already on the disk.
   watch.block_end = [this](std::int32_t, const std::function<SamplerState()>&) {
     if (const int signal = stop_signal())
-      throw RunStopped{signal, "in an iteration of the optimisation, which goes on from its start", path_};
+      throw RunStopped{signal, "in " + iteration_ + ", which goes on from its start", path_};
   };
   return watch;
 }

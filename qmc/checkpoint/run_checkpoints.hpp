@@ -53,6 +53,7 @@ class RunCheckpoints {
   CheckpointSchedule schedule_;
   std::int64_t writes_ = 0;
   std::int64_t die_at_write_ = 0;  ///< the test hook's N; 0: off
+  std::string iteration_;          ///< the optimisation's iteration under way, for the stop's message
 };
 
 /// The checkpoint at `path`, read for a restart of `run` and checked against it: its

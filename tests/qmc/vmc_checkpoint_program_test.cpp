@@ -153,6 +153,11 @@ TEST(VmcCheckpoints, AnOptimisationStoppedGoesOnFromItsIterationsStart) {
   ASSERT_TRUE(appears(folder.path() / "run.checkpoint.h5"));
   ::kill(pid, SIGTERM);
   ASSERT_EQ(wait_for(pid), 128 + SIGTERM) << contents(folder.path() / "err.txt");
+  const std::string err = contents(folder.path() / "err.txt");
+  EXPECT_TRUE(std::regex_search(err, std::regex("^jastrow-vmc: stopped by SIGTERM (in|at the start of) iteration [1-3] "
+                                                "of 3(, which goes on from its start)?; the checkpoint to go on "
+                                                "from: run.checkpoint.h5\n")))
+      << err;
   EXPECT_EQ(restarted(folder), whole);
   EXPECT_EQ(contents(folder.path() / "c.txt"), coefficients);
 }
