@@ -34,11 +34,11 @@ using qmc_testing::contents;
 using qmc_testing::ProgramFolder;
 using qmc_testing::ProgramRun;
 
-/// Lithium, long enough to be stopped in the middle (a few seconds), a checkpoint every
-/// 25 blocks.
+/// Lithium, long enough to be stopped in the middle (about a second), a checkpoint every
+/// 20 blocks.
 const std::string kSampling = "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
-                              "\"\n[sampling]\nwalkers = 6\nwarmup = 20\nblocks = 1500\nsteps_per_block = 5\n"
-                              "checkpoint_every = 25\n";
+                              "\"\n[sampling]\nwalkers = 6\nwarmup = 20\nblocks = 800\nsteps_per_block = 5\n"
+                              "checkpoint_every = 20\n";
 
 /// Helium's short optimisation: a checkpoint at each of its 3 iterations' starts and at
 /// the closing sample's, then every 10 blocks of the final run.
@@ -73,10 +73,19 @@ int wait_for(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-/// Waits until `file` exists (a checkpoint appears whole, by a rename).
-bool appears(const fs::path& file) {
+/// Waits until `file` exists (a checkpoint appears whole, by a rename) and, with `blocks`,
+/// until it holds a sampling of at least that many blocks.
+bool appears(const fs::path& file, std::int32_t blocks = 0) {
   for (int k = 0; k < 20000; ++k) {
-    if (fs::exists(file)) return true;
+    if (fs::exists(file)) {
+      if (blocks == 0) return true;
+      try {
+        const qmc::Checkpoint c = qmc::read_checkpoint(file.string());
+        if (c.sampling && c.sampling->blocks_done >= blocks) return true;
+      } catch (const std::exception&) {
+        // replaced as it was read: the next look sees the new one
+      }
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
@@ -100,9 +109,9 @@ std::string restarted(ProgramFolder& folder) {
 TEST(VmcCheckpoints, KilledInTheMiddleOfABlockGoesOnToTheSameNumbers) {
   ProgramFolder folder({{"run.toml", kSampling}});
   const std::string whole = uninterrupted(folder, "run.toml");
-  EXPECT_NE(whole.find("\"samples\": 45000,"), std::string::npos) << whole;  // 6 x 1500 x 5
+  EXPECT_NE(whole.find("\"samples\": 24000,"), std::string::npos) << whole;  // 6 x 800 x 5
   const pid_t pid = start(folder.path(), "run.toml --threads 2");
-  ASSERT_TRUE(appears(folder.path() / "run.checkpoint.h5"));
+  ASSERT_TRUE(appears(folder.path() / "run.checkpoint.h5", 40));
   ::kill(pid, SIGKILL);
   ASSERT_EQ(wait_for(pid), 128 + SIGKILL) << "the run ended before it was killed";
   EXPECT_EQ(restarted(folder), whole);
@@ -112,11 +121,11 @@ TEST(VmcCheckpoints, StoppedBySigtermSaysHowToGoOnAndGoesOnToTheSameNumbers) {
   ProgramFolder folder({{"run.toml", kSampling}});
   const std::string whole = uninterrupted(folder, "run.toml");
   const pid_t pid = start(folder.path(), "run.toml --threads 2 --json stopped.json");
-  ASSERT_TRUE(appears(folder.path() / "run.checkpoint.h5"));
+  ASSERT_TRUE(appears(folder.path() / "run.checkpoint.h5", 20));
   ::kill(pid, SIGTERM);
   ASSERT_EQ(wait_for(pid), 128 + SIGTERM);
   const std::string err = contents(folder.path() / "err.txt");
-  EXPECT_TRUE(std::regex_search(err, std::regex("\njastrow-vmc: stopped by SIGTERM after block [0-9]+ of 1500; the "
+  EXPECT_TRUE(std::regex_search(err, std::regex("\njastrow-vmc: stopped by SIGTERM after block [0-9]+ of 800; the "
                                                 "checkpoint to go on from: run.checkpoint.h5\njastrow-vmc: go on with: "
                                                 "jastrow-vmc run.toml --restart run.checkpoint.h5\n$")))
       << err;
@@ -127,12 +136,12 @@ TEST(VmcCheckpoints, StoppedBySigtermSaysHowToGoOnAndGoesOnToTheSameNumbers) {
 TEST(VmcCheckpoints, KilledBetweenACheckpointsWriteAndItsRenameKeepsThePrevious) {
   ProgramFolder folder({{"run.toml", kSampling}});
   const std::string whole = uninterrupted(folder, "run.toml");
-  // The third write (after block 50) dies before its rename: the second (after block 25)
+  // The third write (after block 40) dies before its rename: the second (after block 20)
   // stays, whole.
   const pid_t pid = start(folder.path(), "run.toml --threads 2", "JASTROW_VMC_TEST_DIE_BEFORE_RENAME=3");
   ASSERT_EQ(wait_for(pid), 128 + SIGKILL);
   ASSERT_TRUE(fs::exists(folder.path() / "run.checkpoint.h5.writing"));
-  EXPECT_EQ(qmc::read_checkpoint((folder.path() / "run.checkpoint.h5").string()).sampling->blocks_done, 25);
+  EXPECT_EQ(qmc::read_checkpoint((folder.path() / "run.checkpoint.h5").string()).sampling->blocks_done, 20);
   EXPECT_EQ(restarted(folder), whole);
 }
 
