@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
       if (arguments.restart != nullptr)
         restart = qmc::read_restart(arguments.restart, arguments.run, run, inputs,
                                     molecule.up->count() + molecule.down->count());
-      if (run.checkpoint) checkpoints.emplace(run, std::move(inputs));
+      if (run.checkpoint) checkpoints.emplace(arguments.run, run, std::move(inputs));
     }
     if (arguments.json != nullptr && (json = std::fopen(arguments.json, "w")) == nullptr)
       return fail(kExitInput, std::string(arguments.json) + ": expected a file the results can be written to, found one that cannot be opened");

@@ -8,6 +8,7 @@
 #include "qmc/checkpoint/digest.hpp"
 #include "qmc/checkpoint/stop_signal.hpp"
 #include "qmc/run/input_error.hpp"
+#include "qmc/run/writable_file.hpp"
 
 namespace qmc {
 namespace {
@@ -24,8 +25,11 @@ InputDigests input_digests(const std::string& run_file, const RunDescription& ru
   return {file_digest(run_file), file_digest(run.orbitals), run.coefficients ? file_digest(*run.coefficients) : ""};
 }
 
-RunCheckpoints::RunCheckpoints(const RunDescription& run, InputDigests inputs)
+RunCheckpoints::RunCheckpoints(const std::string& run_file, const RunDescription& run, InputDigests inputs)
     : run_(&run), path_(run.checkpoint->path), inputs_(std::move(inputs)), schedule_(run.checkpoint->every) {
+  if (const std::string problem = unwritable_file(path_); !problem.empty())
+    throw input_error(run_file, run.checkpoint->line, "sampling.checkpoint as the path of a file that can be written",
+                      problem);
   if (const char* die = std::getenv(kDieBeforeRename)) die_at_write_ = std::atoll(die);
 }
 

@@ -29,11 +29,12 @@ InputDigests input_digests(const std::string& run_file, const RunDescription& ru
 
 class RunCheckpoints {
  public:
-  /// The checkpoints of `run` (which has a checkpoint description) to its file. The
-  /// environment variable JASTROW_VMC_TEST_DIE_BEFORE_RENAME=N, for the tests alone, kills
-  /// the process (SIGKILL) in its N-th write, between the flushed temporary file and the
-  /// rename: the crash that the temporary name is there to survive.
-  RunCheckpoints(const RunDescription& run, InputDigests inputs);
+  /// The checkpoints of `run` (which has a checkpoint description, read from `run_file`)
+  /// to its file. Throws jastrow::InputError at the description's line when no file can
+  /// be written there. The environment variable JASTROW_VMC_TEST_DIE_BEFORE_RENAME=N, for
+  /// the tests alone, kills the process (SIGKILL) in its N-th write, between the flushed
+  /// temporary file and the rename: the crash that the temporary name is there to survive.
+  RunCheckpoints(const std::string& run_file, const RunDescription& run, InputDigests inputs);
 
   const std::string& path() const { return path_; }
 

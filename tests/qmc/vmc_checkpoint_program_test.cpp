@@ -4,7 +4,8 @@
 // and in an optimisation; each restart, on another number of threads, ends with the JSON
 // of a run never stopped, bit for bit but for the times and the threads, and the same
 // samples. A restart from a checkpoint of another description, a truncated, a damaged or a
-// missing one is refused with one line, exit status 1 and every file as it was.
+// missing one is refused with one line, exit status 1 and every file as it was; so is a
+// checkpoint file where none can be written, before the run.
 
 #include <gtest/gtest.h>
 
@@ -188,9 +189,10 @@ struct Refusal {
   const char* message;
 };
 
-TEST(VmcCheckpoints, RefusesACheckpointNotOfTheRunAndLeavesEveryFileAlone) {
+TEST(VmcCheckpoints, RefusesBadCheckpointsAndPathsLeavingEveryFileAlone) {
   ProgramFolder folder({{"run.toml", kSampling},
-                        {"other.toml", std::regex_replace(kSampling, std::regex("warmup = 20"), "warmup = 21")}});
+                        {"other.toml", std::regex_replace(kSampling, std::regex("warmup = 20"), "warmup = 21")},
+                        {"nowhere.toml", kSampling + "checkpoint = \"no/such/folder/c.h5\"\n"}});
   const pid_t pid = start(folder.path(), "run.toml --threads 2", "JASTROW_VMC_TEST_DIE_BEFORE_RENAME=2");
   ASSERT_EQ(wait_for(pid), 128 + SIGKILL);
   const fs::path checkpoint = folder.path() / "run.checkpoint.h5";
@@ -212,6 +214,9 @@ TEST(VmcCheckpoints, RefusesACheckpointNotOfTheRunAndLeavesEveryFileAlone) {
        "written with them (a damaged file)\n"},
       {"run.toml --restart text.h5",
        "jastrow-vmc: text.h5: expected a jastrow-vmc checkpoint (an HDF5 file), found a file that is not HDF5\n"},
+      {"nowhere.toml",
+       "jastrow-vmc: nowhere.toml:7: expected sampling.checkpoint as the path of a file that can be written, found no "
+       "folder 'no/such/folder'\n"},
       {"run.toml --restart none.h5",
        "jastrow-vmc: none.h5: expected a jastrow-vmc checkpoint, found no readable file (No such file or "
        "directory)\n"},
