@@ -1,15 +1,21 @@
 // jastrow-vmc: variational Monte Carlo of a molecule's Slater-Jastrow wave function, the
 // orbitals from a Molden file and the Jastrow factor from the library, whose coefficients
-// it optimises first when the run description has an [optimise] table. With checkpoints
-// in the description, it writes its state as it goes and on SIGTERM or SIGINT, and goes on
-// from one with --restart.
+// it optimises first when the run description has an [optimise] table. Started by an MPI
+// launcher, it spreads the walkers over the launcher's processes (ranks), rank 0 writing
+// everything the program writes. With checkpoints in the description, it writes its state
+// as it goes and on SIGTERM or SIGINT, and goes on from one with --restart (on any number
+// of ranks and threads).
 //
 //   jastrow-vmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]
+//   mpirun -n P jastrow-vmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +26,8 @@
 #include "qmc/checkpoint/run_checkpoints.hpp"
 #include "qmc/checkpoint/stop_signal.hpp"
 #include "qmc/optimiser/run_optimisation.hpp"
+#include "qmc/parallel/shared_failure.hpp"
+#include "qmc/parallel/world.hpp"
 #include "qmc/run/run_description.hpp"
 #include "qmc/run/run_jastrow.hpp"
 #include "qmc/run/run_molecule.hpp"
@@ -47,12 +55,30 @@ constexpr const char* kUsage =
     "               may use); the numbers do not depend on it\n"
     "  --json FILE  also write the results (and the iterations) to FILE as one JSON object\n"
     "  --restart CHECKPOINT  go on from a checkpoint of RUN.toml (sampling.checkpoint) to the\n"
-    "               numbers of a run never stopped\n";
+    "               numbers of a run never stopped\n"
+    "Started by an MPI launcher (mpirun -n P jastrow-vmc ...), it spreads the walkers over\n"
+    "the P processes and over T threads in each (default: the cores a process may use, shared\n"
+    "by the processes on its node); the numbers do not depend on P either.\n";
 
-int fail(int status, const std::string& message) {
+/// Prints the message (when `print`: rank 0, or a rank whose failure is its own) and
+/// returns the status.
+int fail(int status, const std::string& message, bool print = true) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+  if (print) std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
   return status;
+}
+
+/// The exit status of a failure, its message (after `where`) printed when `print`.
+int failure_status(const std::exception_ptr& failure, bool print, const std::string& where = "") {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const jastrow::InputError& error) {
+    return fail(kExitInput, where + error.what(), print);
+  } catch (const std::bad_alloc&) {
+    return fail(kExitFailure, where + "storage for the run could not be obtained", print);
+  } catch (const std::exception& error) {
+    return fail(kExitFailure, where + error.what(), print);
+  }
 }
 
 struct Arguments {
@@ -96,57 +122,86 @@ std::string parse(int argc, char** argv, Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::unique_ptr<qmc::Ranks> ranks;
+  try {
+    ranks = qmc::join_ranks(argc, argv);
+  } catch (const std::exception& error) {
+    // Every process of the launcher fails so: the first says why.
+    return fail(kExitUsage, error.what(), qmc::launched_rank() == 0);
+  }
+  // Rank 0 writes; the others compute the same numbers and stay silent.
+  const bool writer = ranks->rank() == 0;
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
-    std::fputs(kUsage, stdout);
+    if (writer) std::fputs(kUsage, stdout);
     return std::fflush(stdout) == 0 ? 0 : kExitOutput;
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("%s %s\n", kProgram, jastrow::version().c_str());
+    if (writer) std::printf("%s %s\n", kProgram, jastrow::version().c_str());
     return std::fflush(stdout) == 0 ? 0 : kExitOutput;
   }
   Arguments arguments;
-  if (const std::string problem = parse(argc, argv, arguments); !problem.empty()) return fail(kExitUsage, problem);
+  if (const std::string problem = parse(argc, argv, arguments); !problem.empty())
+    return fail(kExitUsage, problem, writer);
   std::FILE* json = nullptr;  // a run stopped by a signal removes the file it began
   try {
-    const qmc::RunDescription run = qmc::read_run_description(arguments.run);
-    const qmc::Molecule molecule = qmc::run_molecule(run);
-    qmc::RunJastrow jastrow = qmc::run_jastrow(molecule, run);
-    // A restart's checkpoint is read and checked before anything is written.
+    // The input, read on every rank; a rank that cannot read it stops them all before any
+    // of them samples. A restart's checkpoint is read (by every rank) and checked before
+    // anything is written.
+    std::optional<qmc::RunDescription> run_read;
+    std::optional<qmc::Molecule> molecule_read;
+    std::optional<qmc::RunJastrow> jastrow_read;
     std::optional<qmc::Checkpoint> restart;
     std::optional<qmc::RunCheckpoints> checkpoints;
-    if (arguments.restart != nullptr || run.checkpoint) {
-      qmc::InputDigests inputs = qmc::input_digests(arguments.run, run);
-      if (arguments.restart != nullptr)
-        restart = qmc::read_restart(arguments.restart, arguments.run, run, inputs,
-                                    molecule.up->count() + molecule.down->count());
-      if (run.checkpoint) checkpoints.emplace(arguments.run, run, std::move(inputs));
-    }
-    if (arguments.json != nullptr && (json = std::fopen(arguments.json, "w")) == nullptr)
-      return fail(kExitInput, std::string(arguments.json) + ": expected a file the results can be written to, found one that cannot be opened");
-    if (checkpoints) qmc::catch_stop_signals();
-    qmc::SamplingSettings settings = run.sampling;
-    settings.threads = arguments.threads > 0 ? arguments.threads : qmc::available_cores();
-    std::optional<qmc::RunOptimisation> optimisation;
-    if (run.optimise) {
-      if (restart && restart->optimised) {
-        optimisation = restart->optimised;
-        optimisation->summary.coefficients = run.optimise->write_coefficients;
-      } else {
-        const qmc::OptimisationCheckpoint* resume = restart ? &*restart->optimising : nullptr;
-        optimisation = qmc::run_optimisation(molecule, run, arguments.run, settings.threads,
-                                             [](const qmc::IterationSummary& iteration) {
-                                               std::fputs(qmc::iteration_text(iteration).c_str(), stdout);
-                                               std::fflush(stdout);
-                                             },
-                                             checkpoints ? checkpoints->optimisation(resume) : qmc::OptimisationWatch{});
+    std::exception_ptr refusal;
+    try {
+      run_read = qmc::read_run_description(arguments.run);
+      molecule_read = qmc::run_molecule(*run_read);
+      jastrow_read = qmc::run_jastrow(*molecule_read, *run_read);
+      if (arguments.restart != nullptr || run_read->checkpoint) {
+        qmc::InputDigests inputs = qmc::input_digests(arguments.run, *run_read);
+        if (arguments.restart != nullptr)
+          restart = qmc::read_restart(arguments.restart, arguments.run, *run_read, inputs,
+                                      molecule_read->up->count() + molecule_read->down->count());
+        if (run_read->checkpoint) checkpoints.emplace(arguments.run, *run_read, std::move(inputs), *ranks);
       }
+      if (writer && arguments.json != nullptr && (json = std::fopen(arguments.json, "w")) == nullptr)
+        throw jastrow::InputError(std::string(arguments.json) +
+                                  ": expected a file the results can be written to, found one that cannot be opened");
+    } catch (...) {
+      refusal = std::current_exception();
+    }
+    qmc::share_failures(*ranks, refusal);
+    if (checkpoints) qmc::catch_stop_signals();
+    const qmc::RunDescription& run = *run_read;
+    const qmc::Molecule& molecule = *molecule_read;
+    qmc::RunJastrow& jastrow = *jastrow_read;
+    qmc::SamplingSettings settings = run.sampling;
+    // By default the cores this process may use, shared with the other ranks of its node.
+    settings.threads =
+        arguments.threads > 0 ? arguments.threads : std::max(1, qmc::available_cores() / ranks->node_size());
+    settings.ranks = ranks.get();
+    std::optional<qmc::RunOptimisation> optimisation;
+    if (run.optimise && restart && restart->optimised) {
+      optimisation = restart->optimised;
+      optimisation->summary.coefficients = run.optimise->write_coefficients;
+    } else if (run.optimise) {
+      const qmc::OptimisationCheckpoint* resume = restart ? &*restart->optimising : nullptr;
+      optimisation = qmc::run_optimisation(molecule, run, arguments.run, settings,
+                                           [&](const qmc::IterationSummary& iteration) {
+                                             if (!writer) return;
+                                             std::fputs(qmc::iteration_text(iteration).c_str(), stdout);
+                                             std::fflush(stdout);
+                                           },
+                                           checkpoints ? checkpoints->optimisation(resume) : qmc::OptimisationWatch{});
+    }
+    if (run.optimise) {
       jastrow = {qmc::jastrow_system(molecule, qmc::jastrow_description(molecule, run.jastrow),
                                      optimisation->coefficients),
                  "optimised coefficients, written to " + optimisation->summary.coefficients};
     }
     // Progress at the end of the warm-up and at every tenth of the blocks.
     const auto progress = [&](std::int32_t done, std::int32_t blocks, const std::vector<double>& energies, double step) {
-      if (done == 0 || done == blocks || (10LL * done) / blocks != (10LL * (done - 1)) / blocks)
+      if (writer && (done == 0 || done == blocks || (10LL * done) / blocks != (10LL * (done - 1)) / blocks))
         std::fprintf(stderr, "%s: %s", kProgram, qmc::progress_text(done, blocks, energies, step).c_str());
     };
     const auto start = std::chrono::steady_clock::now();
@@ -164,6 +219,14 @@ int main(int argc, char** argv) {
     } catch (const jastrow::InputError& error) {
       // Orbitals that no start can sample: the Molden file's fault.
       throw jastrow::InputError(run.orbitals + ": " + error.what());
+    } catch (const qmc::SharedFailure& shared) {
+      try {
+        std::rethrow_exception(shared.failure());
+      } catch (const jastrow::InputError& error) {
+        throw qmc::SharedFailure(std::make_exception_ptr(jastrow::InputError(run.orbitals + ": " + error.what())));
+      } catch (...) {
+        throw shared;
+      }
     }
     report.seconds = seconds();
     report.molecule = &molecule;
@@ -171,7 +234,11 @@ int main(int argc, char** argv) {
     report.orbitals = run.orbitals;
     report.jastrow = jastrow.text;
     report.threads = settings.threads;
+    report.ranks = ranks->size();
+    report.gather_seconds = ranks->gather_seconds();
+    report.wait_seconds = ranks->wait_seconds();
     if (optimisation) report.optimisation = &optimisation->summary;
+    if (!writer) return 0;
     std::fputs(qmc::summary_text(report).c_str(), stdout);
     if (std::fflush(stdout) != 0) return fail(kExitOutput, "standard output could not be written");
     if (json != nullptr) {
@@ -181,20 +248,26 @@ int main(int argc, char** argv) {
     }
     return 0;
   } catch (const qmc::RunStopped& stop) {
+    // Every rank stops so, once rank 0 has written the checkpoint; rank 0 says how to go on.
     if (json != nullptr) {
       std::fclose(json);
       std::remove(arguments.json);
     }
-    fail(kExitSignalled + stop.signal, std::string("stopped by ") + qmc::stop_signal_name(stop.signal) + " " +
-                                           stop.where + "; the checkpoint to go on from: " + stop.checkpoint);
-    std::fprintf(stderr, "%s: go on with: %s %s --restart %s\n", kProgram, kProgram, arguments.run,
-                 stop.checkpoint.c_str());
+    fail(kExitSignalled + stop.signal,
+         std::string("stopped by ") + qmc::stop_signal_name(stop.signal) + " " + stop.where +
+             "; the checkpoint to go on from: " + stop.checkpoint,
+         writer);
+    if (writer)
+      std::fprintf(stderr, "%s: go on with: %s %s --restart %s\n", kProgram, kProgram, arguments.run,
+                   stop.checkpoint.c_str());
     return kExitSignalled + stop.signal;
-  } catch (const jastrow::InputError& error) {
-    return fail(kExitInput, error.what());
-  } catch (const std::bad_alloc&) {
-    return fail(kExitFailure, "storage for the run could not be obtained");
-  } catch (const std::exception& error) {
-    return fail(kExitFailure, error.what());
+  } catch (const qmc::SharedFailure& shared) {
+    // Every rank stops with it; rank 0 says why.
+    return failure_status(shared.failure(), writer);
+  } catch (...) {
+    // A failure of this rank alone, while the others may wait for it: it says why, and
+    // every rank is ended.
+    if (ranks->size() == 1) return failure_status(std::current_exception(), true);
+    ranks->abort(failure_status(std::current_exception(), true, "rank " + std::to_string(ranks->rank()) + ": "));
   }
 }

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages that a use of the checkout needs, and nothing
 # that is already there. Each argument names a use; without one, every use of the
-# build scripts and CI (all groups but vmc and mpi):
+# build scripts and CI (all groups but vmc and comparisons):
 #
 #   build        the library and the programs        tests       the test suite (and build)
 #   python       the Python module and its tests     benchmarks  the benchmarks (and build)
 #   comparisons  the other BLAS libraries and the plots of the full benchmark run
 #   memcheck     valgrind                            fuzz        the fuzz targets (clang)
 #   vmc          psi4 and NWChem, which write the Molden files of the Monte Carlo client
-#   mpi          MPI, HDF5 and Random123, for walks over several processes
+#   mpi          MPI, HDF5 and Random123, for walks over several processes (jastrow-vmc
+#                is built with MPI where it is installed; the test suite then runs it
+#                under mpirun)
 #
 # apt's progress goes to a log, shown only when the installation fails.
 #   scripts/install-deps.sh [GROUP ...]       e.g. scripts/install-deps.sh build python
@@ -35,7 +37,7 @@ group_packages() {
 }
 
 groups=("$@")
-[[ ${#groups[@]} -gt 0 ]] || groups=(build tests python benchmarks memcheck fuzz)
+[[ ${#groups[@]} -gt 0 ]] || groups=(build tests python benchmarks memcheck fuzz mpi)
 packages=()
 for group in "${groups[@]}"; do
   if ! words=$(group_packages "$group"); then

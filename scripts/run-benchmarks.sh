@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every benchmark and writes the figures into docs/: benchmarks.json (the
 # default build), orbital-benchmarks.json (the Monte Carlo client's orbitals),
-# vmc-benchmarks.txt (its moves, local energies, sweeps and throughput),
-# checkpoint-benchmarks.txt (jastrow-vmc's checkpoints: size and write time by walkers),
+# vmc-benchmarks.txt (its moves, local energies, sweeps and throughput), vmc-ranks.json and
+# vmc-ranks.txt (jastrow-vmc's samples per second over 1 to 15 MPI ranks, weak and strong
+# scaling, with the seconds spent in the gathers), checkpoint-benchmarks.txt (jastrow-vmc's
+# checkpoints: size and write time by walkers),
 # blas-<vendor>.json (one build per BLAS library: the reference BLAS, serial OpenBLAS,
 # serial BLIS), peak-memory.json, evaluator-memory.json, summary.json, the plots
 # scaling.png, threads.png and evaluator-memory.png, and the tables of
@@ -24,9 +26,9 @@ smoke=false
 source "$root/scripts/lib/build-folder.sh"
 # The full run also needs the other two BLAS libraries and the plotting library.
 if $smoke; then
-  "$root/scripts/install-deps.sh" benchmarks
+  "$root/scripts/install-deps.sh" benchmarks mpi
 else
-  "$root/scripts/install-deps.sh" benchmarks comparisons
+  "$root/scripts/install-deps.sh" benchmarks comparisons mpi
 fi
 
 # The report runs on the system's Python, the one that sees Debian's matplotlib.
@@ -54,6 +56,13 @@ blas_of() { grep -m1 '^-- BLAS (' "$1/configure.log" | sed -e 's/^-- BLAS //' -e
 main="$build_root/bench"
 build "$main"
 "$main/bench/move_walk_check"
+# jastrow-vmc with MPI, for the runs over ranks (bench/vmc_ranks_scaling.py).
+ranks_build="$build_root/release-mpi"
+lock_build_folder "$ranks_build"
+configure_build "$ranks_build" "jastrow-vmc with MPI" "${release_mpi_arguments[@]}"
+run_build "$ranks_build" "jastrow-vmc with MPI" "about a minute" jastrow-vmc
+ranks_scaling=("$python" "$root/bench/vmc_ranks_scaling.py" --program "$ranks_build/jastrow-vmc"
+  --molden "$root/examples/vmc/water/h2o.molden")
 
 # The figures committed before this run: the report shows their sampling step beside this
 # run's.
@@ -71,6 +80,7 @@ if $smoke; then
     --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json >"$out/benchmarks.txt"
   "$main/bench/qmc_orbital_benchmarks" --benchmark_min_time=0 >"$out/orbital-benchmarks.txt"
   "$main/bench/vmc_bench" --smoke >"$out/vmc-benchmarks.txt"
+  "${ranks_scaling[@]}" --smoke --out "$out/vmc-ranks.json" >"$out/vmc-ranks.txt"
   if [[ -x "$main/bench/checkpoint_bench" ]]; then
     "$main/bench/checkpoint_bench" --smoke "$out" >"$out/checkpoint-benchmarks.txt"
   fi
@@ -97,6 +107,8 @@ fi
   --benchmark_out="$docs/orbital-benchmarks.json" --benchmark_out_format=json
 # The Monte Carlo client's moves, local energies, sweeps and throughput on the same molecules.
 "$main/bench/vmc_bench" | tee "$docs/vmc-benchmarks.txt"
+# jastrow-vmc over MPI ranks (docs/performance.md, "Walkers over MPI ranks").
+"${ranks_scaling[@]}" --out "$docs/vmc-ranks.json" | tee "$docs/vmc-ranks.txt"
 # The checkpoints of jastrow-vmc (where HDF5 is found), written in the build folder.
 if [[ -x "$main/bench/checkpoint_bench" ]]; then
   "$main/bench/checkpoint_bench" "$main" | tee "$docs/checkpoint-benchmarks.txt"

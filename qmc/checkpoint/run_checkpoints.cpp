@@ -1,12 +1,15 @@
 #include "qmc/checkpoint/run_checkpoints.hpp"
 
+#include <algorithm>
 #include <csignal>
+#include <exception>
 #include <cstdlib>
 #include <utility>
 
 #include "qmc/checkpoint/checkpoint_file.hpp"
 #include "qmc/checkpoint/digest.hpp"
 #include "qmc/checkpoint/stop_signal.hpp"
+#include "qmc/parallel/shared_failure.hpp"
 #include "qmc/run/input_error.hpp"
 #include "qmc/run/writable_file.hpp"
 
@@ -25,9 +28,14 @@ InputDigests input_digests(const std::string& run_file, const RunDescription& ru
   return {file_digest(run_file), file_digest(run.orbitals), run.coefficients ? file_digest(*run.coefficients) : ""};
 }
 
-RunCheckpoints::RunCheckpoints(const std::string& run_file, const RunDescription& run, InputDigests inputs)
-    : run_(&run), path_(run.checkpoint->path), inputs_(std::move(inputs)), schedule_(run.checkpoint->every) {
-  if (const std::string problem = unwritable_file(path_); !problem.empty())
+RunCheckpoints::RunCheckpoints(const std::string& run_file, const RunDescription& run, InputDigests inputs,
+                               const Ranks& ranks)
+    : run_(&run),
+      ranks_(&ranks),
+      path_(run.checkpoint->path),
+      inputs_(std::move(inputs)),
+      schedule_(run.checkpoint->every) {
+  if (const std::string problem = ranks.rank() == 0 ? unwritable_file(path_) : ""; !problem.empty())
     throw input_error(run_file, run.checkpoint->line, "sampling.checkpoint as the path of a file that can be written",
                       problem);
   if (const char* die = std::getenv(kDieBeforeRename)) die_at_write_ = std::atoll(die);
@@ -35,11 +43,27 @@ RunCheckpoints::RunCheckpoints(const std::string& run_file, const RunDescription
 
 void RunCheckpoints::write(const Checkpoint& checkpoint) {
   ++writes_;
-  const bool die = writes_ == die_at_write_;
-  write_checkpoint(path_, checkpoint, [die] {
-    if (die) std::raise(SIGKILL);
-  });
+  std::exception_ptr failure;
+  if (ranks_->rank() == 0) {
+    const bool die = writes_ == die_at_write_;
+    try {
+      write_checkpoint(path_, checkpoint, [die] {
+        if (die) std::raise(SIGKILL);
+      });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  share_failures(*ranks_, failure);
   schedule_.written();
+}
+
+std::pair<int, bool> RunCheckpoints::decide(std::int32_t done) const {
+  // Each rank's signal times 2, plus 1 where its schedule says a checkpoint is due.
+  const std::vector<int> votes = ranks_->gather_each(2 * stop_signal() + (schedule_.due(done) ? 1 : 0));
+  int signal = 0;
+  for (const int vote : votes) signal = std::max(signal, vote / 2);
+  return {signal, votes.front() % 2 == 1};
 }
 
 OptimisationWatch RunCheckpoints::optimisation(const OptimisationCheckpoint* resume) {
@@ -53,11 +77,11 @@ OptimisationWatch RunCheckpoints::optimisation(const OptimisationCheckpoint* res
     write(c);
     const std::size_t k = at.state.iteration;
     iteration_ = k > iterations ? "the optimisation's closing sample" : "iteration " + of_total(k, iterations);
-    if (const int signal = stop_signal()) throw RunStopped{signal, "at the start of " + iteration_, path_};
+    if (const int signal = decide(0).first) throw RunStopped{signal, "at the start of " + iteration_, path_};
   };
   // Within an iteration the checkpoint is the one of its start, already on the disk.
-  watch.block_end = [this](std::int32_t, const std::function<SamplerState()>&) {
-    if (const int signal = stop_signal())
+  watch.block_end = [this](std::int32_t done, const std::function<SamplerState()>&) {
+    if (const int signal = decide(done).first)
       throw RunStopped{signal, "in " + iteration_ + ", which goes on from its start", path_};
   };
   return watch;
@@ -67,8 +91,8 @@ BlockEnd RunCheckpoints::sampling(const RunOptimisation* optimised, std::functio
   const std::int32_t blocks = run_->sampling.blocks;
   return [this, optimised, seconds = std::move(seconds), blocks](std::int32_t done,
                                                                   const std::function<SamplerState()>& state) {
-    const int signal = stop_signal();
-    if (signal == 0 && !schedule_.due(done)) return;
+    const auto [signal, due] = decide(done);
+    if (signal == 0 && !due) return;
     Checkpoint c;
     c.inputs = inputs_;
     if (optimised != nullptr) c.optimised = *optimised;

@@ -4,14 +4,21 @@
 // final sampling as qmc/checkpoint/checkpoint_schedule.hpp says, and at the next block's
 // end after SIGTERM or SIGINT, after which the run stops (RunStopped). A restart reads
 // the checkpoint back, checked against the run's inputs before anything is written.
+//
+// Over several ranks, the ranks decide together at every block's end whether to write and
+// whether to stop (a signal to any rank stops them all; rank 0's clock sets the schedule),
+// every walker's state is gathered to rank 0 and rank 0 alone writes; a restart reads the
+// checkpoint on every rank, each taking its own walkers, on any number of ranks.
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "qmc/checkpoint/checkpoint.hpp"
 #include "qmc/checkpoint/checkpoint_schedule.hpp"
 #include "qmc/optimiser/run_optimisation.hpp"
+#include "qmc/parallel/ranks.hpp"
 #include "qmc/run/run_description.hpp"
 #include "qmc/sampler/vmc.hpp"
 
@@ -34,7 +41,7 @@ class RunCheckpoints {
   /// be written there. The environment variable JASTROW_VMC_TEST_DIE_BEFORE_RENAME=N, for
   /// the tests alone, kills the process (SIGKILL) in its N-th write, between the flushed
   /// temporary file and the rename: the crash that the temporary name is there to survive.
-  RunCheckpoints(const std::string& run_file, const RunDescription& run, InputDigests inputs);
+  RunCheckpoints(const std::string& run_file, const RunDescription& run, InputDigests inputs, const Ranks& ranks);
 
   const std::string& path() const { return path_; }
 
@@ -46,9 +53,14 @@ class RunCheckpoints {
   BlockEnd sampling(const RunOptimisation* optimised, std::function<double()> seconds);
 
  private:
+  /// Rank 0 writes; a failure stops every rank (a collective).
   void write(const Checkpoint& checkpoint);
+  /// The signal that stops the run (any rank's; 0: none) and whether a checkpoint is due
+  /// at the end of block `done` (rank 0's schedule): a collective.
+  std::pair<int, bool> decide(std::int32_t done) const;
 
   const RunDescription* run_;
+  const Ranks* ranks_;
   std::string path_;
   InputDigests inputs_;
   CheckpointSchedule schedule_;

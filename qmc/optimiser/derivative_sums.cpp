@@ -1,5 +1,8 @@
 #include "qmc/optimiser/derivative_sums.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include <jastrow/error.hpp>
 
 namespace qmc {
@@ -38,6 +41,39 @@ void DerivativeSums::add(double energy, std::span<const double> log_derivatives,
       dd_row[j] += di * energy_derivatives[j];
     }
   }
+}
+
+namespace {
+
+/// The vectors of the sums, in the order of their declaration (and of packing).
+template <class Sums>
+auto vectors(Sums& s) {
+  return std::array{&s.o, &s.d, &s.o_e, &s.o_e2, &s.d_e, &s.oo, &s.oo_e, &s.o_d, &s.dd};
+}
+
+}  // namespace
+
+void DerivativeSums::pack(std::span<double> out) const {
+  if (out.size() != packed_size())
+    throw jastrow::UsageError("derivative sums: expected room for " + std::to_string(packed_size()) +
+                              " packed values, found " + std::to_string(out.size()));
+  out[0] = samples;
+  out[1] = e;
+  out[2] = e2;
+  auto at = out.begin() + 3;
+  for (const std::vector<double>* v : vectors(*this)) at = std::copy(v->begin(), v->end(), at);
+}
+
+void DerivativeSums::add_packed(std::span<const double> in) {
+  if (in.size() != packed_size())
+    throw jastrow::UsageError("derivative sums: expected " + std::to_string(packed_size()) +
+                              " packed values, found " + std::to_string(in.size()));
+  samples += in[0];
+  e += in[1];
+  e2 += in[2];
+  std::size_t at = 3;
+  for (std::vector<double>* v : vectors(*this))
+    for (double& value : *v) value += in[at++];
 }
 
 void DerivativeSums::add(const DerivativeSums& other) {

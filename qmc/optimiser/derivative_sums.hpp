@@ -24,6 +24,12 @@ class DerivativeSums {
   /// Adds every sample of `other` (of as many parameters).
   void add(const DerivativeSums& other);
 
+  /// The sums as packed_size() doubles (samples, e, e2, then the vectors in the order
+  /// declared), which travel between ranks; add_packed() adds them as add() adds sums.
+  std::size_t packed_size() const { return 3 + 5 * n_ + 4 * n_ * n_; }
+  void pack(std::span<double> out) const;
+  void add_packed(std::span<const double> in);
+
   double samples = 0;  ///< the number of samples
   double e = 0;        ///< sum E
   double e2 = 0;       ///< sum E^2

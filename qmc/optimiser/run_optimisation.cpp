@@ -1,11 +1,13 @@
 #include "qmc/optimiser/run_optimisation.hpp"
 
 #include <chrono>
+#include <exception>
 
 #include "qmc/optimiser/optimisation.hpp"
 #include "qmc/optimiser/optimisation_start.hpp"
 #include "qmc/optimiser/parameter_map.hpp"
 #include "qmc/optimiser/vmc_sampler.hpp"
+#include "qmc/parallel/shared_failure.hpp"
 #include "qmc/run/input_error.hpp"
 #include "qmc/run/run_jastrow.hpp"
 #include "qmc/run/writable_file.hpp"
@@ -14,10 +16,13 @@
 namespace qmc {
 
 RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription& run, const std::string& run_file,
-                                 std::int32_t threads, const std::function<void(const IterationSummary&)>& after_each,
+                                 const SamplingSettings& sampling,
+                                 const std::function<void(const IterationSummary&)>& after_each,
                                  const OptimisationWatch& watch) {
   const OptimiseDescription& o = *run.optimise;
   const auto clock_start = std::chrono::steady_clock::now();
+  const Ranks& ranks = sampling_ranks(sampling);
+  const bool writer = ranks.rank() == 0;
   const jastrow::Description description = jastrow_description(molecule, run.jastrow);
   // The start: the given coefficients (their cusps checked), or the cusps alone confined.
   const RunJastrow given = run_jastrow(molecule, run);
@@ -25,12 +30,18 @@ RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription&
                                         ? given.system->coefficients()
                                         : optimisation_start(description, given.system->coefficients());
   const ParameterMap map(description, start);
-  if (map.free_count() == 0)
-    throw input_error(run_file, o.line, "Jastrow coefficients to optimise",
-                      "none that the cusps leave free (raise jastrow.orders)");
-  if (const std::string problem = unwritable_file(o.write_coefficients); !problem.empty())
-    throw input_error(run_file, o.write_coefficients_line,
-                      "optimise.write_coefficients as the path of a file that can be written", problem);
+  std::exception_ptr refusal;
+  try {
+    if (map.free_count() == 0)
+      throw input_error(run_file, o.line, "Jastrow coefficients to optimise",
+                        "none that the cusps leave free (raise jastrow.orders)");
+    if (const std::string problem = writer ? unwritable_file(o.write_coefficients) : ""; !problem.empty())
+      throw input_error(run_file, o.write_coefficients_line,
+                        "optimise.write_coefficients as the path of a file that can be written", problem);
+  } catch (...) {
+    refusal = std::current_exception();
+  }
+  share_failures(ranks, refusal);
 
   OptimisationSettings settings;
   settings.iterations = o.iterations;
@@ -38,8 +49,6 @@ RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription&
   settings.method = o.variance ? Method::variance : Method::energy;
   settings.variance_steps = o.variance ? 0 : o.variance_steps;
   settings.shift = o.shift;
-  SamplingSettings sampling = run.sampling;
-  sampling.threads = threads;
   VmcSampler sampler(molecule, description, map, sampling);
   sampler.watch_blocks(watch.block_end);
 
@@ -65,7 +74,7 @@ RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription&
   };
   const std::vector<double> best = optimise(
       sampler, std::vector<double>(map.free_count(), 0.0), settings, [&](const IterationReport& r) {
-        jastrow::write_coefficients(o.write_coefficients, description, map.full(r.best_parameters));
+        if (writer) jastrow::write_coefficients(o.write_coefficients, description, map.full(r.best_parameters));
         IterationSummary s;
         s.iteration = r.iteration;
         s.iterations = o.iterations;
@@ -83,7 +92,7 @@ RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription&
       at_start, watch.resume != nullptr ? &watch.resume->state : nullptr);
   // The last step sampled once more may have become the best.
   result.coefficients = map.full(best);
-  jastrow::write_coefficients(o.write_coefficients, description, result.coefficients);
+  if (writer) jastrow::write_coefficients(o.write_coefficients, description, result.coefficients);
   result.summary.seconds = seconds();
   return result;
 }

@@ -37,19 +37,25 @@ struct OptimisationCheckpoint {
 /// An optimisation that goes on from a checkpoint, or that is watched.
 struct OptimisationWatch {
   const OptimisationCheckpoint* resume = nullptr;  ///< null: from the start
-  /// Called at every iteration's start (and the closing sample's); a throw stops the run.
+  /// Called on every rank at every iteration's start (and the closing sample's); a throw
+  /// stops the run.
   std::function<void(const OptimisationCheckpoint&)> at_start;
-  /// Called at every block's end of every iteration's sampling; a throw stops the run.
+  /// Called on every rank at every block's end of every iteration's sampling (a collective,
+  /// qmc/sampler/vmc.hpp); a throw stops the run.
   BlockEnd block_end;
 };
 
-/// Optimises on `threads` threads; `after_each` is called after every iteration, once its
-/// coefficients are written. `run_file` names the description in messages. Throws
-/// jastrow::InputError, before any sampling, when no coefficient is free or the file
-/// cannot be written where the table says, and when a write fails later (the previous
-/// file then stays as it was).
+/// Optimises with the walkers of `sampling` (the run's [sampling] table, spread over the
+/// threads and ranks it gives), a collective of its ranks: every rank takes the same
+/// steps, rank 0 alone writes the coefficients. `after_each` is called after every
+/// iteration on every rank, once its coefficients are written. `run_file` names the
+/// description in messages. Throws jastrow::InputError, before any sampling, when no
+/// coefficient is free or the file cannot be written where the table says (on every
+/// rank, qmc/parallel/shared_failure.hpp), and when a write fails later (on rank 0; the
+/// previous file then stays as it was).
 RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription& run, const std::string& run_file,
-                                 std::int32_t threads, const std::function<void(const IterationSummary&)>& after_each,
+                                 const SamplingSettings& sampling,
+                                 const std::function<void(const IterationSummary&)>& after_each,
                                  const OptimisationWatch& watch = {});
 
 }  // namespace qmc

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <jastrow/error.hpp>
+
 #include "qmc/optimiser/local_energy_derivatives.hpp"
 #include "qmc/sampler/for_each_walker.hpp"
 #include "qmc/wavefunction/jastrow_factor.hpp"
@@ -18,18 +20,23 @@ SampledIteration VmcSampler::sample(const std::vector<double>& x, std::size_t sa
   SamplingSettings settings = sampling_;
   settings.blocks = static_cast<std::int32_t>(std::max<std::size_t>(2, (samples + per_block - 1) / per_block));
   settings.seed = sampling_.seed + runs_++;
+  kept_per_walker_ = static_cast<std::size_t>(settings.blocks) * static_cast<std::size_t>(settings.steps_per_block);
 
+  const Ranks& ranks = sampling_ranks(sampling_);
+  const WalkerRange mine = ranks.walkers(sampling_.walkers);
+  const auto local = static_cast<std::size_t>(mine.count());
+  const auto at = [&](std::int32_t w) { return static_cast<std::size_t>(w - mine.first); };
   const jastrow::System system = jastrow_system(*molecule_, description_, map_->full(x));
   const std::size_t n = map_->free_count();
   const auto electrons = static_cast<std::size_t>(molecule_->up->count() + molecule_->down->count());
-  std::vector<DerivativeSums> sums(walkers, DerivativeSums(n));
-  kept_.assign(walkers, KeptConfigurations(electrons));
+  std::vector<DerivativeSums> sums(local, DerivativeSums(n));
+  kept_.assign(local, KeptConfigurations(electrons));
   struct Scratch {
     std::vector<double> o, d, work, log_psi_gradient;
   };
-  std::vector<Scratch> scratch(walkers);
+  std::vector<Scratch> scratch(local);
   last_ = run_vmc(*molecule_, &system, settings, {}, [&](std::int32_t w, Walker& walker, const LocalEnergy& e) {
-    Scratch& s = scratch[static_cast<std::size_t>(w)];
+    Scratch& s = scratch[at(w)];
     s.o.resize(n);
     s.d.resize(n);
     s.log_psi_gradient.resize(3 * electrons);
@@ -37,14 +44,18 @@ SampledIteration VmcSampler::sample(const std::vector<double>& x, std::size_t sa
     for (std::size_t k = 0; k < 3 * electrons; ++k) s.log_psi_gradient[k] = dg[k] + jg[k];
     jastrow::Evaluator& evaluator = *walker.jastrow_evaluator();
     free_derivatives(*map_, evaluator.parameter_derivatives(), s.log_psi_gradient, s.o, s.d, s.work);
-    sums[static_cast<std::size_t>(w)].add(e.total(), s.o, s.d);
-    kept_[static_cast<std::size_t>(w)].add(walker.positions(), evaluator.evaluate({}, {}).total, dg,
-                                           walker.determinant_laplacian(),
-                                           e.electron_electron + e.electron_nucleus + e.nuclear);
+    sums[at(w)].add(e.total(), s.o, s.d);
+    kept_[at(w)].add(walker.positions(), evaluator.evaluate({}, {}).total, dg, walker.determinant_laplacian(),
+                     e.electron_electron + e.electron_nucleus + e.nuclear);
   }, VmcControl{nullptr, block_end_});
+  // Every walker's sums on every rank, merged in walker order.
   SampledIteration result;
   result.sums = DerivativeSums(n);
-  for (const DerivativeSums& s : sums) result.sums.add(s);
+  const std::size_t width = result.sums.packed_size();
+  std::vector<double> packed(local * width);
+  for (std::size_t k = 0; k < local; ++k) sums[k].pack(std::span(packed).subspan(k * width, width));
+  const std::vector<double> all = ranks.gather_walkers(packed, sampling_.walkers, width);
+  for (std::size_t w = 0; w < walkers; ++w) result.sums.add_packed(std::span(all).subspan(w * width, width));
   result.energy = last_.energy;
   result.energy_error = last_.energy_error;
   result.variance = last_.variance;
@@ -53,19 +64,24 @@ SampledIteration VmcSampler::sample(const std::vector<double>& x, std::size_t sa
 
 Reweighted VmcSampler::reweight(const std::vector<double>& y) {
   const jastrow::System system = jastrow_system(*molecule_, description_, map_->full(y));
-  const auto walkers = static_cast<std::int32_t>(kept_.size());
-  std::vector<std::vector<double>> log_weights(kept_.size()), energies(kept_.size());
-  for_each_walker(walkers, sampling_.threads, [&](std::int32_t w) {
+  const Ranks& ranks = sampling_ranks(sampling_);
+  const WalkerRange mine = ranks.walkers(sampling_.walkers);
+  // Each of this rank's walkers' configurations, in walker order and in the order kept.
+  const std::size_t kept = kept_per_walker_;
+  std::vector<double> log_weights(kept_.size() * kept), energies(kept_.size() * kept);
+  for_each_walker(mine.first, mine.last, sampling_.threads, [&](std::int32_t w) {
+    const auto k = static_cast<std::size_t>(w - mine.first);
     jastrow::Evaluator evaluator(system);
-    kept_[static_cast<std::size_t>(w)].evaluate(evaluator, log_weights[static_cast<std::size_t>(w)],
-                                                energies[static_cast<std::size_t>(w)]);
+    std::vector<double> walker_log_weights, walker_energies;
+    kept_[k].evaluate(evaluator, walker_log_weights, walker_energies);
+    if (walker_log_weights.size() != kept)
+      throw jastrow::UsageError("reweighting: expected " + std::to_string(kept) + " configurations of walker " +
+                                std::to_string(w) + ", found " + std::to_string(walker_log_weights.size()));
+    std::copy(walker_log_weights.begin(), walker_log_weights.end(), log_weights.begin() + static_cast<std::ptrdiff_t>(k * kept));
+    std::copy(walker_energies.begin(), walker_energies.end(), energies.begin() + static_cast<std::ptrdiff_t>(k * kept));
   });
-  std::vector<double> all_log_weights, all_energies;
-  for (std::size_t w = 0; w < kept_.size(); ++w) {
-    all_log_weights.insert(all_log_weights.end(), log_weights[w].begin(), log_weights[w].end());
-    all_energies.insert(all_energies.end(), energies[w].begin(), energies[w].end());
-  }
-  return reweighted_sums(all_log_weights, all_energies);
+  return reweighted_sums(ranks.gather_walkers(log_weights, sampling_.walkers, kept),
+                         ranks.gather_walkers(energies, sampling_.walkers, kept));
 }
 
 }  // namespace qmc

@@ -1,8 +1,11 @@
 #pragma once
 // The optimiser's sampler over the VMC run: each iteration a run of the molecule's
 // Slater-Jastrow wave function at the given free parameters, whose every sample adds to
-// its walker's sums of derivative products and kept configurations; the walkers' sums are
-// merged in walker order, so the iteration's numbers do not depend on the threads.
+// its walker's sums of derivative products and kept configurations. Each rank keeps its own
+// walkers' configurations; every walker's sums (and, when reweighting, every kept
+// configuration's weight and energy) are gathered to every rank and merged in walker
+// order, so the iteration's numbers are the same on every rank and do not depend on the
+// ranks or the threads.
 
 #include <cstdint>
 #include <utility>
@@ -21,7 +24,7 @@ namespace qmc {
 
 class VmcSampler : public Sampler {
  public:
-  /// The runs use `sampling` (walkers, warm-up, moves, seed, threads); the blocks of a
+  /// The runs use `sampling` (walkers, warm-up, moves, seed, threads, ranks); the blocks of a
   /// run are as many as reach the samples asked, at least 2. Iteration k's seed is the
   /// settings' seed + k, so that the iterations sample independently.
   VmcSampler(const Molecule& molecule, const jastrow::Description& description, const ParameterMap& map,
@@ -49,7 +52,8 @@ class VmcSampler : public Sampler {
   SamplingSettings sampling_;
   std::uint64_t runs_ = 0;
   BlockEnd block_end_;
-  std::vector<KeptConfigurations> kept_;  ///< one per walker
+  std::vector<KeptConfigurations> kept_;  ///< one per walker of this rank
+  std::size_t kept_per_walker_ = 0;       ///< the configurations each walker keeps
   VmcResult last_;
 };
 

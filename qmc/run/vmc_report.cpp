@@ -73,7 +73,13 @@ std::string summary_text(const VmcReport& r) {
                  s.moves == MoveKind::drift ? "drift" : "gaussian", r.result.step);
   text += format("samples:     %lld (%d walkers x %d blocks x %d steps, after %d steps of warm-up)\n",
                  static_cast<long long>(r.result.samples), s.walkers, s.blocks, s.steps_per_block, s.warmup);
-  text += format("time:        %.2f s on %d thread%s\n", r.seconds, r.threads, r.threads == 1 ? "" : "s");
+  if (r.ranks > 1) {
+    text += format("time:        %.2f s on %d ranks x %d thread%s (%.3f s gathering the walkers' sums, %.3f s "
+                   "waiting for the slowest rank)\n",
+                   r.seconds, r.ranks, r.threads, r.threads == 1 ? "" : "s", r.gather_seconds, r.wait_seconds);
+  } else {
+    text += format("time:        %.2f s on %d thread%s\n", r.seconds, r.threads, r.threads == 1 ? "" : "s");
+  }
   return text;
 }
 
@@ -84,6 +90,9 @@ std::string json_text(const VmcReport& r) {
   text += format("\"samples\": %lld, \"seconds\": %.6f, ", static_cast<long long>(r.result.samples), r.seconds);
   text += format("\"error_converged\": %s, \"step\": %.17g, \"threads\": %d, ",
                  r.result.error_converged ? "true" : "false", r.result.step, r.threads);
+  if (r.ranks > 1)
+    text += format("\"ranks\": %d, \"gather_seconds\": %.6f, \"wait_seconds\": %.6f, ", r.ranks, r.gather_seconds,
+                   r.wait_seconds);
   text += "\"orbitals\": " + json_string(r.orbitals) +
           ", \"cusp_correction\": " + (r.molecule->nuclear_cusps ? "true" : "false") + ", \"jastrow\": " + json_string(r.jastrow);
   if (r.optimisation != nullptr) {

@@ -36,7 +36,13 @@ struct VmcReport {
   std::string jastrow;      ///< what the Jastrow factor is: "off", "cusp coefficients", "coefficients from FILE"
   VmcResult result;
   double seconds = 0;
-  std::int32_t threads = 1;
+  std::int32_t threads = 1;   ///< per rank
+  /// The ranks of the run; above 1, the report names them and the seconds spent gathering
+  /// the walkers' sums and waiting for the slowest rank before each gather (the record's
+  /// "ranks", "gather_seconds" and "wait_seconds", which a run without ranks leaves out,
+  /// as it is). Rank 0's seconds, over the whole run (the optimisation's too).
+  std::int32_t ranks = 1;
+  double gather_seconds = 0, wait_seconds = 0;
   const OptimisationSummary* optimisation = nullptr;  ///< none: a run of the given coefficients
 };
 

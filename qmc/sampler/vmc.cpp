@@ -1,9 +1,12 @@
 #include "qmc/sampler/vmc.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <span>
 
+#include "qmc/parallel/serial_ranks.hpp"
+#include "qmc/parallel/shared_failure.hpp"
 #include "qmc/sampler/for_each_walker.hpp"
 #include "qmc/statistics/reblocking.hpp"
 
@@ -13,37 +16,80 @@ namespace {
 /// Steps of the warm-up between two adjustments of the step.
 constexpr std::int32_t kAdjustmentInterval = 10;
 
+/// A random stream's state as doubles, which travel between ranks: each counter word as
+/// two halves of 32 bits (a double holds them exactly), the next word, the spare's flag and
+/// the spare.
+constexpr std::size_t kStreamWidth = 11;
+
+void pack(const RandomStreamState& r, double* out) {
+  for (std::size_t k = 0; k < 4; ++k) {
+    out[2 * k] = static_cast<double>(r.counter[k] >> 32);
+    out[2 * k + 1] = static_cast<double>(r.counter[k] & 0xffffffffU);
+  }
+  out[8] = r.next;
+  out[9] = r.has_spare ? 1 : 0;
+  out[10] = r.spare;
+}
+
+RandomStreamState unpack(const double* in) {
+  RandomStreamState r;
+  for (std::size_t k = 0; k < 4; ++k)
+    r.counter[k] = (static_cast<std::uint64_t>(in[2 * k]) << 32) | static_cast<std::uint64_t>(in[2 * k + 1]);
+  r.next = static_cast<std::int32_t>(in[8]);
+  r.has_spare = in[9] != 0;
+  r.spare = in[10];
+  return r;
+}
+
 }  // namespace
+
+const Ranks& sampling_ranks(const SamplingSettings& settings) {
+  return settings.ranks != nullptr ? *settings.ranks : this_process_alone();
+}
 
 VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, const SamplingSettings& settings,
                   const Progress& progress, const SampleObserver& observe, const VmcControl& control) {
+  const Ranks& ranks = sampling_ranks(settings);
   const std::int32_t walkers = settings.walkers;
-  const SamplerState* resume = control.resume;
-  std::vector<std::unique_ptr<Walker>> ensemble(static_cast<std::size_t>(walkers));
-  for_each_walker(walkers, settings.threads, [&](std::int32_t w) {
-    const auto k = static_cast<std::size_t>(w);
-    ensemble[k] = std::make_unique<Walker>(molecule, jastrow, settings.seed, static_cast<std::uint64_t>(w));
-    if (resume != nullptr) {
-      const auto n = static_cast<std::size_t>(3 * resume->electrons);
-      ensemble[k]->restore(std::span(resume->positions).subspan(k * n, n), resume->streams[k]);
-    }
-  });
-  const std::int64_t electrons = ensemble.front()->electrons();
+  const WalkerRange mine = ranks.walkers(walkers);
+  const auto at = [&](std::int32_t w) { return static_cast<std::size_t>(w - mine.first); };
+  std::vector<std::unique_ptr<Walker>> ensemble(static_cast<std::size_t>(mine.count()));
+  std::exception_ptr failure;
+  try {
+    for_each_walker(mine.first, mine.last, settings.threads, [&](std::int32_t w) {
+      ensemble[at(w)] = std::make_unique<Walker>(molecule, jastrow, settings.seed, static_cast<std::uint64_t>(w));
+      if (const SamplerState* resume = control.resume) {
+        const auto n = static_cast<std::size_t>(3 * resume->electrons), k = static_cast<std::size_t>(w);
+        ensemble[at(w)]->restore(std::span(resume->positions).subspan(k * n, n), resume->streams[k]);
+      }
+    });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  share_failures(ranks, failure);
+  const std::int64_t electrons = molecule.up->count() + molecule.down->count();
 
   VmcResult result;
   double energy_total = 0, square_total = 0;
   std::int64_t accepted_total = 0, proposed_total = 0;
+  // The sampler's state, every walker's gathered from every rank (a collective).
   const auto state = [&](std::int32_t done) {
+    const auto width = static_cast<std::size_t>(3 * electrons);
+    std::vector<double> positions, streams(kStreamWidth * static_cast<std::size_t>(mine.count()));
+    positions.reserve(width * static_cast<std::size_t>(mine.count()));
+    for (std::int32_t w = mine.first; w < mine.last; ++w) {
+      const Walker& walker = *ensemble[at(w)];
+      positions.insert(positions.end(), walker.positions().begin(), walker.positions().end());
+      pack(walker.random_state(), &streams[kStreamWidth * at(w)]);
+    }
     SamplerState s;
     s.blocks_done = done;
     s.step = result.step;
     s.walkers = walkers;
     s.electrons = static_cast<std::int32_t>(electrons);
-    s.positions.reserve(static_cast<std::size_t>(walkers * electrons * 3));
-    for (const std::unique_ptr<Walker>& walker : ensemble) {
-      s.positions.insert(s.positions.end(), walker->positions().begin(), walker->positions().end());
-      s.streams.push_back(walker->random_state());
-    }
+    s.positions = ranks.gather_walkers(positions, walkers, width);
+    const std::vector<double> all_streams = ranks.gather_walkers(streams, walkers, kStreamWidth);
+    for (std::size_t k = 0; k < all_streams.size(); k += kStreamWidth) s.streams.push_back(unpack(&all_streams[k]));
     s.block_energies = result.block_energies;
     s.energy_total = energy_total;
     s.square_total = square_total;
@@ -56,8 +102,8 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
     if (control.block_end) control.block_end(done, [&, done] { return state(done); });
   };
 
-  std::int32_t first_block = 0;
-  if (resume != nullptr) {
+  std::int32_t first = 0;  // the first block to sample
+  if (const SamplerState* resume = control.resume) {
     result.step = resume->step;
     result.block_energies = resume->block_energies;
     result.samples = resume->samples;
@@ -65,22 +111,22 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
     square_total = resume->square_total;
     accepted_total = resume->accepted;
     proposed_total = resume->proposed;
-    first_block = resume->blocks_done;
+    first = resume->blocks_done;
   } else {
     // The warm-up: the step is scaled by the ratio of the acceptance to the target after
-    // each interval (by at most a factor of 2 either way).
+    // each interval (by at most a factor of 2 either way). The counts travel as doubles,
+    // which hold them exactly (they are far below 2^53).
     double step = settings.step;
-    std::vector<std::int64_t> accepted(static_cast<std::size_t>(walkers));
+    std::vector<double> accepted(static_cast<std::size_t>(mine.count()));
     for (std::int32_t done = 0; done < settings.warmup; done += kAdjustmentInterval) {
       const std::int32_t steps = std::min(kAdjustmentInterval, settings.warmup - done);
-      for_each_walker(walkers, settings.threads, [&](std::int32_t w) {
+      for_each_walker(mine.first, mine.last, settings.threads, [&](std::int32_t w) {
         std::int64_t count = 0;
-        for (std::int32_t s = 0; s < steps; ++s)
-          count += ensemble[static_cast<std::size_t>(w)]->sweep(settings.moves, step);
-        accepted[static_cast<std::size_t>(w)] = count;
+        for (std::int32_t s = 0; s < steps; ++s) count += ensemble[at(w)]->sweep(settings.moves, step);
+        accepted[at(w)] = static_cast<double>(count);
       });
       std::int64_t total = 0;
-      for (std::int64_t a : accepted) total += a;
+      for (double a : ranks.gather_walkers(accepted, walkers, 1)) total += static_cast<std::int64_t>(a);
       const double acceptance = static_cast<double>(total) / static_cast<double>(walkers * steps * electrons);
       step *= std::clamp(acceptance / settings.acceptance, 0.5, 2.0);
     }
@@ -88,42 +134,66 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
     if (progress) progress(0, settings.blocks, {}, step);
     block_end(0);
   }
-
   const double step = result.step;
-  std::vector<BlockSums> sums(static_cast<std::size_t>(walkers));
-  for (std::int32_t block = first_block; block < settings.blocks; ++block) {
-    for_each_walker(walkers, settings.threads, [&](std::int32_t w) {
-      Walker& walker = *ensemble[static_cast<std::size_t>(w)];
-      walker.recompute();  // so that the rounding of the updates cannot accumulate
-      BlockSums s;
-      for (std::int32_t step_index = 0; step_index < settings.steps_per_block; ++step_index) {
-        s.accepted += walker.sweep(settings.moves, step);
-        s.proposed += walker.electrons();
-        const LocalEnergy local = walker.local_energy();
-        if (observe) observe(w, walker, local);
-        const double e = local.total();
-        s.energy += e;
-        s.energy_square += e * e;
-        ++s.samples;
+  // Each walker's block sums, as kBlockSumsWidth doubles (energy, energy_square, samples,
+  // accepted, proposed) per block, gathered from every rank and added in walker order. The
+  // walkers make `group` blocks between two gathers (about kGathersPerRun in a run, as
+  // often as the program shows its progress): every gather waits for the slowest rank, and
+  // with fewer of them the ranks' speeds, which a shared machine varies, even out in
+  // between. A walker's blocks come in the same order either way, so the numbers do not
+  // depend on the group. A run watched at its blocks' ends (checkpoints) gathers after every
+  // block.
+  constexpr std::size_t kBlockSumsWidth = 5;
+  constexpr std::int32_t kGathersPerRun = 10;
+  const std::int32_t group =
+      control.block_end ? 1 : std::max(1, (settings.blocks + kGathersPerRun - 1) / kGathersPerRun);
+  std::vector<double> sums;
+  for (std::int32_t first_block = first; first_block < settings.blocks; first_block += group) {
+    const std::int32_t blocks = std::min(group, settings.blocks - first_block);
+    const std::size_t width = kBlockSumsWidth * static_cast<std::size_t>(blocks);
+    sums.assign(width * static_cast<std::size_t>(mine.count()), 0.0);
+    for_each_walker(mine.first, mine.last, settings.threads, [&](std::int32_t w) {
+      Walker& walker = *ensemble[at(w)];
+      for (std::int32_t block = 0; block < blocks; ++block) {
+        walker.recompute();  // so that the rounding of the updates cannot accumulate
+        BlockSums s;
+        for (std::int32_t step_index = 0; step_index < settings.steps_per_block; ++step_index) {
+          s.accepted += walker.sweep(settings.moves, step);
+          s.proposed += walker.electrons();
+          const LocalEnergy local = walker.local_energy();
+          if (observe) observe(w, walker, local);
+          const double e = local.total();
+          s.energy += e;
+          s.energy_square += e * e;
+          ++s.samples;
+        }
+        double* out = &sums[width * at(w) + kBlockSumsWidth * static_cast<std::size_t>(block)];
+        out[0] = s.energy;
+        out[1] = s.energy_square;
+        out[2] = static_cast<double>(s.samples);
+        out[3] = static_cast<double>(s.accepted);
+        out[4] = static_cast<double>(s.proposed);
       }
-      sums[static_cast<std::size_t>(w)] = s;
     });
-    BlockSums b;
-    for (const BlockSums& s : sums) {
-      b.energy += s.energy;
-      b.energy_square += s.energy_square;
-      b.samples += s.samples;
-      b.accepted += s.accepted;
-      b.proposed += s.proposed;
+    const std::vector<double> all = ranks.gather_walkers(sums, walkers, width);
+    for (std::int32_t block = 0; block < blocks; ++block) {
+      BlockSums b;
+      for (std::size_t k = kBlockSumsWidth * static_cast<std::size_t>(block); k < all.size(); k += width) {
+        b.energy += all[k];
+        b.energy_square += all[k + 1];
+        b.samples += static_cast<std::int64_t>(all[k + 2]);
+        b.accepted += static_cast<std::int64_t>(all[k + 3]);
+        b.proposed += static_cast<std::int64_t>(all[k + 4]);
+      }
+      result.block_energies.push_back(b.energy / static_cast<double>(b.samples));
+      energy_total += b.energy;
+      square_total += b.energy_square;
+      result.samples += b.samples;
+      accepted_total += b.accepted;
+      proposed_total += b.proposed;
+      if (progress) progress(first_block + block + 1, settings.blocks, result.block_energies, step);
     }
-    result.block_energies.push_back(b.energy / static_cast<double>(b.samples));
-    energy_total += b.energy;
-    square_total += b.energy_square;
-    result.samples += b.samples;
-    accepted_total += b.accepted;
-    proposed_total += b.proposed;
-    if (progress) progress(block + 1, settings.blocks, result.block_energies, step);
-    if (block + 1 < settings.blocks) block_end(block + 1);
+    if (first_block + blocks < settings.blocks) block_end(first_block + blocks);
   }
   const MeanEstimate estimate = estimate_mean(result.block_energies);
   result.energy = estimate.mean;

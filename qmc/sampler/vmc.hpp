@@ -4,9 +4,10 @@
 // each electron once) of every walker gives one sample of the local energy. Samples are
 // summed per block; the blocks' means give the energy's error bar by reblocking.
 //
-// The walkers are numbered; threads take contiguous ranges of them, and every sum over
-// walkers is taken in walker order after the threads have finished, so the numbers are the
-// same bit for bit on any number of threads.
+// The walkers are numbered; ranks (qmc/parallel/ranks.hpp) and, within each rank, threads
+// take contiguous ranges of them, and every sum over walkers is taken in walker order after
+// the threads have finished and the ranks have gathered every walker's terms, so the
+// numbers are the same bit for bit, on every rank, for any number of ranks and threads.
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <jastrow/jastrow.hpp>
 
 #include "qmc/orbitals/molecule.hpp"
+#include "qmc/parallel/ranks.hpp"
 #include "qmc/sampler/sampler_state.hpp"
 #include "qmc/sampler/walker.hpp"
 
@@ -29,8 +31,12 @@ struct SamplingSettings {
   MoveKind moves = MoveKind::drift;
   double step = 0.1;                  ///< the first step (tau for drift moves, bohr for Gaussian ones)
   double acceptance = 0.8;            ///< the acceptance the warm-up adjusts the step toward
-  std::int32_t threads = 1;
+  std::int32_t threads = 1;           ///< per rank
+  const Ranks* ranks = nullptr;       ///< the ranks the walkers are spread over; null: this process alone
 };
+
+/// The settings' ranks (this process alone when they name none).
+const Ranks& sampling_ranks(const SamplingSettings& settings);
 
 /// The sums of one block over all walkers, in walker order.
 struct BlockSums {
@@ -52,29 +58,37 @@ struct VmcResult {
   std::vector<double> block_energies;  ///< the mean of each block
 };
 
-/// Called after the warm-up (done = 0) and after each block, with the step of the sampling.
+/// Called after the warm-up (done = 0) and for each block, with the step of the sampling:
+/// the blocks' calls come in groups, once the ranks have gathered a group of blocks (about
+/// a tenth of them, qmc/sampler/vmc.cpp).
 using Progress = std::function<void(std::int32_t done, std::int32_t blocks, const std::vector<double>& block_energies,
                                     double step)>;
 
-/// Called for every sample after the warm-up, on the thread of walker `walker`, with the
-/// walker at the sample's configuration and its local energy (an optimiser's accumulators,
-/// one per walker).
+/// Called for every sample after the warm-up, on the thread of walker `walker` (its number
+/// among all walkers; each rank sees its own walkers' samples), with the walker at the
+/// sample's configuration and its local energy (an optimiser's accumulators, one per
+/// walker).
 using SampleObserver = std::function<void(std::int32_t walker, Walker& at, const LocalEnergy& energy)>;
 
-/// Called at the warm-up's end (done = 0) and at each block's end, after the progress;
-/// `state` gathers the sampler's state there (for a checkpoint). The run stops when it
-/// throws, and goes on unchanged otherwise.
+/// Called on every rank at the warm-up's end (done = 0) and at each block's end, after the
+/// progress; `state` gathers the sampler's state there (every walker's, for a checkpoint):
+/// a collective, which every rank calls or none. The run stops when it throws, and goes on
+/// unchanged otherwise.
 using BlockEnd = std::function<void(std::int32_t done, const std::function<SamplerState()>& state)>;
 
 /// A run that goes on from a saved state, or that is watched at its blocks' ends.
 struct VmcControl {
-  /// The state to go on from (of these settings' walkers), instead of the start and the
-  /// warm-up; null: a run from the start.
+  /// The state to go on from (of these settings' walkers, on any number of ranks), instead
+  /// of the start and the warm-up; null: a run from the start.
   const SamplerState* resume = nullptr;
+  /// With it, the ranks meet at every block's end (not only about ten times in a run) so
+  /// that it can be called there.
   BlockEnd block_end;
 };
 
-/// Runs VMC of the molecule; `jastrow` null: the determinants alone.
+/// Runs VMC of the molecule; `jastrow` null: the determinants alone. A collective of the
+/// settings' ranks, each of which returns the same result; `progress` is called on every
+/// rank. Throws on every rank when a walker cannot start on any (qmc/parallel/shared_failure.hpp).
 VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, const SamplingSettings& settings,
                   const Progress& progress = {}, const SampleObserver& observe = {}, const VmcControl& control = {});
 

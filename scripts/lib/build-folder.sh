@@ -12,6 +12,10 @@
 #     than a moment, and shows the log only when it fails.
 
 build_root=${JASTROW_BUILD_ROOT:-$root/build}
+# The release programs with MPI, in $build_root/release-mpi, which run-vmc.sh --ranks and
+# the benchmarks over ranks share: linked dynamically (Debian's MPI has no static libraries).
+release_mpi_arguments=(-DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF -DJASTROW_BUILD_BENCHMARKS=OFF
+  -DJASTROW_INSTALL=OFF -DJASTROW_STATIC_PROGRAMS=OFF -DJASTROW_MPI=ON)
 build_jobs=${JASTROW_BUILD_JOBS:-$(nproc)}
 script_name=$(basename "$0")
 

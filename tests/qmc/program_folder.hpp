@@ -43,9 +43,11 @@ class ProgramFolder {
   ~ProgramFolder() { fs::remove_all(path_); }
   const fs::path& path() const { return path_; }
 
-  ProgramRun run(const std::string& arguments) const {
-    const std::string command = "cd '" + path_.string() + "' && '" JASTROW_VMC_PATH "' " + arguments +
-                                " > out.txt 2> err.txt";
+  /// Runs jastrow-vmc with `arguments`, after `launcher` when one is given (mpirun and
+  /// its options).
+  ProgramRun run(const std::string& arguments, const std::string& launcher = "") const {
+    const std::string command = "cd '" + path_.string() + "' && " + launcher + " '" JASTROW_VMC_PATH "' " +
+                                arguments + " > out.txt 2> err.txt";
     ProgramRun r;
     const int status = std::system(command.c_str());
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -10,30 +10,28 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
-#include <thread>
 
+#include "checkpoint_runs.hpp"
 #include "molecule_files.hpp"
 #include "program_folder.hpp"
 #include "qmc/checkpoint/checkpoint_file.hpp"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using qmc_testing::appears;
 using qmc_testing::contents;
+using qmc_testing::numbers_of;
 using qmc_testing::ProgramFolder;
 using qmc_testing::ProgramRun;
+using qmc_testing::start;
+using qmc_testing::wait_for;
 
 /// Lithium, long enough to be stopped in the middle (about a second), a checkpoint every
 /// 20 blocks.
@@ -49,48 +47,6 @@ const std::string kOptimisation = "orbitals = \"" + std::string(QMC_EXAMPLES_DIR
                                   "[sampling]\nwalkers = 8\nwarmup = 50\nblocks = 40\nsteps_per_block = 20\n"
                                   "seed = 4\ncheckpoint_every = 10\n"
                                   "[optimise]\niterations = 3\nsamples = 1600\nwrite_coefficients = \"c.txt\"\n";
-
-/// The JSON without what depends on the timing and the layout.
-std::string numbers_of(const std::string& json) {
-  static const std::regex timing_and_layout("\"(seconds|optimisation_seconds|threads)\": [0-9.e+-]+");
-  return std::regex_replace(json, timing_and_layout, "");
-}
-
-/// jastrow-vmc started in `folder` with `arguments` (and an environment variable `extra`,
-/// NAME=VALUE, when not empty); standard output and error go to out.txt and err.txt.
-pid_t start(const fs::path& folder, const std::string& arguments, const std::string& extra = "") {
-  const std::string command = "cd '" + folder.string() + "' && exec " + (extra.empty() ? "" : "env " + extra + " ") +
-                              "'" JASTROW_VMC_PATH "' " + arguments + " > out.txt 2> err.txt";
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
-  pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  return pid;
-}
-
-/// Waits for the process; its exit status, or 128 + the signal that ended it.
-int wait_for(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-/// Waits until `file` exists (a checkpoint appears whole, by a rename) and, with `blocks`,
-/// until it holds a sampling of at least that many blocks.
-bool appears(const fs::path& file, std::int32_t blocks = 0) {
-  for (int k = 0; k < 20000; ++k) {
-    if (fs::exists(file)) {
-      if (blocks == 0) return true;
-      try {
-        const qmc::Checkpoint c = qmc::read_checkpoint(file.string());
-        if (c.sampling && c.sampling->blocks_done >= blocks) return true;
-      } catch (const std::exception&) {
-        // replaced as it was read: the next look sees the new one
-      }
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
 
 /// The reference: the run never stopped, on 2 threads, its checkpoints elsewhere.
 std::string uninterrupted(ProgramFolder& folder, const std::string& run) {
