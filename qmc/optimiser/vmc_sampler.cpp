@@ -77,8 +77,9 @@ Reweighted VmcSampler::reweight(const std::vector<double>& y) {
     if (walker_log_weights.size() != kept)
       throw jastrow::UsageError("reweighting: expected " + std::to_string(kept) + " configurations of walker " +
                                 std::to_string(w) + ", found " + std::to_string(walker_log_weights.size()));
-    std::copy(walker_log_weights.begin(), walker_log_weights.end(), log_weights.begin() + static_cast<std::ptrdiff_t>(k * kept));
-    std::copy(walker_energies.begin(), walker_energies.end(), energies.begin() + static_cast<std::ptrdiff_t>(k * kept));
+    const auto offset = static_cast<std::ptrdiff_t>(k * kept);
+    std::copy(walker_log_weights.begin(), walker_log_weights.end(), log_weights.begin() + offset);
+    std::copy(walker_energies.begin(), walker_energies.end(), energies.begin() + offset);
   });
   return reweighted_sums(ranks.gather_walkers(log_weights, sampling_.walkers, kept),
                          ranks.gather_walkers(energies, sampling_.walkers, kept));

@@ -24,14 +24,16 @@ int launcher_number(const char* const (&names)[N], long least) {
 
 }  // namespace
 
-// Open MPI's launcher, then the process managers of MPICH and of Slurm.
+// Open MPI's launcher, then the PMI of MPICH's (and of srun --mpi=pmi2). Not a batch
+// system's own variables (SLURM_NTASKS): a batch job's script has them too, where the
+// program runs alone.
 int launched_processes() {
-  constexpr const char* kNames[] = {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE", "SLURM_NTASKS"};
+  constexpr const char* kNames[] = {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE"};
   return std::max(0, launcher_number(kNames, 1));
 }
 
 int launched_rank() {
-  constexpr const char* kNames[] = {"OMPI_COMM_WORLD_RANK", "PMI_RANK", "SLURM_PROCID"};
+  constexpr const char* kNames[] = {"OMPI_COMM_WORLD_RANK", "PMI_RANK"};
   return std::max(0, launcher_number(kNames, 0));
 }
 

@@ -19,8 +19,9 @@ std::vector<double> Ranks::gather_walkers(std::span<const double> mine, std::int
   for (int r = 0; r < size(); ++r)
     counts[static_cast<std::size_t>(r)] =
         static_cast<int>(static_cast<std::size_t>(rank_walkers(walkers, r, size()).count()) * width);
-  if (mine.size() != static_cast<std::size_t>(counts[static_cast<std::size_t>(rank())]))
-    throw jastrow::UsageError("gather over ranks: expected " + std::to_string(counts[static_cast<std::size_t>(rank())]) +
+  const auto expected = static_cast<std::size_t>(counts[static_cast<std::size_t>(rank())]);
+  if (mine.size() != expected)
+    throw jastrow::UsageError("gather over ranks: expected " + std::to_string(expected) +
                               " values of this rank's walkers, found " + std::to_string(mine.size()));
   // A barrier first, so that the two times part the waits for the slowest rank from the
   // transfer.

@@ -39,7 +39,8 @@ std::string lithium_hydride_run(const std::string& rest, const std::string& walk
 
 /// The record without what depends on the layout or the clock.
 std::string without_layout(const std::string& json) {
-  static const std::regex layout(R"re("(seconds|optimisation_seconds|threads|ranks|gather_seconds|wait_seconds)": [-+.0-9eE]+, )re");
+  static const std::regex layout(
+      R"re("(seconds|optimisation_seconds|threads|ranks|gather_seconds|wait_seconds)": [-+.0-9eE]+, )re");
   return std::regex_replace(json, layout, "");
 }
 

@@ -1,5 +1,6 @@
 // The sums of derivative products: each product in its place (O_i E_j, not O_j E_i), two
-// sets merged as if their samples had been added to one, and mismatched sizes refused.
+// sets merged as if their samples had been added to one, and mismatched sizes refused; the
+// packed form that travels between ranks adds as the sums themselves do, bit for bit.
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,31 @@ TEST(DerivativeSums, MergeAsOneSetAndRefuseOtherSizes) {
   EXPECT_EQ(first.o_d, all.o_d);
   EXPECT_THROW(all.add(qmc::DerivativeSums(3)), jastrow::UsageError);
   EXPECT_THROW(all.add(1.0, std::vector<double>{1.0}, std::vector<double>{1.0, 2.0}), jastrow::UsageError);
+}
+
+TEST(DerivativeSums, PackedSumsAddAsTheSumsDoAndRefuseOtherSizes) {
+  // Values that are not dyadic, so that a sum out of its place or order shows in the bits.
+  const std::vector<std::vector<double>> o{{0.1, -1.3, 0.7}, {2.2, 0.35, -0.9}, {-0.77, 1.1, 0.3}};
+  const std::vector<double> e{-1.1, 0.6, 2.3};
+  qmc::DerivativeSums base(3), walker(3);
+  base.add(0.4, o[2], o[1]);
+  for (std::size_t k = 0; k < 3; ++k) walker.add(e[k], o[k], o[(k + 2) % 3]);
+  qmc::DerivativeSums merged = base, unpacked = base;
+  merged.add(walker);
+  std::vector<double> packed(walker.packed_size());
+  EXPECT_EQ(packed.size(), 3u + 5u * 3u + 4u * 9u);
+  walker.pack(packed);
+  unpacked.add_packed(packed);
+  EXPECT_EQ(unpacked.samples, merged.samples);
+  EXPECT_EQ(unpacked.e, merged.e);
+  EXPECT_EQ(unpacked.e2, merged.e2);
+  for (auto member : {&qmc::DerivativeSums::o, &qmc::DerivativeSums::d, &qmc::DerivativeSums::o_e,
+                      &qmc::DerivativeSums::o_e2, &qmc::DerivativeSums::d_e, &qmc::DerivativeSums::oo,
+                      &qmc::DerivativeSums::oo_e, &qmc::DerivativeSums::o_d, &qmc::DerivativeSums::dd})
+    EXPECT_EQ(unpacked.*member, merged.*member);
+  std::vector<double> short_of_one(packed.size() - 1);
+  EXPECT_THROW(walker.pack(short_of_one), jastrow::UsageError);
+  EXPECT_THROW(unpacked.add_packed(std::vector<double>(packed.size() + 1)), jastrow::UsageError);
 }
 
 }  // namespace
