@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <exception>
 #include <cstdlib>
+#include <exception>
 #include <utility>
 
 #include "qmc/checkpoint/checkpoint_file.hpp"
