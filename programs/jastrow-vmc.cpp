@@ -2,10 +2,12 @@
 // orbitals from a Molden file and the Jastrow factor from the library, whose coefficients
 // it optimises first when the run description has an [optimise] table. Started by an MPI
 // launcher, it spreads the walkers over the launcher's processes (ranks), rank 0 writing
-// everything the program writes.
+// everything the program writes. With checkpoints in the description, it writes its state
+// as it goes and on SIGTERM or SIGINT, and goes on from one with --restart (on any number
+// of ranks and threads).
 //
-//   jastrow-vmc RUN.toml [--threads T] [--json FILE]
-//   mpirun -n P jastrow-vmc RUN.toml [--threads T] [--json FILE]
+//   jastrow-vmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]
+//   mpirun -n P jastrow-vmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +22,9 @@
 
 #include <jastrow/jastrow.hpp>
 
+#include "qmc/checkpoint/checkpoints_built.hpp"
+#include "qmc/checkpoint/run_checkpoints.hpp"
+#include "qmc/checkpoint/stop_signal.hpp"
 #include "qmc/optimiser/run_optimisation.hpp"
 #include "qmc/parallel/shared_failure.hpp"
 #include "qmc/parallel/world.hpp"
@@ -35,8 +40,11 @@ namespace {
 
 constexpr const char* kProgram = "jastrow-vmc";
 constexpr int kExitInput = 1, kExitUsage = 2, kExitFailure = 3, kExitOutput = 4;
+/// A run stopped by a signal after its checkpoint exits with 128 + the signal's number,
+/// the status a shell gives a process the signal ended (143 for SIGTERM, 130 for SIGINT).
+constexpr int kExitSignalled = 128;
 constexpr const char* kUsage =
-    "usage: jastrow-vmc RUN.toml [--threads T] [--json FILE]\n"
+    "usage: jastrow-vmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]\n"
     "Variational Monte Carlo of the Slater-Jastrow wave function that RUN.toml describes: the\n"
     "orbitals of a Molden file times the Jastrow factor. Prints the energy with its error bar,\n"
     "the variance of the local energy, the acceptance, the samples and the time; progress\n"
@@ -46,6 +54,8 @@ constexpr const char* kUsage =
     "  --threads T  the threads the walkers are spread over (default: the cores this process\n"
     "               may use); the numbers do not depend on it\n"
     "  --json FILE  also write the results (and the iterations) to FILE as one JSON object\n"
+    "  --restart CHECKPOINT  go on from a checkpoint of RUN.toml (sampling.checkpoint) to the\n"
+    "               numbers of a run never stopped\n"
     "Started by an MPI launcher (mpirun -n P jastrow-vmc ...), it spreads the walkers over\n"
     "the P processes and over T threads in each (default: the cores a process may use, shared\n"
     "by the processes on its node); the numbers do not depend on P either.\n";
@@ -74,6 +84,7 @@ int failure_status(const std::exception_ptr& failure, bool print, const std::str
 struct Arguments {
   const char* run = nullptr;
   const char* json = nullptr;
+  const char* restart = nullptr;
   int threads = 0;  // 0: the cores this process may use
 };
 
@@ -81,11 +92,16 @@ struct Arguments {
 std::string parse(int argc, char** argv, Arguments& a) {
   for (int k = 1; k < argc; ++k) {
     const std::string_view argument = argv[k];
-    if (argument == "--threads" || argument == "--json") {
+    if (argument == "--threads" || argument == "--json" || argument == "--restart") {
       if (k + 1 == argc) return "option '" + std::string(argument) + "' needs a value (see --help)";
       const char* value = argv[++k];
       if (argument == "--json") {
         a.json = value;
+        continue;
+      }
+      if (argument == "--restart") {
+        if (!qmc::kCheckpointsBuilt) return std::string("option '--restart' needs ") + qmc::kCheckpointsMissing;
+        a.restart = value;
         continue;
       }
       char* end = nullptr;
@@ -126,18 +142,28 @@ int main(int argc, char** argv) {
   Arguments arguments;
   if (const std::string problem = parse(argc, argv, arguments); !problem.empty())
     return fail(kExitUsage, problem, writer);
+  std::FILE* json = nullptr;  // a run stopped by a signal removes the file it began
   try {
     // The input, read on every rank; a rank that cannot read it stops them all before any
-    // of them samples.
+    // of them samples. A restart's checkpoint is read (by every rank) and checked before
+    // anything is written.
     std::optional<qmc::RunDescription> run_read;
     std::optional<qmc::Molecule> molecule_read;
     std::optional<qmc::RunJastrow> jastrow_read;
-    std::FILE* json = nullptr;
+    std::optional<qmc::Checkpoint> restart;
+    std::optional<qmc::RunCheckpoints> checkpoints;
     std::exception_ptr refusal;
     try {
       run_read = qmc::read_run_description(arguments.run);
       molecule_read = qmc::run_molecule(*run_read);
       jastrow_read = qmc::run_jastrow(*molecule_read, *run_read);
+      if (arguments.restart != nullptr || run_read->checkpoint) {
+        qmc::InputDigests inputs = qmc::input_digests(arguments.run, *run_read);
+        if (arguments.restart != nullptr)
+          restart = qmc::read_restart(arguments.restart, arguments.run, *run_read, inputs,
+                                      molecule_read->up->count() + molecule_read->down->count());
+        if (run_read->checkpoint) checkpoints.emplace(arguments.run, *run_read, std::move(inputs), *ranks);
+      }
       if (writer && arguments.json != nullptr && (json = std::fopen(arguments.json, "w")) == nullptr)
         throw jastrow::InputError(std::string(arguments.json) +
                                   ": expected a file the results can be written to, found one that cannot be opened");
@@ -145,6 +171,7 @@ int main(int argc, char** argv) {
       refusal = std::current_exception();
     }
     qmc::share_failures(*ranks, refusal);
+    if (checkpoints) qmc::catch_stop_signals();
     const qmc::RunDescription& run = *run_read;
     const qmc::Molecule& molecule = *molecule_read;
     qmc::RunJastrow& jastrow = *jastrow_read;
@@ -154,13 +181,20 @@ int main(int argc, char** argv) {
         arguments.threads > 0 ? arguments.threads : std::max(1, qmc::available_cores() / ranks->node_size());
     settings.ranks = ranks.get();
     std::optional<qmc::RunOptimisation> optimisation;
-    if (run.optimise) {
+    if (run.optimise && restart && restart->optimised) {
+      optimisation = restart->optimised;
+      optimisation->summary.coefficients = run.optimise->write_coefficients;
+    } else if (run.optimise) {
+      const qmc::OptimisationCheckpoint* resume = restart ? &*restart->optimising : nullptr;
       optimisation = qmc::run_optimisation(molecule, run, arguments.run, settings,
                                            [&](const qmc::IterationSummary& iteration) {
                                              if (!writer) return;
                                              std::fputs(qmc::iteration_text(iteration).c_str(), stdout);
                                              std::fflush(stdout);
-                                           });
+                                           },
+                                           checkpoints ? checkpoints->optimisation(resume) : qmc::OptimisationWatch{});
+    }
+    if (run.optimise) {
       jastrow = {qmc::jastrow_system(molecule, qmc::jastrow_description(molecule, run.jastrow),
                                      optimisation->coefficients),
                  "optimised coefficients, written to " + optimisation->summary.coefficients};
@@ -171,9 +205,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s", kProgram, qmc::progress_text(done, blocks, energies, step).c_str());
     };
     const auto start = std::chrono::steady_clock::now();
+    const double seconds_before = restart && restart->sampling ? restart->sampling_seconds : 0.0;
+    const auto seconds = [&] {
+      return seconds_before + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    qmc::VmcControl control;
+    if (restart && restart->sampling) control.resume = &*restart->sampling;
+    if (checkpoints) control.block_end = checkpoints->sampling(optimisation ? &*optimisation : nullptr, seconds);
     qmc::VmcReport report;
     try {
-      report.result = qmc::run_vmc(molecule, jastrow.system ? &*jastrow.system : nullptr, settings, progress);
+      report.result =
+          qmc::run_vmc(molecule, jastrow.system ? &*jastrow.system : nullptr, settings, progress, {}, control);
     } catch (const jastrow::InputError& error) {
       // Orbitals that no start can sample: the Molden file's fault.
       throw jastrow::InputError(run.orbitals + ": " + error.what());
@@ -186,7 +228,7 @@ int main(int argc, char** argv) {
         throw shared;
       }
     }
-    report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    report.seconds = seconds();
     report.molecule = &molecule;
     report.run = &run;
     report.orbitals = run.orbitals;
@@ -205,6 +247,20 @@ int main(int argc, char** argv) {
       if (std::fclose(json) != 0 || !written) return fail(kExitOutput, std::string(arguments.json) + " could not be written");
     }
     return 0;
+  } catch (const qmc::RunStopped& stop) {
+    // Every rank stops so, once rank 0 has written the checkpoint; rank 0 says how to go on.
+    if (json != nullptr) {
+      std::fclose(json);
+      std::remove(arguments.json);
+    }
+    fail(kExitSignalled + stop.signal,
+         std::string("stopped by ") + qmc::stop_signal_name(stop.signal) + " " + stop.where +
+             "; the checkpoint to go on from: " + stop.checkpoint,
+         writer);
+    if (writer)
+      std::fprintf(stderr, "%s: go on with: %s %s --restart %s\n", kProgram, kProgram, arguments.run,
+                   stop.checkpoint.c_str());
+    return kExitSignalled + stop.signal;
   } catch (const qmc::SharedFailure& shared) {
     // Every rank stops with it; rank 0 says why.
     return failure_status(shared.failure(), writer);

@@ -18,7 +18,7 @@ set -euo pipefail
 
 group_packages() {
   case $1 in
-    build) echo cmake make g++ gfortran pkgconf libopenblas-serial-dev libtomlplusplus-dev librandom123-dev ;;
+    build) echo cmake make g++ gfortran pkgconf libopenblas-serial-dev libtomlplusplus-dev librandom123-dev libhdf5-dev ;;
     tests)
       # The test suite builds everything (the benchmarks too, in its release build), runs
       # the Python module's tests and holds the output's independence of the locale against

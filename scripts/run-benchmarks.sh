@@ -3,7 +3,8 @@
 # default build), orbital-benchmarks.json (the Monte Carlo client's orbitals),
 # vmc-benchmarks.txt (its moves, local energies, sweeps and throughput), vmc-ranks.json and
 # vmc-ranks.txt (jastrow-vmc's samples per second over 1 to 15 MPI ranks, weak and strong
-# scaling, with the seconds spent in the gathers),
+# scaling, with the seconds spent in the gathers), checkpoint-benchmarks.txt (jastrow-vmc's
+# checkpoints: size and write time by walkers),
 # blas-<vendor>.json (one build per BLAS library: the reference BLAS, serial OpenBLAS,
 # serial BLIS), peak-memory.json, evaluator-memory.json, summary.json, the plots
 # scaling.png, threads.png and evaluator-memory.png, and the tables of
@@ -80,6 +81,9 @@ if $smoke; then
   "$main/bench/qmc_orbital_benchmarks" --benchmark_min_time=0 >"$out/orbital-benchmarks.txt"
   "$main/bench/vmc_bench" --smoke >"$out/vmc-benchmarks.txt"
   "${ranks_scaling[@]}" --smoke --out "$out/vmc-ranks.json" >"$out/vmc-ranks.txt"
+  if [[ -x "$main/bench/checkpoint_bench" ]]; then
+    "$main/bench/checkpoint_bench" --smoke "$out" >"$out/checkpoint-benchmarks.txt"
+  fi
   echo "[$("$main/bench/peak_memory" 20)]" >"$out/peak-memory.json"
   echo "[$("$main/bench/evaluator_memory" 20)]" >"$out/evaluator-memory.json"
   "$python" "$root/bench/report.py" "$out" --no-plot "${before[@]}" >"$out/figures.md"
@@ -105,6 +109,10 @@ fi
 "$main/bench/vmc_bench" | tee "$docs/vmc-benchmarks.txt"
 # jastrow-vmc over MPI ranks (docs/performance.md, "Walkers over MPI ranks").
 "${ranks_scaling[@]}" --out "$docs/vmc-ranks.json" | tee "$docs/vmc-ranks.txt"
+# The checkpoints of jastrow-vmc (where HDF5 is found), written in the build folder.
+if [[ -x "$main/bench/checkpoint_bench" ]]; then
+  "$main/bench/checkpoint_bench" "$main" | tee "$docs/checkpoint-benchmarks.txt"
+fi
 
 memory="["
 for nelec in 10 20 50 100 200 500 1000; do

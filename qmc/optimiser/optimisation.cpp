@@ -5,11 +5,17 @@
 namespace qmc {
 
 std::vector<double> optimise(Sampler& sampler, const std::vector<double>& start, const OptimisationSettings& settings,
-                             const std::function<void(const IterationReport&)>& report) {
-  std::vector<double> x = start;
-  std::vector<double> best = start;
-  double best_energy = 0, best_error = 0;
-  bool have_best = false;
+                             const std::function<void(const IterationReport&)>& report,
+                             const std::function<void(const OptimisationState&)>& at_start,
+                             const OptimisationState* resume) {
+  std::vector<double> x = resume != nullptr ? resume->parameters : start;
+  std::vector<double> best = resume != nullptr && resume->have_best ? resume->best : x;
+  double best_energy = resume != nullptr ? resume->best_energy : 0;
+  double best_error = resume != nullptr ? resume->best_energy_error : 0;
+  bool have_best = resume != nullptr && resume->have_best;
+  const auto starting = [&](std::size_t iteration) {
+    if (at_start) at_start({iteration, x, have_best, best, best_energy, best_error});
+  };
   const double shift = settings.shift;
   auto remember = [&](const SampledIteration& s, const std::vector<double>& at) {
     // The lowest upper bound E + 2 error: a later, better wave function is not passed over
@@ -21,7 +27,9 @@ std::vector<double> optimise(Sampler& sampler, const std::vector<double>& start,
       best_error = s.energy_error;
     }
   };
-  for (std::size_t iteration = 1; iteration <= settings.iterations; ++iteration) {
+  for (std::size_t iteration = resume != nullptr ? resume->iteration : 1; iteration <= settings.iterations;
+       ++iteration) {
+    starting(iteration);
     const Method method = iteration <= settings.variance_steps ? Method::variance : settings.method;
     const SampledIteration s = sampler.sample(x, settings.samples);
     remember(s, x);
@@ -49,7 +57,10 @@ std::vector<double> optimise(Sampler& sampler, const std::vector<double>& start,
     r.best_energy_error = best_error;
     report(r);
   }
-  if (settings.iterations > 0) remember(sampler.sample(x, settings.samples), x);
+  if (settings.iterations > 0) {
+    starting(settings.iterations + 1);
+    remember(sampler.sample(x, settings.samples), x);
+  }
   return best;
 }
 

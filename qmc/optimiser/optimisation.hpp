@@ -63,10 +63,25 @@ struct IterationReport {
   double best_energy = 0, best_energy_error = 0;
 };
 
+/// The optimisation at an iteration's start: all it needs to go on bit for bit (the
+/// iteration's sampling is a function of the iteration and the parameters).
+struct OptimisationState {
+  std::size_t iteration = 1;  ///< the next to sample, from 1; iterations + 1: the closing sample
+  std::vector<double> parameters;  ///< the free parameters to sample
+  bool have_best = false;
+  std::vector<double> best;  ///< the best parameters so far (valid when have_best)
+  double best_energy = 0, best_energy_error = 0;
+};
+
 /// Runs the iterations from the free parameters `start`; `report` is called after each.
 /// Returns the best parameters: those of the lowest sampled E + 2 error (the last
 /// iteration's step is sampled once more at the end, so that it can count).
+/// `at_start`, when given, is called at the start of each iteration and of the closing
+/// sample; `resume`, when given, is a state it was called with, from which the
+/// optimisation goes on instead of from `start`.
 std::vector<double> optimise(Sampler& sampler, const std::vector<double>& start, const OptimisationSettings& settings,
-                             const std::function<void(const IterationReport&)>& report);
+                             const std::function<void(const IterationReport&)>& report,
+                             const std::function<void(const OptimisationState&)>& at_start = {},
+                             const OptimisationState* resume = nullptr);
 
 }  // namespace qmc

@@ -17,7 +17,8 @@ namespace qmc {
 
 RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription& run, const std::string& run_file,
                                  const SamplingSettings& sampling,
-                                 const std::function<void(const IterationSummary&)>& after_each) {
+                                 const std::function<void(const IterationSummary&)>& after_each,
+                                 const OptimisationWatch& watch) {
   const OptimiseDescription& o = *run.optimise;
   const auto clock_start = std::chrono::steady_clock::now();
   const Ranks& ranks = sampling_ranks(sampling);
@@ -49,9 +50,28 @@ RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription&
   settings.variance_steps = o.variance ? 0 : o.variance_steps;
   settings.shift = o.shift;
   VmcSampler sampler(molecule, description, map, sampling);
+  sampler.watch_blocks(watch.block_end);
 
   RunOptimisation result;
   result.summary.coefficients = o.write_coefficients;
+  double seconds_before = 0;
+  if (watch.resume != nullptr) {
+    const OptimisationState& state = watch.resume->state;
+    if (state.parameters.size() != map.free_count() || (state.have_best && state.best.size() != map.free_count()))
+      throw input_error(run_file, 0,
+                        "a checkpoint of an optimisation of " + std::to_string(map.free_count()) + " free coefficients",
+                        "one of " + std::to_string(state.parameters.size()));
+    // Iteration k samples with the seed + k - 1 (the closing sample's k: iterations + 1).
+    sampler.set_runs(watch.resume->state.iteration - 1);
+    result.summary.iterations = watch.resume->iterations;
+    seconds_before = watch.resume->seconds;
+  }
+  const auto seconds = [&] {
+    return seconds_before + std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start).count();
+  };
+  const auto at_start = [&](const OptimisationState& state) {
+    if (watch.at_start) watch.at_start({state, result.summary.iterations, seconds()});
+  };
   const std::vector<double> best = optimise(
       sampler, std::vector<double>(map.free_count(), 0.0), settings, [&](const IterationReport& r) {
         if (writer) jastrow::write_coefficients(o.write_coefficients, description, map.full(r.best_parameters));
@@ -68,11 +88,12 @@ RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription&
         s.shift = r.shift;
         result.summary.iterations.push_back(s);
         after_each(s);
-      });
+      },
+      at_start, watch.resume != nullptr ? &watch.resume->state : nullptr);
   // The last step sampled once more may have become the best.
   result.coefficients = map.full(best);
   if (writer) jastrow::write_coefficients(o.write_coefficients, description, result.coefficients);
-  result.summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start).count();
+  result.summary.seconds = seconds();
   return result;
 }
 

@@ -13,15 +13,36 @@
 
 #include <jastrow/jastrow.hpp>
 
+#include "qmc/optimiser/optimisation.hpp"
 #include "qmc/orbitals/molecule.hpp"
 #include "qmc/run/run_description.hpp"
 #include "qmc/run/vmc_report.hpp"
+#include "qmc/sampler/vmc.hpp"
 
 namespace qmc {
 
 struct RunOptimisation {
   std::vector<double> coefficients;  ///< the best found, in the library's order (as written)
   OptimisationSummary summary;
+};
+
+/// An optimisation at an iteration's start, with what its report needs: a restart goes on
+/// from there, redoing the iteration from its start.
+struct OptimisationCheckpoint {
+  OptimisationState state;
+  std::vector<IterationSummary> iterations;  ///< the iterations reported before
+  double seconds = 0;                         ///< the time spent before
+};
+
+/// An optimisation that goes on from a checkpoint, or that is watched.
+struct OptimisationWatch {
+  const OptimisationCheckpoint* resume = nullptr;  ///< null: from the start
+  /// Called on every rank at every iteration's start (and the closing sample's); a throw
+  /// stops the run.
+  std::function<void(const OptimisationCheckpoint&)> at_start;
+  /// Called on every rank at every block's end of every iteration's sampling (a collective,
+  /// qmc/sampler/vmc.hpp); a throw stops the run.
+  BlockEnd block_end;
 };
 
 /// Optimises with the walkers of `sampling` (the run's [sampling] table, spread over the
@@ -34,6 +55,7 @@ struct RunOptimisation {
 /// previous file then stays as it was).
 RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription& run, const std::string& run_file,
                                  const SamplingSettings& sampling,
-                                 const std::function<void(const IterationSummary&)>& after_each);
+                                 const std::function<void(const IterationSummary&)>& after_each,
+                                 const OptimisationWatch& watch = {});
 
 }  // namespace qmc

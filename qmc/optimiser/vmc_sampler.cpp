@@ -47,7 +47,7 @@ SampledIteration VmcSampler::sample(const std::vector<double>& x, std::size_t sa
     sums[at(w)].add(e.total(), s.o, s.d);
     kept_[at(w)].add(walker.positions(), evaluator.evaluate({}, {}).total, dg, walker.determinant_laplacian(),
                      e.electron_electron + e.electron_nucleus + e.nuclear);
-  });
+  }, VmcControl{nullptr, block_end_});
   // Every walker's sums on every rank, merged in walker order.
   SampledIteration result;
   result.sums = DerivativeSums(n);

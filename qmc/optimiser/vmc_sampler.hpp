@@ -8,6 +8,7 @@
 // ranks or the threads.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <jastrow/jastrow.hpp>
@@ -33,6 +34,14 @@ class VmcSampler : public Sampler {
   Reweighted reweight(const std::vector<double>& y) override;
   bool admissible(const std::vector<double>& y) override { return map_->admissible(map_->full(y)); }
 
+  /// The runs made so far; the next run's seed is the settings' seed + runs. A restart
+  /// sets them to the iteration's start.
+  std::uint64_t runs() const { return runs_; }
+  void set_runs(std::uint64_t runs) { runs_ = runs; }
+  /// Called at every block's end of every run (qmc/sampler/vmc.hpp): the run stops when
+  /// it throws.
+  void watch_blocks(BlockEnd block_end) { block_end_ = std::move(block_end); }
+
   /// The last run's result.
   const VmcResult& last_run() const { return last_; }
 
@@ -42,6 +51,7 @@ class VmcSampler : public Sampler {
   const ParameterMap* map_;
   SamplingSettings sampling_;
   std::uint64_t runs_ = 0;
+  BlockEnd block_end_;
   std::vector<KeptConfigurations> kept_;  ///< one per walker of this rank
   std::size_t kept_per_walker_ = 0;       ///< the configurations each walker keeps
   VmcResult last_;

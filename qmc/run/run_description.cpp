@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "external/toml.hpp"
+#include "qmc/checkpoint/checkpoints_built.hpp"
 #include "qmc/run/input_error.hpp"
 
 namespace qmc {
@@ -177,7 +178,35 @@ void read_jastrow(Reading& reading, const toml::node& node, const std::filesyste
   }
 }
 
-void read_sampling(Reading& reading, const toml::node& node, SamplingSettings& s) {
+/// The checkpoint file of a description that names none: its name with .checkpoint.h5 in
+/// place of .toml (or after a name without it), beside it.
+std::string default_checkpoint_path(const std::string& file_name) {
+  const std::filesystem::path file(file_name);
+  const std::string name = file.extension() == ".toml" ? file.stem().string() : file.filename().string();
+  return (file.parent_path() / (name + ".checkpoint.h5")).lexically_normal().string();
+}
+
+void read_checkpoint_key(Reading& reading, const toml::key& key, const toml::node& value,
+                         const std::filesystem::path& folder, std::optional<CheckpointDescription>& c) {
+  if (!kCheckpointsBuilt) {
+    reading.problem(key.source(), "sampling." + std::string(key.str()) + " only in " + kCheckpointsMissing,
+                    "the key " + quote_of(key.str()));
+    return;
+  }
+  if (!c) {
+    c.emplace();
+    c->path = default_checkpoint_path(reading.file_name());
+    c->line = line_of(key.source());
+  }
+  c->line = std::min(c->line, line_of(key.source()));
+  if (key == "checkpoint")
+    reading.path(value, "sampling.checkpoint as the path of a checkpoint file", folder, c->path);
+  else
+    reading.integer(value, "sampling.checkpoint_every", 1, kLargestCount, c->every);
+}
+
+void read_sampling(Reading& reading, const toml::node& node, const std::filesystem::path& folder,
+                   SamplingSettings& s, std::optional<CheckpointDescription>& checkpoint) {
   const auto* table = node.as_table();
   if (table == nullptr) {
     reading.problem(node.source(), "sampling as a table", found_text(node));
@@ -207,10 +236,12 @@ void read_sampling(Reading& reading, const toml::node& node, SamplingSettings& s
     } else if (key == "acceptance") {
       reading.real(value, "sampling.acceptance as a number between 0 and 1 (both excluded)",
                    [](double v) { return v > 0 && v < 1; }, s.acceptance);
+    } else if (key == "checkpoint" || key == "checkpoint_every") {
+      read_checkpoint_key(reading, key, value, folder, checkpoint);
     } else {
       reading.unknown_key(key, value,
                           "a key of [sampling] (walkers, warmup, blocks, steps_per_block, seed, moves, step, "
-                          "acceptance)");
+                          "acceptance, checkpoint, checkpoint_every)");
     }
   }
 }
@@ -276,7 +307,7 @@ RunDescription parse_run_description(const std::string& text, const std::string&
     else if (key == "jastrow")
       read_jastrow(reading, value, folder, run);
     else if (key == "sampling")
-      read_sampling(reading, value, run.sampling);
+      read_sampling(reading, value, folder, run.sampling, run.checkpoint);
     else if (key == "optimise")
       read_optimise(reading, value, folder, run.optimise.emplace());
     else

@@ -19,6 +19,8 @@
 //   moves = "drift"                    # or "gaussian"
 //   step = 0.1                         # the first step; the warm-up adjusts it
 //   acceptance = 0.8                   # the acceptance the warm-up aims at
+//   checkpoint = "run.checkpoint.h5"   # optional: checkpoints of the run to this file
+//   checkpoint_every = 20              # optional: a checkpoint every 20 blocks
 //   [optimise]                         # optional: optimise the coefficients first
 //   iterations = 12
 //   samples = 20000                    # per iteration, over all walkers
@@ -27,7 +29,10 @@
 //   shift = 0.01                       # the middle shift of the linear method's diagonal
 //
 // Paths are relative to the folder of the description. Every key but orbitals is
-// optional, with the values above as defaults.
+// optional, with the values above as defaults. The run writes checkpoints when [sampling]
+// has checkpoint or checkpoint_every (qmc/checkpoint/checkpoint_policy.hpp): the file
+// defaults to the description's name with .checkpoint.h5 for .toml, beside it, and the
+// interval to the first block's end after 5 minutes since the last checkpoint.
 
 #include <cstddef>
 #include <optional>
@@ -51,6 +56,13 @@ struct OptimiseDescription {
   int write_coefficients_line = 0;      ///< the path's line (the table's when it is not given)
 };
 
+/// The checkpoints of a run.
+struct CheckpointDescription {
+  std::string path;        ///< the file (default: run.toml -> run.checkpoint.h5 beside it)
+  std::int32_t every = 0;  ///< blocks between two checkpoints; 0: by time (the default)
+  int line = 0;            ///< the line of the first checkpoint key, for messages
+};
+
 struct RunDescription {
   std::string orbitals;                     ///< the Molden file's path
   bool cusp_correction = true;              ///< the orbitals corrected near each nucleus
@@ -59,6 +71,7 @@ struct RunDescription {
   JastrowShape jastrow;
   SamplingSettings sampling;                ///< all but the threads
   std::optional<OptimiseDescription> optimise;
+  std::optional<CheckpointDescription> checkpoint;  ///< none: no checkpoints
 };
 
 /// Reads a run description; throws InputError with the message of the first problem in

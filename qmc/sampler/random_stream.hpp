@@ -5,11 +5,22 @@
 
 #include <Random123/philox.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 
 namespace qmc {
+
+/// Where a stream stands: what a checkpoint keeps so that a restart draws the same numbers.
+struct RandomStreamState {
+  std::array<std::uint64_t, 4> counter{};  ///< the Philox counter of the next block to draw
+  std::int32_t next = 4;                   ///< the next word of the current block; 4: none left
+  bool has_spare = false;                  ///< whether the second normal of a pair waits
+  double spare = 0;                        ///< that normal
+
+  bool operator==(const RandomStreamState&) const = default;
+};
 
 class RandomStream {
  public:
@@ -19,6 +30,24 @@ class RandomStream {
   double uniform() {
     if (next_ == 4) refill();
     return (static_cast<double>(block_[next_++] >> 11) + 0.5) * 0x1p-53;
+  }
+
+  RandomStreamState state() const {
+    return {{counter_.v[0], counter_.v[1], counter_.v[2], counter_.v[3]}, next_, has_spare_, spare_};
+  }
+
+  /// Continues where `state` stood (the key stays this stream's). The current block is
+  /// drawn again from the counter before it: a block is a function of its counter.
+  void restore(const RandomStreamState& state) {
+    for (int k = 0; k < 4; ++k) counter_.v[k] = state.counter[static_cast<std::size_t>(k)];
+    next_ = state.next;
+    has_spare_ = state.has_spare;
+    spare_ = state.spare;
+    if (next_ < 4) {
+      r123::Philox4x64::ctr_type previous = counter_;
+      previous.v[0] -= 1;
+      block_ = philox_(previous, key_);
+    }
   }
 
   /// A standard normal number (Box-Muller; both numbers of a pair are used).

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <span>
 
 #include "qmc/parallel/serial_ranks.hpp"
 #include "qmc/parallel/shared_failure.hpp"
@@ -14,6 +16,31 @@ namespace {
 /// Steps of the warm-up between two adjustments of the step.
 constexpr std::int32_t kAdjustmentInterval = 10;
 
+/// A random stream's state as doubles, which travel between ranks: each counter word as
+/// two halves of 32 bits (a double holds them exactly), the next word, the spare's flag and
+/// the spare.
+constexpr std::size_t kStreamWidth = 11;
+
+void pack(const RandomStreamState& r, double* out) {
+  for (std::size_t k = 0; k < 4; ++k) {
+    out[2 * k] = static_cast<double>(r.counter[k] >> 32);
+    out[2 * k + 1] = static_cast<double>(r.counter[k] & 0xffffffffU);
+  }
+  out[8] = r.next;
+  out[9] = r.has_spare ? 1 : 0;
+  out[10] = r.spare;
+}
+
+RandomStreamState unpack(const double* in) {
+  RandomStreamState r;
+  for (std::size_t k = 0; k < 4; ++k)
+    r.counter[k] = (static_cast<std::uint64_t>(in[2 * k]) << 32) | static_cast<std::uint64_t>(in[2 * k + 1]);
+  r.next = static_cast<std::int32_t>(in[8]);
+  r.has_spare = in[9] != 0;
+  r.spare = in[10];
+  return r;
+}
+
 }  // namespace
 
 const Ranks& sampling_ranks(const SamplingSettings& settings) {
@@ -21,7 +48,7 @@ const Ranks& sampling_ranks(const SamplingSettings& settings) {
 }
 
 VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, const SamplingSettings& settings,
-                  const Progress& progress, const SampleObserver& observe) {
+                  const Progress& progress, const SampleObserver& observe, const VmcControl& control) {
   const Ranks& ranks = sampling_ranks(settings);
   const std::int32_t walkers = settings.walkers;
   const WalkerRange mine = ranks.walkers(walkers);
@@ -31,6 +58,10 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   try {
     for_each_walker(mine.first, mine.last, settings.threads, [&](std::int32_t w) {
       ensemble[at(w)] = std::make_unique<Walker>(molecule, jastrow, settings.seed, static_cast<std::uint64_t>(w));
+      if (const SamplerState* resume = control.resume) {
+        const auto n = static_cast<std::size_t>(3 * resume->electrons), k = static_cast<std::size_t>(w);
+        ensemble[at(w)]->restore(std::span(resume->positions).subspan(k * n, n), resume->streams[k]);
+      }
     });
   } catch (...) {
     failure = std::current_exception();
@@ -38,41 +69,86 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   share_failures(ranks, failure);
   const std::int64_t electrons = molecule.up->count() + molecule.down->count();
 
-  // The warm-up: the step is scaled by the ratio of the acceptance to the target after
-  // each interval (by at most a factor of 2 either way). The counts travel as doubles,
-  // which hold them exactly (they are far below 2^53).
-  double step = settings.step;
-  std::vector<double> accepted(static_cast<std::size_t>(mine.count()));
-  for (std::int32_t done = 0; done < settings.warmup; done += kAdjustmentInterval) {
-    const std::int32_t steps = std::min(kAdjustmentInterval, settings.warmup - done);
-    for_each_walker(mine.first, mine.last, settings.threads, [&](std::int32_t w) {
-      std::int64_t count = 0;
-      for (std::int32_t s = 0; s < steps; ++s) count += ensemble[at(w)]->sweep(settings.moves, step);
-      accepted[at(w)] = static_cast<double>(count);
-    });
-    std::int64_t total = 0;
-    for (double a : ranks.gather_walkers(accepted, walkers, 1)) total += static_cast<std::int64_t>(a);
-    const double acceptance = static_cast<double>(total) / static_cast<double>(walkers * steps * electrons);
-    step *= std::clamp(acceptance / settings.acceptance, 0.5, 2.0);
-  }
-  if (progress) progress(0, settings.blocks, {}, step);
-
   VmcResult result;
-  result.step = step;
+  double energy_total = 0, square_total = 0;
+  std::int64_t accepted_total = 0, proposed_total = 0;
+  // The sampler's state, every walker's gathered from every rank (a collective).
+  const auto state = [&](std::int32_t done) {
+    const auto width = static_cast<std::size_t>(3 * electrons);
+    std::vector<double> positions, streams(kStreamWidth * static_cast<std::size_t>(mine.count()));
+    positions.reserve(width * static_cast<std::size_t>(mine.count()));
+    for (std::int32_t w = mine.first; w < mine.last; ++w) {
+      const Walker& walker = *ensemble[at(w)];
+      positions.insert(positions.end(), walker.positions().begin(), walker.positions().end());
+      pack(walker.random_state(), &streams[kStreamWidth * at(w)]);
+    }
+    SamplerState s;
+    s.blocks_done = done;
+    s.step = result.step;
+    s.walkers = walkers;
+    s.electrons = static_cast<std::int32_t>(electrons);
+    s.positions = ranks.gather_walkers(positions, walkers, width);
+    const std::vector<double> all_streams = ranks.gather_walkers(streams, walkers, kStreamWidth);
+    for (std::size_t k = 0; k < all_streams.size(); k += kStreamWidth) s.streams.push_back(unpack(&all_streams[k]));
+    s.block_energies = result.block_energies;
+    s.energy_total = energy_total;
+    s.square_total = square_total;
+    s.samples = result.samples;
+    s.accepted = accepted_total;
+    s.proposed = proposed_total;
+    return s;
+  };
+  const auto block_end = [&](std::int32_t done) {
+    if (control.block_end) control.block_end(done, [&, done] { return state(done); });
+  };
+
+  std::int32_t first = 0;  // the first block to sample
+  if (const SamplerState* resume = control.resume) {
+    result.step = resume->step;
+    result.block_energies = resume->block_energies;
+    result.samples = resume->samples;
+    energy_total = resume->energy_total;
+    square_total = resume->square_total;
+    accepted_total = resume->accepted;
+    proposed_total = resume->proposed;
+    first = resume->blocks_done;
+  } else {
+    // The warm-up: the step is scaled by the ratio of the acceptance to the target after
+    // each interval (by at most a factor of 2 either way). The counts travel as doubles,
+    // which hold them exactly (they are far below 2^53).
+    double step = settings.step;
+    std::vector<double> accepted(static_cast<std::size_t>(mine.count()));
+    for (std::int32_t done = 0; done < settings.warmup; done += kAdjustmentInterval) {
+      const std::int32_t steps = std::min(kAdjustmentInterval, settings.warmup - done);
+      for_each_walker(mine.first, mine.last, settings.threads, [&](std::int32_t w) {
+        std::int64_t count = 0;
+        for (std::int32_t s = 0; s < steps; ++s) count += ensemble[at(w)]->sweep(settings.moves, step);
+        accepted[at(w)] = static_cast<double>(count);
+      });
+      std::int64_t total = 0;
+      for (double a : ranks.gather_walkers(accepted, walkers, 1)) total += static_cast<std::int64_t>(a);
+      const double acceptance = static_cast<double>(total) / static_cast<double>(walkers * steps * electrons);
+      step *= std::clamp(acceptance / settings.acceptance, 0.5, 2.0);
+    }
+    result.step = step;
+    if (progress) progress(0, settings.blocks, {}, step);
+    block_end(0);
+  }
+  const double step = result.step;
   // Each walker's block sums, as kBlockSumsWidth doubles (energy, energy_square, samples,
   // accepted, proposed) per block, gathered from every rank and added in walker order. The
   // walkers make `group` blocks between two gathers (about kGathersPerRun in a run, as
   // often as the program shows its progress): every gather waits for the slowest rank, and
   // with fewer of them the ranks' speeds, which a shared machine varies, even out in
   // between. A walker's blocks come in the same order either way, so the numbers do not
-  // depend on the group.
+  // depend on the group. A run watched at its blocks' ends (checkpoints) gathers after every
+  // block.
   constexpr std::size_t kBlockSumsWidth = 5;
   constexpr std::int32_t kGathersPerRun = 10;
-  const std::int32_t group = std::max(1, (settings.blocks + kGathersPerRun - 1) / kGathersPerRun);
+  const std::int32_t group =
+      control.block_end ? 1 : std::max(1, (settings.blocks + kGathersPerRun - 1) / kGathersPerRun);
   std::vector<double> sums;
-  double energy_total = 0, square_total = 0;
-  std::int64_t accepted_total = 0, proposed_total = 0;
-  for (std::int32_t first_block = 0; first_block < settings.blocks; first_block += group) {
+  for (std::int32_t first_block = first; first_block < settings.blocks; first_block += group) {
     const std::int32_t blocks = std::min(group, settings.blocks - first_block);
     const std::size_t width = kBlockSumsWidth * static_cast<std::size_t>(blocks);
     sums.assign(width * static_cast<std::size_t>(mine.count()), 0.0);
@@ -117,6 +193,7 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       proposed_total += b.proposed;
       if (progress) progress(first_block + block + 1, settings.blocks, result.block_energies, step);
     }
+    if (first_block + blocks < settings.blocks) block_end(first_block + blocks);
   }
   const MeanEstimate estimate = estimate_mean(result.block_energies);
   result.energy = estimate.mean;

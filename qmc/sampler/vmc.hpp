@@ -17,6 +17,7 @@
 
 #include "qmc/orbitals/molecule.hpp"
 #include "qmc/parallel/ranks.hpp"
+#include "qmc/sampler/sampler_state.hpp"
 #include "qmc/sampler/walker.hpp"
 
 namespace qmc {
@@ -69,10 +70,26 @@ using Progress = std::function<void(std::int32_t done, std::int32_t blocks, cons
 /// walker).
 using SampleObserver = std::function<void(std::int32_t walker, Walker& at, const LocalEnergy& energy)>;
 
+/// Called on every rank at the warm-up's end (done = 0) and at each block's end, after the
+/// progress; `state` gathers the sampler's state there (every walker's, for a checkpoint):
+/// a collective, which every rank calls or none. The run stops when it throws, and goes on
+/// unchanged otherwise.
+using BlockEnd = std::function<void(std::int32_t done, const std::function<SamplerState()>& state)>;
+
+/// A run that goes on from a saved state, or that is watched at its blocks' ends.
+struct VmcControl {
+  /// The state to go on from (of these settings' walkers, on any number of ranks), instead
+  /// of the start and the warm-up; null: a run from the start.
+  const SamplerState* resume = nullptr;
+  /// With it, the ranks meet at every block's end (not only about ten times in a run) so
+  /// that it can be called there.
+  BlockEnd block_end;
+};
+
 /// Runs VMC of the molecule; `jastrow` null: the determinants alone. A collective of the
 /// settings' ranks, each of which returns the same result; `progress` is called on every
 /// rank. Throws on every rank when a walker cannot start on any (qmc/parallel/shared_failure.hpp).
 VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, const SamplingSettings& settings,
-                  const Progress& progress = {}, const SampleObserver& observe = {});
+                  const Progress& progress = {}, const SampleObserver& observe = {}, const VmcControl& control = {});
 
 }  // namespace qmc

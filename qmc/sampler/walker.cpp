@@ -83,6 +83,11 @@ void Walker::set_positions(std::span<const double> positions) {
   recompute();
 }
 
+void Walker::restore(std::span<const double> positions, const RandomStreamState& random) {
+  random_.restore(random);
+  set_positions(positions);
+}
+
 double Walker::log_abs() {
   double log = up_.log_abs() + down_.log_abs();
   if (evaluator_) log += evaluator_->evaluate({}, {}).total;

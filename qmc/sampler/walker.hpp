@@ -40,6 +40,13 @@ class Walker {
   /// Puts the electrons at `positions` (3 * electrons() values) and recomputes.
   void set_positions(std::span<const double> positions);
 
+  /// Where the walker's random stream stands.
+  RandomStreamState random_state() const { return random_.state(); }
+  /// Puts the electrons at `positions` and the stream where `random` stood, and recomputes:
+  /// the walker is then the one that stood there (its state after recompute() is a function
+  /// of its positions alone).
+  void restore(std::span<const double> positions, const RandomStreamState& random);
+
   /// Moves every electron once, in order; returns the number of moves accepted.
   std::int32_t sweep(MoveKind kind, double step);
 

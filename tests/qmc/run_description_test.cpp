@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <jastrow/error.hpp>
 
+#include "qmc/checkpoint/checkpoints_built.hpp"
 #include "qmc/run/run_description.hpp"
 
 namespace {
@@ -99,6 +102,56 @@ TEST(RunDescription, DefaultsAreThoseOfTheReadme) {
   EXPECT_EQ(optimised.optimise->shift, 0.01);
 }
 
+// The checkpoint keys: either turns checkpoints on, the other then at its default (the file
+// beside the description, named after it; the interval by time). A build without HDF5
+// refuses them at their line.
+TEST(RunDescription, ReadsTheCheckpointKeysOrRefusesThemWithoutHdf5) {
+  const qmc::RunDescription none = qmc::parse_run_description("orbitals = \"a\"\n[sampling]\n", "w/run.toml");
+  EXPECT_FALSE(none.checkpoint);
+  const char* every = "orbitals = \"a\"\n[sampling]\nwalkers = 4\ncheckpoint_every = 7\n";
+  const char* named = "orbitals = \"a\"\n[sampling]\ncheckpoint = \"keep/state.h5\"\n";
+  if (!qmc::kCheckpointsBuilt) {
+    EXPECT_THROW(
+        {
+          try {
+            qmc::parse_run_description(every, "w/run.toml");
+          } catch (const jastrow::InputError& error) {
+            EXPECT_STREQ(error.what(), "w/run.toml:4: expected sampling.checkpoint_every only in a jastrow-vmc built "
+                                       "with HDF5 (this one was built without it), found the key 'checkpoint_every'");
+            throw;
+          }
+        },
+        jastrow::InputError);
+    return;
+  }
+  const qmc::RunDescription by_blocks = qmc::parse_run_description(every, "w/run.toml");
+  ASSERT_TRUE(by_blocks.checkpoint);
+  EXPECT_EQ(by_blocks.checkpoint->path, "w/run.checkpoint.h5");
+  EXPECT_EQ(by_blocks.checkpoint->every, 7);
+  EXPECT_EQ(by_blocks.checkpoint->line, 4);
+  const qmc::RunDescription by_time = qmc::parse_run_description(named, "w/water");
+  ASSERT_TRUE(by_time.checkpoint);
+  EXPECT_EQ(by_time.checkpoint->path, "w/keep/state.h5");
+  EXPECT_EQ(by_time.checkpoint->every, 0);
+  EXPECT_EQ(qmc::parse_run_description("orbitals = \"a\"\n[sampling]\ncheckpoint_every = 1\n", "w/water")
+                .checkpoint->path,
+            "w/water.checkpoint.h5");
+  const std::pair<const char*, const char*> refusals[] = {
+      {"orbitals = \"a\"\n[sampling]\ncheckpoint_every = 0\n",
+       "run.toml:3: expected sampling.checkpoint_every as an integer >= 1, found the integer 0"},
+      {"orbitals = \"a\"\n[sampling]\ncheckpoint = 5\n",
+       "run.toml:3: expected sampling.checkpoint as the path of a checkpoint file, found the integer 5"},
+  };
+  for (const auto& [text, message] : refusals) {
+    try {
+      qmc::parse_run_description(text, "run.toml");
+      ADD_FAILURE() << "accepted:\n" << text;
+    } catch (const jastrow::InputError& error) {
+      EXPECT_STREQ(error.what(), message);
+    }
+  }
+}
+
 struct Refusal {
   const char* text;
   const char* message;
@@ -180,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "integer 1"},
         Refusal{"orbitals = \"a\"\n[sampling]\nthreads = 4\n",
                 "run.toml:3: expected a key of [sampling] (walkers, warmup, blocks, steps_per_block, seed, moves, "
-                "step, acceptance), found the key 'threads'"},
+                "step, acceptance, checkpoint, checkpoint_every), found the key 'threads'"},
         Refusal{"orbitals = \"a\"\noptimise = true\n",
                 "run.toml:2: expected optimise as a table, found the boolean true"},
         Refusal{"orbitals = \"a\"\n[optimise]\niterations = 0\n",

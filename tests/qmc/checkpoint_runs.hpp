@@ -1,0 +1,73 @@
+#pragma once
+// jastrow-vmc started in the background, to be stopped or killed by a test while it runs,
+// and what the checkpoint tests compare: the JSON without the timings and the layout.
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "qmc/checkpoint/checkpoint_file.hpp"
+
+extern char** environ;
+
+namespace qmc_testing {
+
+namespace fs = std::filesystem;
+
+/// The JSON without what depends on the timing and the layout.
+inline std::string numbers_of(const std::string& json) {
+  static const std::regex timing_and_layout(
+      R"re("(seconds|optimisation_seconds|threads|ranks|gather_seconds|wait_seconds)": [-+.0-9eE]+(, )?)re");
+  return std::regex_replace(json, timing_and_layout, "");
+}
+
+/// jastrow-vmc started in `folder` with `arguments` (and an environment variable `extra`,
+/// NAME=VALUE, when not empty; by `launcher`, a command that starts it, when not empty);
+/// standard output and error go to out.txt and err.txt. The process is the program's, or
+/// the launcher's.
+inline pid_t start(const fs::path& folder, const std::string& arguments, const std::string& extra = "",
+                   const std::string& launcher = "") {
+  const std::string command = "cd '" + folder.string() + "' && exec " + (extra.empty() ? "" : "env " + extra + " ") +
+                              launcher + " '" JASTROW_VMC_PATH "' " + arguments + " > out.txt 2> err.txt";
+  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  return pid;
+}
+
+/// Waits for the process; its exit status, or 128 + the signal that ended it.
+inline int wait_for(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+/// Waits until `file` exists (a checkpoint appears whole, by a rename) and, with `blocks`,
+/// until it holds a sampling of at least that many blocks.
+inline bool appears(const fs::path& file, std::int32_t blocks = 0) {
+  for (int k = 0; k < 20000; ++k) {
+    if (fs::exists(file)) {
+      if (blocks == 0) return true;
+      try {
+        const qmc::Checkpoint c = qmc::read_checkpoint(file.string());
+        if (c.sampling && c.sampling->blocks_done >= blocks) return true;
+      } catch (const std::exception&) {
+        // replaced as it was read: the next look sees the new one
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+}  // namespace qmc_testing

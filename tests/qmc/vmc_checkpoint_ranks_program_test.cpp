@@ -1,0 +1,107 @@
+// jastrow-vmc's checkpoints over MPI ranks: a run on 3 ranks, one of which is killed
+// (SIGKILL) in the middle of the sampling, goes on from its last checkpoint on 2 ranks of 2
+// threads to the numbers of a run of one process never stopped; one rank stopped by
+// SIGTERM stops them all at the same block, after rank 0 has written the checkpoint, and
+// the run goes on on 4 ranks. Registered only when jastrow-vmc is built with MPI and HDF5.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "checkpoint_runs.hpp"
+#include "molecule_files.hpp"
+#include "program_folder.hpp"
+
+namespace {
+
+using qmc_testing::appears;
+using qmc_testing::contents;
+using qmc_testing::numbers_of;
+using qmc_testing::ProgramFolder;
+using qmc_testing::ProgramRun;
+using qmc_testing::start;
+using qmc_testing::wait_for;
+
+const std::string kSampling = "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
+                              "\"\n[sampling]\nwalkers = 7\nwarmup = 20\nblocks = 800\nsteps_per_block = 5\n"
+                              "checkpoint_every = 20\n";
+
+std::string launcher(int ranks) {
+  return std::string("'" MPIEXEC_PATH "' --quiet --oversubscribe --allow-run-as-root -n ") + std::to_string(ranks);
+}
+
+/// The processes whose parent is `parent`, in the order /proc lists them.
+std::vector<pid_t> children(pid_t parent) {
+  std::vector<pid_t> found;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* entry = ::readdir(proc)) {
+    const std::string name = entry->d_name;
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat("/proc/" + name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (command) state ppid ...: the command may hold blanks, the last ')' ends it.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 1));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  ::closedir(proc);
+  return found;
+}
+
+/// Waits until the launcher has started `count` processes; them.
+std::vector<pid_t> ranks_of(pid_t launcher_pid, std::size_t count) {
+  std::vector<pid_t> ranks;
+  for (int k = 0; k < 20000 && ranks.size() < count; ++k) {
+    ranks = children(launcher_pid);
+    if (ranks.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return ranks;
+}
+
+TEST(VmcCheckpointRanks, OneRankKilledGoesOnOnOtherRanksToTheSameNumbers) {
+  ProgramFolder folder({{"run.toml", kSampling}});
+  const ProgramRun alone = folder.run("run.toml --threads 1 --json whole.json");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string whole = numbers_of(contents(folder.path() / "whole.json"));
+  std::filesystem::remove(folder.path() / "run.checkpoint.h5");
+
+  const pid_t killed = start(folder.path(), "run.toml --threads 1", "", launcher(3));
+  const std::vector<pid_t> ranks = ranks_of(killed, 3);
+  ASSERT_EQ(ranks.size(), 3u);
+  ASSERT_TRUE(appears(folder.path() / "run.checkpoint.h5", 40));
+  ::kill(ranks[1], SIGKILL);
+  EXPECT_NE(wait_for(killed), 0);
+  const ProgramRun two = folder.run("run.toml --threads 2 --json two.json --restart run.checkpoint.h5", launcher(2));
+  ASSERT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(numbers_of(contents(folder.path() / "two.json")), whole);
+
+  std::filesystem::remove(folder.path() / "run.checkpoint.h5");
+  const pid_t stopped = start(folder.path(), "run.toml --threads 1", "", launcher(3));
+  const std::vector<pid_t> again = ranks_of(stopped, 3);
+  ASSERT_EQ(again.size(), 3u);
+  ASSERT_TRUE(appears(folder.path() / "run.checkpoint.h5", 20));
+  ::kill(again[2], SIGTERM);
+  EXPECT_EQ(wait_for(stopped), 128 + SIGTERM);
+  EXPECT_TRUE(std::regex_search(contents(folder.path() / "err.txt"),
+                                std::regex("\njastrow-vmc: stopped by SIGTERM after block [0-9]+ of 800; ")))
+      << contents(folder.path() / "err.txt");
+  const ProgramRun four =
+      folder.run("run.toml --threads 1 --json four.json --restart run.checkpoint.h5", launcher(4));
+  ASSERT_EQ(four.status, 0) << four.err;
+  EXPECT_EQ(numbers_of(contents(folder.path() / "four.json")), whole);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// What a restart rests on: a random stream restored from its state draws what the stream
+// would have drawn, wherever in its block of four words and its pair of normals it stood;
+// and a walker restored from its positions and stream, at a block's start (after
+// recompute()), is the walker that went on: its moves and local energies are the same
+// bits, the Jastrow factor's internal tables built from the positions alone.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "molecule_files.hpp"
+#include "qmc/molden/read_molden.hpp"
+#include "qmc/orbitals/cusp_corrected_orbitals.hpp"
+#include "qmc/sampler/random_stream.hpp"
+#include "qmc/sampler/walker.hpp"
+#include "qmc/wavefunction/jastrow_factor.hpp"
+
+namespace {
+
+/// The next draws of a stream: uniforms and normals interleaved, so that both buffers
+/// (the block's words and the spare normal) are crossed.
+std::vector<std::uint64_t> draws(qmc::RandomStream& stream) {
+  std::vector<std::uint64_t> out;
+  for (int k = 0; k < 11; ++k) {
+    out.push_back(std::bit_cast<std::uint64_t>(stream.uniform()));
+    out.push_back(std::bit_cast<std::uint64_t>(stream.normal()));
+  }
+  return out;
+}
+
+TEST(RandomStreamState, ARestoredStreamDrawsWhatTheStreamWouldHave) {
+  // From a fresh stream (no block drawn) to every word of a block, with and without a
+  // spare normal waiting.
+  for (int before = 0; before < 9; ++before) {
+    qmc::RandomStream stream(7, 3);
+    for (int k = 0; k < before; ++k) (k % 3 == 2) ? stream.normal() : stream.uniform();
+    const qmc::RandomStreamState state = stream.state();
+    qmc::RandomStream restored(7, 3);
+    restored.uniform();  // elsewhere in its own stream before the restore
+    restored.restore(state);
+    EXPECT_EQ(restored.state(), state) << before;
+    EXPECT_EQ(draws(restored), draws(stream)) << "after " << before << " draws";
+  }
+}
+
+struct Sample {
+  std::int32_t accepted;
+  std::uint64_t energy;
+  std::vector<double> positions;
+  bool operator==(const Sample&) const = default;
+};
+
+std::vector<Sample> walk(qmc::Walker& walker, qmc::MoveKind kind, double step) {
+  std::vector<Sample> out;
+  walker.recompute();  // a block's start
+  for (int s = 0; s < 30; ++s) {
+    const std::int32_t accepted = walker.sweep(kind, step);
+    out.push_back({accepted, std::bit_cast<std::uint64_t>(walker.local_energy().total()), walker.positions()});
+  }
+  return out;
+}
+
+TEST(WalkerRestore, ARestoredWalkerMovesAsTheOneThatWentOn) {
+  const qmc::Molecule m = qmc::cusp_corrected(qmc::read_molden(qmc_testing::molden_path("lih-6-31gs-cartesian")));
+  qmc::JastrowShape shape;
+  shape.electron_nucleus_order = shape.electron_electron_order = shape.three_body_order = 3;
+  const jastrow::Description d = qmc::jastrow_description(m, shape);
+  std::vector<double> c = qmc::cusp_only_coefficients(m, d);
+  for (std::size_t k = 0; k < c.size(); ++k) c[k] += c[k] == 0 ? 0.01 * static_cast<double>(k % 5) : 0.0;
+  const jastrow::System system = qmc::jastrow_system(m, d, c);
+  for (const qmc::MoveKind kind : {qmc::MoveKind::drift, qmc::MoveKind::gaussian}) {
+    const double step = kind == qmc::MoveKind::drift ? 0.1 : 0.4;
+    for (const jastrow::System* jastrow : {&system, static_cast<const jastrow::System*>(nullptr)}) {
+      qmc::Walker original(m, jastrow, 5, 2);
+      walk(original, kind, step);  // its tables now kept up by many accepted moves
+      const std::vector<double> positions = original.positions();
+      const qmc::RandomStreamState random = original.random_state();
+      qmc::Walker restored(m, jastrow, 5, 2);
+      restored.restore(positions, random);
+      EXPECT_EQ(walk(restored, kind, step), walk(original, kind, step))
+          << (kind == qmc::MoveKind::drift ? "drift" : "gaussian") << (jastrow ? " with" : " without") << " Jastrow";
+    }
+  }
+}
+
+}  // namespace
