@@ -99,13 +99,15 @@ void measure(const MoleculeFile& file, bool smoke) {
               sweep / scratch, scratch * 1e6);
 }
 
-/// Accepted moves per second of a short run on `threads` threads.
+/// Accepted moves per second of a run on `threads` threads (with the making of its walkers,
+/// as a run has it), long enough on all cores for the walkers' making and the threads'
+/// starts not to set the figure.
 double throughput(const qmc::Molecule& molecule, const jastrow::System& system, int walkers, int threads, bool smoke) {
   qmc::SamplingSettings s;
   s.walkers = walkers;
   s.warmup = smoke ? 2 : 20;
-  s.blocks = smoke ? 2 : 10;
-  s.steps_per_block = smoke ? 1 : 10;
+  s.blocks = smoke ? 2 : 20;
+  s.steps_per_block = smoke ? 1 : 50;
   s.threads = threads;
   const auto start = Clock::now();
   const qmc::VmcResult r = qmc::run_vmc(molecule, &system, s);
@@ -135,7 +137,9 @@ int main(int argc, char** argv) {
   const jastrow::Description d = qmc::jastrow_description(water, {});
   const jastrow::System system = qmc::jastrow_system(water, d, qmc::cusp_only_coefficients(water, d));
   const int cores = qmc::available_cores();
-  const int walkers = 4 * cores;
+  // 16 walkers per core: with 4, a block's end waits for the slowest of four walkers per
+  // thread, and 60 walkers on 15 cores reached 0.70 x linear where 240 reach 0.86.
+  const int walkers = 16 * cores;
   const double one = throughput(water, system, walkers, 1, smoke);
   const double all = throughput(water, system, walkers, cores, smoke);
   std::printf("water, %d walkers: %.3g accepted moves/s on 1 core, %.3g on %d cores = %.2f x linear\n", walkers, one,
