@@ -1,6 +1,6 @@
 #pragma once
 // jastrow-vmc started in the background, to be stopped or killed by a test while it runs,
-// and what the checkpoint tests compare: the JSON without the timings and the layout.
+// and waits for it or for its checkpoint.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 
+#include "program_folder.hpp"
 #include "qmc/checkpoint/checkpoint_file.hpp"
 
 extern char** environ;
@@ -23,13 +23,6 @@ extern char** environ;
 namespace qmc_testing {
 
 namespace fs = std::filesystem;
-
-/// The JSON without what depends on the timing and the layout.
-inline std::string numbers_of(const std::string& json) {
-  static const std::regex timing_and_layout(
-      R"re("(seconds|optimisation_seconds|threads|ranks|gather_seconds|wait_seconds)": [-+.0-9eE]+(, )?)re");
-  return std::regex_replace(json, timing_and_layout, "");
-}
 
 /// jastrow-vmc started in `folder` with `arguments` (and an environment variable `extra`,
 /// NAME=VALUE, when not empty; by `launcher`, a command that starts it, when not empty);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -29,6 +30,22 @@ inline std::string contents(const fs::path& path) {
   text << in.rdbuf();
   return text.str();
 }
+
+/// The record (--json) without what depends on the clock or the layout: the seconds, the
+/// threads, the ranks and the time in the gathers.
+inline std::string numbers_of(const std::string& json) {
+  static const std::regex timing_and_layout(
+      R"re("(seconds|optimisation_seconds|threads|ranks|gather_seconds|wait_seconds)": [-+.0-9eE]+(, )?)re");
+  return std::regex_replace(json, timing_and_layout, "");
+}
+
+#ifdef MPIEXEC_PATH
+/// mpirun of `ranks` processes, quiet: its own notes on a failed process would be a
+/// second message.
+inline std::string launcher(int ranks) {
+  return std::string("'" MPIEXEC_PATH "' --quiet --oversubscribe --allow-run-as-root -n ") + std::to_string(ranks);
+}
+#endif
 
 /// A folder of its own for each test, with the given files.
 class ProgramFolder {

@@ -23,6 +23,7 @@ namespace {
 
 using qmc_testing::appears;
 using qmc_testing::contents;
+using qmc_testing::launcher;
 using qmc_testing::numbers_of;
 using qmc_testing::ProgramFolder;
 using qmc_testing::ProgramRun;
@@ -32,10 +33,6 @@ using qmc_testing::wait_for;
 const std::string kSampling = "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
                               "\"\n[sampling]\nwalkers = 7\nwarmup = 20\nblocks = 800\nsteps_per_block = 5\n"
                               "checkpoint_every = 20\n";
-
-std::string launcher(int ranks) {
-  return std::string("'" MPIEXEC_PATH "' --quiet --oversubscribe --allow-run-as-root -n ") + std::to_string(ranks);
-}
 
 /// The processes whose parent is `parent`, in the order /proc lists them.
 std::vector<pid_t> children(pid_t parent) {

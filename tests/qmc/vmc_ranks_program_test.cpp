@@ -17,16 +17,12 @@
 namespace {
 
 using qmc_testing::contents;
+using qmc_testing::launcher;
+using qmc_testing::numbers_of;
 using qmc_testing::ProgramFolder;
 using qmc_testing::ProgramRun;
 
 const std::string kLithiumHydride = std::string(QMC_MOLECULES_DIR) + "/lih-6-31gs-cartesian.molden";
-
-/// mpirun of `ranks` processes, quiet: its own notes on a failed process would be a
-/// second message.
-std::string launcher(int ranks) {
-  return std::string("'" MPIEXEC_PATH "' --quiet --oversubscribe --allow-run-as-root -n ") + std::to_string(ranks);
-}
 
 /// Lithium hydride, a small Jastrow factor and a short sampling of `walkers` walkers (7:
 /// a number that no layout below divides evenly), then `rest`.
@@ -35,13 +31,6 @@ std::string lithium_hydride_run(const std::string& rest, const std::string& walk
          "orders = { electron_nucleus = 3, electron_electron = 3, three_body = 2 }\n"
          "[sampling]\nwalkers = " + walkers + "\nwarmup = 40\nblocks = 6\nsteps_per_block = 10\nseed = 11\n" +
          rest;
-}
-
-/// The record without what depends on the layout or the clock.
-std::string without_layout(const std::string& json) {
-  static const std::regex layout(
-      R"re("(seconds|optimisation_seconds|threads|ranks|gather_seconds|wait_seconds)": [-+.0-9eE]+, )re");
-  return std::regex_replace(json, layout, "");
 }
 
 /// Standard output without its lines of timings.
@@ -71,7 +60,7 @@ TEST(VmcRanks, SameRecordOutputAndCoefficientsForAnyRanksAndThreads) {
     ProgramFolder folder({{"run.toml", c.description}});
     const ProgramRun alone = folder.run("run.toml --threads 1 --json alone.json");
     ASSERT_EQ(alone.status, 0) << c.name << ": " << alone.err;
-    const std::string record = without_layout(contents(folder.path() / "alone.json"));
+    const std::string record = numbers_of(contents(folder.path() / "alone.json"));
     const std::string coefficients = c.coefficients ? contents(folder.path() / c.coefficients) : "";
     ASSERT_NE(record.find("\"energy\""), std::string::npos) << c.name;
     for (const Layout& l : kLayouts) {
@@ -82,7 +71,7 @@ TEST(VmcRanks, SameRecordOutputAndCoefficientsForAnyRanksAndThreads) {
       const ProgramRun r =
           folder.run("run.toml --threads " + std::to_string(l.threads) + " --json ranks.json", launcher(l.ranks));
       ASSERT_EQ(r.status, 0) << where << ": " << r.err;
-      EXPECT_EQ(without_layout(contents(folder.path() / "ranks.json")), record) << where;
+      EXPECT_EQ(numbers_of(contents(folder.path() / "ranks.json")), record) << where;
       // Rank 0 alone writes: the same lines, once each.
       EXPECT_EQ(without_times(r.out), without_times(alone.out)) << where;
       EXPECT_EQ(r.err, alone.err) << where;
