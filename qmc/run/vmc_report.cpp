@@ -59,6 +59,8 @@ std::string summary_text(const VmcReport& r) {
   text += std::string("orbitals:    ") +
           (r.molecule->nuclear_cusps ? "corrected near each nucleus (the nuclear cusp)\n"
                                      : "as the Molden file gives them (no nuclear cusp)\n");
+  if (r.convention != nullptr)
+    text += "convention:  " + std::string(r.convention->name) + " (" + std::string(r.convention->description) + ")\n";
   text += "Jastrow:     " + r.jastrow + "\n";
   if (r.optimisation != nullptr) {
     std::size_t samples = 0;
@@ -93,8 +95,10 @@ std::string json_text(const VmcReport& r) {
   if (r.ranks > 1)
     text += format("\"ranks\": %d, \"gather_seconds\": %.6f, \"wait_seconds\": %.6f, ", r.ranks, r.gather_seconds,
                    r.wait_seconds);
-  text += "\"orbitals\": " + json_string(r.orbitals) +
-          ", \"cusp_correction\": " + (r.molecule->nuclear_cusps ? "true" : "false") + ", \"jastrow\": " + json_string(r.jastrow);
+  text += "\"orbitals\": " + json_string(r.orbitals) + ", ";
+  if (r.convention != nullptr) text += "\"molden_convention\": " + json_string(std::string(r.convention->name)) + ", ";
+  text += std::string("\"cusp_correction\": ") + (r.molecule->nuclear_cusps ? "true" : "false") +
+          ", \"jastrow\": " + json_string(r.jastrow);
   if (r.optimisation != nullptr) {
     text += format(", \"optimisation_seconds\": %.6f, \"coefficients_written\": ", r.optimisation->seconds) +
             json_string(r.optimisation->coefficients) + ", \"iterations\": [";

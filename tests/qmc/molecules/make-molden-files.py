@@ -33,7 +33,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 WATER = os.path.join(ROOT, "examples", "vmc", "water")
 
-# name: (geometry, options, write the unoccupied orbitals too). Angstrom.
+# Water as NWChem turns it (into the xz plane) and the OH radical as NWChem keeps it, bohr.
+NWCHEM_WATER = ("0 1\nO 0 0 0.2216648585\nH -1.4309005186 0 -0.8866594338\n"
+                "H 1.4309005186 0 -0.8866594338\nunits bohr\nno_reorient\nno_com\n")
+NWCHEM_HYDROXYL = "0 2\nO 0 0 0\nH 0 0 1.832\nunits bohr\nno_reorient\nno_com\n"
+
+# name: (geometry, options, write the unoccupied orbitals too). Angstrom unless the
+# geometry says bohr.
 MOLECULES = {
     # two elements, cartesian d functions (6-31G* on Li), small enough for fast sampling
     "lih-6-31gs-cartesian": ("0 1\nLi 0 0 0\nH 0 0 1.5949\nunits angstrom\n",
@@ -44,12 +50,24 @@ MOLECULES = {
     "ne-cc-pvqz-cartesian": ("0 1\nNe 0 0 0\n", {"basis": "cc-pvqz", "puream": False, "reference": "rhf"}, False),
     # spherical g functions, an unrestricted doublet
     "li-cc-pvqz-uhf": ("0 2\nLi 0 0 0\n", {"basis": "cc-pvqz", "reference": "uhf"}, False),
+    # the molecules of NWChem's files (nwchem/make-nwchem-files.sh) in their bases and in
+    # the frames NWChem writes them in: cartesian d, cartesian and spherical f, and
+    # unrestricted doublets with cartesian and spherical d
+    "h2o-6-31gs-cartesian": (NWCHEM_WATER, {"basis": "6-31g*", "puream": False, "reference": "rhf"}, True),
+    "h2o-cc-pvtz-cartesian": (NWCHEM_WATER, {"basis": "cc-pvtz", "puream": False, "reference": "rhf"}, False),
+    "h2o-cc-pvtz-spherical": (NWCHEM_WATER, {"basis": "cc-pvtz", "reference": "rhf"}, False),
+    "oh-6-31gs-cartesian-uhf": (NWCHEM_HYDROXYL, {"basis": "6-31g*", "puream": False, "reference": "uhf"}, True),
+    "oh-cc-pvdz-uhf": (NWCHEM_HYDROXYL, {"basis": "cc-pvdz", "reference": "uhf"}, True),
 }
 COMMON_OPTIONS = {"scf_type": "pk", "e_convergence": 1e-10, "d_convergence": 1e-8}
 
 # Points (bohr) about the molecule's first nucleus at which the orbital values are given.
 OFFSETS = np.array([[0.0, 0.0, 0.0], [0.05, -0.02, 0.03], [0.3, 0.2, -0.1], [-0.7, 0.4, 0.9],
                     [1.2, -1.5, 0.6], [0.1, 2.3, -1.9], [-3.0, 1.0, 2.5], [4.0, -3.5, -2.0]])
+# And for the linear OH, points on its axis: where its pi hole's direction, which NWChem and
+# psi4 choose differently, does not matter.
+AXIS = np.array([[0.0, 0.0, -0.6], [0.0, 0.0, 0.4], [0.0, 0.0, 1.1], [0.0, 0.0, 1.832], [0.0, 0.0, 2.7]])
+AXIS_OFFSETS = {"oh-6-31gs-cartesian-uhf": AXIS, "oh-cc-pvdz-uhf": AXIS}
 
 
 def scf(geometry, options):
@@ -113,7 +131,7 @@ def main():
         psi4.molden(wfn, path, dovirtual=virtual)
         energies[name] = round(energy, 10)
         first = np.array(wfn.molecule().geometry())[0]
-        points = first + OFFSETS
+        points = first + np.concatenate([OFFSETS, AXIS_OFFSETS.get(name, np.zeros((0, 3)))])
         for spin, sums in orbital_sums(wfn, points).items():
             for point, row in zip(points, sums):
                 lines.append(" ".join([name, spin] + [f"{v:.17g}" for v in (*point, *row)]))
