@@ -30,9 +30,10 @@ unlock_build_folder
 molecules="$root/tests/qmc/molecules"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# name FOLDER: each file's name and folder, psi4's references first.
+# psi4's files first, then NWChem's.
 files=()
-for name in h2o-6-31gs-cartesian h2o-cc-pvtz-cartesian h2o-cc-pvtz-spherical oh-6-31gs-cartesian-uhf oh-cc-pvdz-uhf; do
+for name in h2o-6-31gs-cartesian h2o-cc-pvtz-cartesian h2o-cc-pvtz-spherical h2o-cc-pvqz-cartesian \
+  oh-6-31gs-cartesian-uhf oh-cc-pvdz-uhf; do
   files+=("$molecules/$name.molden")
 done
 for path in "$molecules"/nwchem/*.molden; do files+=("$path"); done

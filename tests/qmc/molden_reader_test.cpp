@@ -362,6 +362,8 @@ TEST(MoldenReader, ReadsEachWritersConvention) {
       {"h2o-cc-pvtz-cartesian-none", "unit-cartesian"},             // cartesian d, f
       {"h2o-cc-pvtz-cartesian-janpa", "unit-cartesian"},
       {"h2o-cc-pvtz-cartesian-nwchem", "unnormalised-primitives-unit-cartesian"},
+      {"h2o-cc-pvqz-cartesian-nwchem", "unnormalised-primitives-unit-cartesian"},  // cartesian d, f, g
+      {"h2o-cc-pvqz-cartesian", "molden"},
   };
   for (const auto& [name, expected] : cases) {
     SCOPED_TRACE(name);

@@ -38,7 +38,7 @@ TEST(MolecularOrbitals, AgreeWithPsi4sValues) {
 
 // NWChem's files of a molecule, in each molden_norm, against psi4's values of the same
 // molecule in the same basis and frame (make-nwchem-files.sh): the reader's conventions of
-// NWChem's files give psi4's orbitals, cartesian and spherical d and f. The two programs'
+// NWChem's files give psi4's orbitals, cartesian and spherical d and f, cartesian g. The two programs'
 // converged orbitals differ by about 3e-8 of the density (measured); the OH radical's only on
 // its axis, about which the two put its pi hole in other directions.
 TEST(MolecularOrbitals, NWChemsFilesGivePsi4sOrbitals) {
@@ -58,7 +58,7 @@ TEST(MolecularOrbitals, NWChemsFilesGivePsi4sOrbitals) {
         });
     EXPECT_GE(compared.count(psi4_name) ? compared.at(psi4_name) : 0, linear ? 5 : 8);
   }
-  EXPECT_EQ(files, 11u);
+  EXPECT_EQ(files, 12u);
 }
 
 // The gradient against central differences of the values, the Laplacian against second

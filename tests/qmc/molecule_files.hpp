@@ -29,8 +29,9 @@ inline const std::vector<std::string>& molecule_names() {
 /// psi4's files of the molecules of NWChem's, in the same bases and frames, whose orbitals
 /// NWChem's must reproduce; each NWChem file's name is one of these and its molden_norm.
 inline const std::vector<std::string>& nwchem_reference_names() {
-  static const std::vector<std::string> names = {"h2o-6-31gs-cartesian", "h2o-cc-pvtz-cartesian",
-                                                 "h2o-cc-pvtz-spherical", "oh-6-31gs-cartesian-uhf", "oh-cc-pvdz-uhf"};
+  static const std::vector<std::string> names = {"h2o-6-31gs-cartesian",    "h2o-cc-pvtz-cartesian",
+                                                 "h2o-cc-pvtz-spherical",   "h2o-cc-pvqz-cartesian",
+                                                 "oh-6-31gs-cartesian-uhf", "oh-cc-pvdz-uhf"};
   return names;
 }
 
@@ -43,7 +44,7 @@ inline const std::vector<std::string>& other_programs_molecule_names() {
       "h2o-6-31gs-cartesian-janpa",   "h2o-6-31gs-cartesian-nwchem",     "oh-6-31gs-cartesian-uhf-none",
       "oh-6-31gs-cartesian-uhf-janpa", "oh-6-31gs-cartesian-uhf-nwchem", "h2o-cc-pvtz-cartesian-none",
       "h2o-cc-pvtz-cartesian-janpa",  "h2o-cc-pvtz-cartesian-nwchem",    "h2o-cc-pvtz-spherical-nwchem",
-      "oh-cc-pvdz-uhf-janpa"};
+      "h2o-cc-pvqz-cartesian-nwchem", "oh-cc-pvdz-uhf-janpa"};
   return names;
 }
 

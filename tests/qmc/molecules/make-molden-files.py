@@ -51,11 +51,12 @@ MOLECULES = {
     # spherical g functions, an unrestricted doublet
     "li-cc-pvqz-uhf": ("0 2\nLi 0 0 0\n", {"basis": "cc-pvqz", "reference": "uhf"}, False),
     # the molecules of NWChem's files (nwchem/make-nwchem-files.sh) in their bases and in
-    # the frames NWChem writes them in: cartesian d, cartesian and spherical f, and
+    # the frames NWChem writes them in: cartesian d, cartesian and spherical f, cartesian g, and
     # unrestricted doublets with cartesian and spherical d
     "h2o-6-31gs-cartesian": (NWCHEM_WATER, {"basis": "6-31g*", "puream": False, "reference": "rhf"}, True),
     "h2o-cc-pvtz-cartesian": (NWCHEM_WATER, {"basis": "cc-pvtz", "puream": False, "reference": "rhf"}, False),
     "h2o-cc-pvtz-spherical": (NWCHEM_WATER, {"basis": "cc-pvtz", "reference": "rhf"}, False),
+    "h2o-cc-pvqz-cartesian": (NWCHEM_WATER, {"basis": "cc-pvqz", "puream": False, "reference": "rhf"}, False),
     "oh-6-31gs-cartesian-uhf": (NWCHEM_HYDROXYL, {"basis": "6-31g*", "puream": False, "reference": "uhf"}, True),
     "oh-cc-pvdz-uhf": (NWCHEM_HYDROXYL, {"basis": "cc-pvdz", "reference": "uhf"}, True),
 }

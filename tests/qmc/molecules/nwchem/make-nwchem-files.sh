@@ -16,8 +16,9 @@
 # bohr: NWChem's symmetry would keep the hole in the sigma orbital, 0.16 hartree above the
 # pi hole). psi4's files of the same molecules in the same bases and frames
 # (../make-molden-files.py), named as these without the NORM (h2o-6-31gs-cartesian for
-# h2o-6-31gs-cartesian-janpa), hold the orbitals these must reproduce. The cc-pVTZ files
-# keep the occupied orbitals only (NWChem writes every orbital; the others are cut out).
+# h2o-6-31gs-cartesian-janpa), hold the orbitals these must reproduce. The cc-pVTZ and
+# cc-pVQZ files keep the occupied orbitals only (NWChem writes every orbital; the others
+# are cut out).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 folder=$(mktemp -d)
@@ -85,6 +86,8 @@ for norm in none janpa nwchem; do
   molecule "h2o-cc-pvtz-cartesian-$norm" "$water" cartesian cc-pvtz "rhf; singlet" "$norm" yes
 done
 molecule h2o-cc-pvtz-spherical-nwchem "$water" spherical cc-pvtz "rhf; singlet" nwchem yes
+# Cartesian g, RHF.
+molecule h2o-cc-pvqz-cartesian-nwchem "$water" cartesian cc-pvqz "rhf; singlet" nwchem yes
 molecule oh-cc-pvdz-uhf-janpa "$hydroxyl" spherical cc-pvdz "uhf; doublet" janpa no
 
 {
