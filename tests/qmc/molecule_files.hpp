@@ -21,8 +21,9 @@ namespace qmc_testing {
 
 /// The psi4-made files of the Monte Carlo tests, by name.
 inline const std::vector<std::string>& molecule_names() {
-  static const std::vector<std::string> names = {"h2o-cc-pvtz", "lih-6-31gs-cartesian", "n-cc-pvdz-uhf",
-                                                 "ne-cc-pvqz-cartesian", "li-cc-pvqz-uhf"};
+  static const std::vector<std::string> names = {"h2o-cc-pvtz",          "lih-6-31gs-cartesian",
+                                                 "n-cc-pvdz-uhf",        "ne-cc-pvqz-cartesian",
+                                                 "li-cc-pvqz-uhf",       "butane-6-31gs-cartesian"};
   return names;
 }
 
