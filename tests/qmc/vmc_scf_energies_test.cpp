@@ -74,9 +74,10 @@ TEST_P(ScfEnergy, WithinThreeErrorBarsOfTheVmcEnergy) {
 // like -Z/r at each nucleus, with or without the factor (which bounds them only within
 // 1/(32 Z) bohr), and a run this short cannot tell the two variances apart: at 480 000
 // samples water's is 23 hartree^2 against 60 (README).
-TEST_P(ScfEnergy, TheStartJastrowFactorLowersTheEnergyAndTheVariance) {
+class StartJastrow : public ::testing::TestWithParam<Orbitals> {};
+
+TEST_P(StartJastrow, LowersTheEnergyAndTheVariance) {
   const std::string name = GetParam().name;
-  if (name != "h2o-cc-pvtz" && name != "lih-6-31gs-cartesian" && name != "n-cc-pvdz-uhf") GTEST_SKIP();
   const qmc::Molecule written = qmc::read_molden(qmc_testing::molden_path(name));
   const qmc::Molecule molecule = GetParam().corrected ? qmc::cusp_corrected(written) : written;
   const jastrow::Description d = qmc::jastrow_description(molecule, {});
@@ -106,12 +107,22 @@ std::vector<Orbitals> every_orbitals() {
   return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(, ScfEnergy, ::testing::ValuesIn(every_orbitals()),
-                         [](const ::testing::TestParamInfo<Orbitals>& orbitals_info) {
-                           std::string n = orbitals_info.param.name + (orbitals_info.param.corrected ? "_corrected" : "");
-                           for (char& c : n)
-                             if (c == '-') c = '_';
-                           return n;
-                         });
+std::string test_name(const ::testing::TestParamInfo<Orbitals>& orbitals_info) {
+  std::string n = orbitals_info.param.name + (orbitals_info.param.corrected ? "_corrected" : "");
+  for (char& c : n)
+    if (c == '-') c = '_';
+  return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScfEnergy, ::testing::ValuesIn(every_orbitals()), test_name);
+
+std::vector<Orbitals> start_orbitals() {
+  std::vector<Orbitals> all;
+  for (const char* name : {"h2o-cc-pvtz", "lih-6-31gs-cartesian", "n-cc-pvdz-uhf"})
+    for (const bool corrected : {false, true}) all.push_back({name, corrected});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(, StartJastrow, ::testing::ValuesIn(start_orbitals()), test_name);
 
 }  // namespace
