@@ -93,6 +93,16 @@ TEST_P(StartJastrow, LowersTheEnergyAndTheVariance) {
   if (GetParam().corrected) EXPECT_LT(with.variance, alone.variance) << name;
 }
 
+// NWChem's files in three of their conventions, cartesian d and f; the OH radical's
+// corrected only: in 6-31G* its orbitals as written have tails of E_L that short runs do
+// not sample honestly (variances of 81 to 840 hartree^2 in 800 000 samples of three seeds,
+// their energies 1.5 to 4.5 bars off; scripts/bench-molden-files.sh samples it long).
+void add_nwchem_orbitals(std::vector<Orbitals>& all) {
+  for (const char* name : {"h2o-6-31gs-cartesian-nwchem", "h2o-cc-pvtz-cartesian-janpa"})
+    for (const bool corrected : {false, true}) all.push_back({name, corrected});
+  all.push_back({"oh-6-31gs-cartesian-uhf-none", true});
+}
+
 // Butane's orbitals as written have a tail like -Z/r at each of 14 nuclei: a run this short
 // cannot size its error bar (-156.65 +/- 0.10 against -157.29), so butane is held to its SCF
 // energy corrected only (bench/scf_reproduction.py samples both at length).
@@ -101,6 +111,7 @@ std::vector<Orbitals> every_orbitals() {
   for (const std::string& name : qmc_testing::molecule_names())
     for (const bool corrected : {false, true})
       if (corrected || name != "butane-6-31gs-cartesian") all.push_back({name, corrected});
+  add_nwchem_orbitals(all);
   return all;
 }
 
@@ -117,13 +128,7 @@ std::vector<Orbitals> start_orbitals() {
   std::vector<Orbitals> all;
   for (const char* name : {"h2o-cc-pvtz", "lih-6-31gs-cartesian", "n-cc-pvdz-uhf"})
     for (const bool corrected : {false, true}) all.push_back({name, corrected});
-  // NWChem's files in three of their conventions, cartesian d and f; the OH radical's
-  // corrected only: in 6-31G* its orbitals as written have tails of E_L that short runs do
-  // not sample honestly (variances of 81 to 840 hartree^2 in 800 000 samples of three seeds,
-  // their energies 1.5 to 4.5 bars off; scripts/bench-molden-files.sh samples it long).
-  for (const char* name : {"h2o-6-31gs-cartesian-nwchem", "h2o-cc-pvtz-cartesian-janpa"})
-    for (const bool corrected : {false, true}) all.push_back({name, corrected});
-  all.push_back({"oh-6-31gs-cartesian-uhf-none", true});
+  add_nwchem_orbitals(all);
   return all;
 }
 
