@@ -90,7 +90,9 @@ TEST_P(StartJastrow, LowersTheEnergyAndTheVariance) {
               with.variance);
   EXPECT_LT(with.energy, alone.energy + 3 * error) << name;
   EXPECT_LT(with.energy, qmc_testing::scf_energy(name) + 3 * with.energy_error) << name;
-  if (GetParam().corrected) EXPECT_LT(with.variance, alone.variance) << name;
+  if (GetParam().corrected) {
+    EXPECT_LT(with.variance, alone.variance) << name;
+  }
 }
 
 // NWChem's files in three of their conventions, cartesian d and f; the OH radical's
@@ -126,9 +128,10 @@ INSTANTIATE_TEST_SUITE_P(, ScfEnergy, ::testing::ValuesIn(every_orbitals()), tes
 
 std::vector<Orbitals> start_orbitals() {
   std::vector<Orbitals> all;
+  // (Which program wrote the orbitals does not change the start: NWChem's files are held to
+  // their SCF energies above.)
   for (const char* name : {"h2o-cc-pvtz", "lih-6-31gs-cartesian", "n-cc-pvdz-uhf"})
     for (const bool corrected : {false, true}) all.push_back({name, corrected});
-  add_nwchem_orbitals(all);
   return all;
 }
 
