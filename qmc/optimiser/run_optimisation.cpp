@@ -74,7 +74,9 @@ RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription&
   };
   const std::vector<double> best = optimise(
       sampler, std::vector<double>(map.free_count(), 0.0), settings, [&](const IterationReport& r) {
-        if (writer) jastrow::write_coefficients(o.write_coefficients, description, map.full(r.best_parameters));
+        if (writer)
+          jastrow::write_coefficient_file(o.write_coefficients,
+                                          jastrow_system(molecule, description, map.full(r.best_parameters)));
         IterationSummary s;
         s.iteration = r.iteration;
         s.iterations = o.iterations;
@@ -92,7 +94,8 @@ RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription&
       at_start, watch.resume != nullptr ? &watch.resume->state : nullptr);
   // The last step sampled once more may have become the best.
   result.coefficients = map.full(best);
-  if (writer) jastrow::write_coefficients(o.write_coefficients, description, result.coefficients);
+  if (writer)
+    jastrow::write_coefficient_file(o.write_coefficients, jastrow_system(molecule, description, result.coefficients));
   result.summary.seconds = seconds();
   return result;
 }

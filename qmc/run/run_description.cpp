@@ -254,7 +254,7 @@ void read_optimise(Reading& reading, const toml::node& node, const std::filesyst
     return;
   }
   o.line = line_of(node.source());
-  o.write_coefficients = (folder / "jastrow_optimised.txt").lexically_normal().string();
+  o.write_coefficients = (folder / "jastrow_optimised.toml").lexically_normal().string();
   o.write_coefficients_line = o.line;
   for (const auto& [key, value] : *table) {
     if (key == "iterations") {

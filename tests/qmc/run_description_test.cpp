@@ -95,7 +95,7 @@ TEST(RunDescription, DefaultsAreThoseOfTheReadme) {
   ASSERT_TRUE(optimised.optimise);
   EXPECT_EQ(optimised.optimise->iterations, 12u);
   EXPECT_EQ(optimised.optimise->samples, 20000u);
-  EXPECT_EQ(optimised.optimise->write_coefficients, "he/jastrow_optimised.txt");
+  EXPECT_EQ(optimised.optimise->write_coefficients, "he/jastrow_optimised.toml");
   EXPECT_EQ(optimised.optimise->write_coefficients_line, 2);
   EXPECT_TRUE(optimised.optimise->variance);
   EXPECT_EQ(optimised.optimise->variance_steps, 0u);

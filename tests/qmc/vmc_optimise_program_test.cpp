@@ -93,9 +93,9 @@ double number_after(const std::string& text, const std::string& label) {
 }
 
 TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesWhatALaterRunReads) {
-  ProgramFolder folder({{"optimise.toml", helium_run("[optimise]\niterations = 4\nsamples = 4000\n"
-                                                     "write_coefficients = \"he.txt\"\n")},
-                        {"again.toml", helium_run("", "coefficients = \"he.txt\"\n")}});
+  // The optimised Jastrow factor is written whole, as a description, by default.
+  ProgramFolder folder({{"optimise.toml", helium_run("[optimise]\niterations = 4\nsamples = 4000\n")},
+                        {"again.toml", helium_run("", "coefficients = \"jastrow_optimised.toml\"\n")}});
   const ProgramRun optimised = folder.run("optimise.toml --threads 3 --json optimise.json");
   ASSERT_EQ(optimised.status, 0) << optimised.err;
   const std::regex iteration(
@@ -106,7 +106,7 @@ TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesWhatALaterRunReads) {
        m != std::sregex_iterator(); ++m, ++lines)
     EXPECT_EQ((*m)[1], std::to_string(lines + 1));
   EXPECT_EQ(lines, 4u) << optimised.out;
-  EXPECT_NE(optimised.out.find("Jastrow:     optimised coefficients, written to he.txt\n"), std::string::npos);
+  EXPECT_NE(optimised.out.find("Jastrow:     optimised coefficients, written to jastrow_optimised.toml\n"), std::string::npos);
 
   // The final run against the start (the first iteration samples the start coefficients).
   const double start_energy = number_after(optimised.out, "iteration 1 of 4 (energy): energy ");
@@ -122,7 +122,7 @@ TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesWhatALaterRunReads) {
   // The JSON: the final run's keys as for any run, and the iterations.
   const std::string json = contents(folder.path() / "optimise.json");
   for (const char* key : {"\"energy\": ", "\"energy_error\": ", "\"variance\": ", "\"samples\": 16000,",
-                          "\"coefficients_written\": \"he.txt\"", "\"iterations\": [{\"iteration\": 1, "})
+                          "\"coefficients_written\": \"jastrow_optimised.toml\"", "\"iterations\": [{\"iteration\": 1, "})
     EXPECT_NE(json.find(key), std::string::npos) << key;
   EXPECT_NE(json.find("{\"iteration\": 4, \"method\": \"energy\", "), std::string::npos) << json;
 
@@ -140,7 +140,11 @@ TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesWhatALaterRunReads) {
       qmc::read_run_description((folder.path() / "again.toml").string());
   const qmc::Molecule helium = qmc::run_molecule(again_run_description);
   const jastrow::Description description = qmc::jastrow_description(helium, again_run_description.jastrow);
-  const std::vector<double> c = jastrow::read_coefficients((folder.path() / "he.txt").string(), description);
+  const std::string written = contents(folder.path() / "jastrow_optimised.toml");
+  for (const char* key : {"electrons = 2\n", "kappa = 0.6\n", "elements = [\"He\"]\n", "three_body = 3\n"})
+    EXPECT_NE(written.find(key), std::string::npos) << key << " in\n" << written;
+  const std::vector<double> c = jastrow::read_fitting_coefficients(
+      (folder.path() / "jastrow_optimised.toml").string(), description, "the run's");
   const std::vector<qmc::CuspCoefficient> cusps = qmc::cusp_coefficients(helium, description);
   ASSERT_EQ(cusps.size(), 2u);
   EXPECT_EQ(c[cusps[0].index], cusps[0].value);
