@@ -172,6 +172,10 @@ int main(int argc, char** argv) {
     }
     qmc::share_failures(*ranks, refusal);
     if (checkpoints) qmc::catch_stop_signals();
+    if (const std::string idle = qmc::ranks_without_walkers_text(ranks->size(), run_read->sampling.walkers);
+        writer && !idle.empty())
+      std::fprintf(stderr, "%s: %s: they only wait for the others (sampling.walkers = %d or more uses every rank)\n",
+                   kProgram, idle.c_str(), ranks->size());
     const qmc::RunDescription& run = *run_read;
     const qmc::Molecule& molecule = *molecule_read;
     qmc::RunJastrow& jastrow = *jastrow_read;

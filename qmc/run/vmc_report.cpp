@@ -74,13 +74,21 @@ std::string summary_text(const VmcReport& r) {
   text += format("samples:     %lld (%d walkers x %d blocks x %d steps, after %d steps of warm-up)\n",
                  static_cast<long long>(r.result.samples), s.walkers, s.blocks, s.steps_per_block, s.warmup);
   if (r.ranks > 1) {
+    const std::string idle = ranks_without_walkers_text(r.ranks, s.walkers);
     text += format("time:        %.2f s on %d ranks x %d thread%s (%.3f s gathering the walkers' sums, %.3f s "
-                   "waiting for the slowest rank)\n",
-                   r.seconds, r.ranks, r.threads, r.threads == 1 ? "" : "s", r.gather_seconds, r.wait_seconds);
+                   "waiting for the slowest rank%s)\n",
+                   r.seconds, r.ranks, r.threads, r.threads == 1 ? "" : "s", r.gather_seconds, r.wait_seconds,
+                   idle.empty() ? "" : ("; " + idle).c_str());
   } else {
     text += format("time:        %.2f s on %d thread%s\n", r.seconds, r.threads, r.threads == 1 ? "" : "s");
   }
   return text;
+}
+
+std::string ranks_without_walkers_text(int ranks, std::int32_t walkers) {
+  if (ranks <= walkers) return "";
+  return format("%d of the %d ranks without walkers (%d walker%s)", ranks - walkers, ranks, walkers,
+                walkers == 1 ? "" : "s");
 }
 
 std::string json_text(const VmcReport& r) {
@@ -93,6 +101,8 @@ std::string json_text(const VmcReport& r) {
   if (r.ranks > 1)
     text += format("\"ranks\": %d, \"gather_seconds\": %.6f, \"wait_seconds\": %.6f, ", r.ranks, r.gather_seconds,
                    r.wait_seconds);
+  if (r.ranks > r.run->sampling.walkers)
+    text += format("\"ranks_without_walkers\": %d, ", r.ranks - r.run->sampling.walkers);
   text += "\"orbitals\": " + json_string(r.orbitals) +
           ", \"cusp_correction\": " + (r.molecule->nuclear_cusps ? "true" : "false") + ", \"jastrow\": " + json_string(r.jastrow);
   if (r.optimisation != nullptr) {

@@ -50,6 +50,9 @@ struct VmcReport {
 std::string iteration_text(const IterationSummary& iteration);
 /// The summary on standard output.
 std::string summary_text(const VmcReport& report);
+/// With more ranks than walkers, "2 of the 8 ranks without walkers (6 walkers)": the
+/// summary and the note at the start say so; else "".
+std::string ranks_without_walkers_text(int ranks, std::int32_t walkers);
 /// The JSON record of --json.
 std::string json_text(const VmcReport& report);
 /// A progress line after `done` of `blocks` blocks (0: the warm-up's end).
