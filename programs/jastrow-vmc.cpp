@@ -3,8 +3,8 @@
 // it optimises first when the run description has an [optimise] table. Started by an MPI
 // launcher, it spreads the walkers over the launcher's processes (ranks), rank 0 writing
 // everything the program writes. With checkpoints in the description, it writes its state
-// as it goes and on SIGTERM or SIGINT, and goes on from one with --restart (on any number
-// of ranks and threads).
+// as it goes and on SIGTERM, SIGINT or SIGUSR1 (the one to send mpirun), and goes on from
+// one with --restart (on any number of ranks and threads).
 //
 //   jastrow-vmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]
 //   mpirun -n P jastrow-vmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]
