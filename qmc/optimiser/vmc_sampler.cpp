@@ -6,6 +6,7 @@
 
 #include "qmc/optimiser/local_energy_derivatives.hpp"
 #include "qmc/sampler/for_each_walker.hpp"
+#include "qmc/statistics/reblocking.hpp"
 #include "qmc/wavefunction/jastrow_factor.hpp"
 
 namespace qmc {
@@ -35,6 +36,9 @@ SampledIteration VmcSampler::sample(const std::vector<double>& x, std::size_t sa
     std::vector<double> o, d, work, log_psi_gradient;
   };
   std::vector<Scratch> scratch(local);
+  // Each walker's local energies in the order sampled, for the error bar.
+  std::vector<double> energies(local * kept_per_walker_);
+  std::vector<std::size_t> sampled(local, 0);
   last_ = run_vmc(*molecule_, &system, settings, {}, [&](std::int32_t w, Walker& walker, const LocalEnergy& e) {
     Scratch& s = scratch[at(w)];
     s.o.resize(n);
@@ -45,6 +49,7 @@ SampledIteration VmcSampler::sample(const std::vector<double>& x, std::size_t sa
     jastrow::Evaluator& evaluator = *walker.jastrow_evaluator();
     free_derivatives(*map_, evaluator.parameter_derivatives(), s.log_psi_gradient, s.o, s.d, s.work);
     sums[at(w)].add(e.total(), s.o, s.d);
+    energies[at(w) * kept_per_walker_ + sampled[at(w)]++] = e.total();
     kept_[at(w)].add(walker.positions(), evaluator.evaluate({}, {}).total, dg, walker.determinant_laplacian(),
                      e.electron_electron + e.electron_nucleus + e.nuclear);
   }, VmcControl{nullptr, block_end_});
@@ -57,8 +62,18 @@ SampledIteration VmcSampler::sample(const std::vector<double>& x, std::size_t sa
   const std::vector<double> all = ranks.gather_walkers(packed, sampling_.walkers, width);
   for (std::size_t w = 0; w < walkers; ++w) result.sums.add_packed(std::span(all).subspan(w * width, width));
   result.energy = last_.energy;
-  result.energy_error = last_.energy_error;
   result.variance = last_.variance;
+  // The error bar from the walkers' mean at each step, reblocked: the run's own blocks are
+  // too few for an iteration's samples (20 000 samples of 60 walkers are 7 blocks of 50
+  // steps), the steps always enough (350), whatever the walkers.
+  const std::vector<double> all_energies = ranks.gather_walkers(energies, sampling_.walkers, kept_per_walker_);
+  std::vector<double> step_means(kept_per_walker_, 0.0);
+  for (std::size_t w = 0; w < walkers; ++w)
+    for (std::size_t t = 0; t < kept_per_walker_; ++t) step_means[t] += all_energies[w * kept_per_walker_ + t];
+  for (double& mean : step_means) mean /= static_cast<double>(walkers);
+  const MeanEstimate estimate = estimate_mean(step_means);
+  result.energy_error = estimate.error;
+  result.error_converged = estimate.converged;
   return result;
 }
 

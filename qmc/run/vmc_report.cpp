@@ -34,9 +34,10 @@ std::string json_string(const std::string& text) {
 
 std::string iteration_json(const IterationSummary& i) {
   return format("{\"iteration\": %zu, \"method\": \"%s\", \"energy\": %.17g, \"energy_error\": %.17g, "
-                "\"variance\": %.17g, \"samples\": %zu, \"moved\": %s, \"step_size\": %.17g, \"shift\": %.17g}",
-                i.iteration, i.method.c_str(), i.energy, i.energy_error, i.variance, i.samples,
-                i.moved ? "true" : "false", i.step_size, i.shift);
+                "\"error_converged\": %s, \"variance\": %.17g, \"samples\": %zu, \"moved\": %s, "
+                "\"step_size\": %.17g, \"shift\": %.17g}",
+                i.iteration, i.method.c_str(), i.energy, i.energy_error, i.error_converged ? "true" : "false",
+                i.variance, i.samples, i.moved ? "true" : "false", i.step_size, i.shift);
 }
 
 }  // namespace
@@ -45,8 +46,21 @@ std::string iteration_text(const IterationSummary& i) {
   const std::string step =
       i.moved ? format("step %.4g (shift %.3g)", i.step_size, i.shift) : std::string("no step (no shift was fit)");
   const int width = static_cast<int>(std::to_string(i.iterations).size());
-  return format("iteration %*zu of %zu (%s): energy %.6f +/- %.6f hartree, variance %.6f hartree^2, %s\n", width,
-                i.iteration, i.iterations, i.method.c_str(), i.energy, i.energy_error, i.variance, step.c_str());
+  return format("iteration %*zu of %zu (%s): energy %.6f +/- %.6f hartree, variance %.6f hartree^2, %s%s\n", width,
+                i.iteration, i.iterations, i.method.c_str(), i.energy, i.energy_error, i.variance, step.c_str(),
+                i.error_converged ? "" : ("; " + std::string(kNotLevelledOff) + ": more samples are needed").c_str());
+}
+
+const char* const kNotLevelledOff = "the blocking did not level off";
+
+std::string kept_text(const OptimisationSummary& o) {
+  const std::string which = o.last_kept == 0 ? std::string("the start coefficients")
+                            : o.first_kept == o.last_kept
+                                ? format("the coefficients after iteration %zu", o.last_kept)
+                                : format("the mean of the coefficients after iterations %zu-%zu", o.first_kept, o.last_kept);
+  return format("kept:        %s, sampled again: energy %.6f +/- %.6f hartree%s (%zu samples)\n", which.c_str(),
+                o.kept_energy, o.kept_energy_error,
+                o.kept_error_converged ? "" : (" (" + std::string(kNotLevelledOff) + ")").c_str(), o.kept_samples);
 }
 
 std::string summary_text(const VmcReport& r) {
@@ -65,9 +79,10 @@ std::string summary_text(const VmcReport& r) {
     for (const IterationSummary& i : r.optimisation->iterations) samples += i.samples;
     text += format("optimised:   %zu iterations, %zu samples, %.2f s\n", r.optimisation->iterations.size(), samples,
                    r.optimisation->seconds);
+    text += kept_text(*r.optimisation);
   }
   text += format("energy:      %.6f +/- %.6f hartree%s\n", r.result.energy, r.result.energy_error,
-                 r.result.error_converged ? "" : " (the blocking did not level off: more blocks are needed)");
+                 r.result.error_converged ? "" : (" (" + std::string(kNotLevelledOff) + ": more blocks are needed)").c_str());
   text += format("variance:    %.6f hartree^2\n", r.result.variance);
   text += format("acceptance:  %.4f (%s moves, step %.6g after the warm-up)\n", r.result.acceptance,
                  s.moves == MoveKind::drift ? "drift" : "gaussian", r.result.step);
@@ -110,7 +125,11 @@ std::string json_text(const VmcReport& r) {
             json_string(r.optimisation->coefficients) + ", \"iterations\": [";
     for (std::size_t k = 0; k < r.optimisation->iterations.size(); ++k)
       text += (k == 0 ? "" : ", ") + iteration_json(r.optimisation->iterations[k]);
-    text += "]";
+    const OptimisationSummary& o = *r.optimisation;
+    text += format("], \"kept\": {\"first_iteration\": %zu, \"last_iteration\": %zu, \"energy\": %.17g, "
+                   "\"energy_error\": %.17g, \"error_converged\": %s, \"samples\": %zu}",
+                   o.first_kept, o.last_kept, o.kept_energy, o.kept_energy_error,
+                   o.kept_error_converged ? "true" : "false", o.kept_samples);
   }
   text += "}\n";
   return text;

@@ -100,13 +100,19 @@ TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesWhatALaterRunReads) {
   ASSERT_EQ(optimised.status, 0) << optimised.err;
   const std::regex iteration(
       "iteration ([1-4]) of 4 \\(energy\\): energy -?[0-9.]+ \\+/- [0-9.]+ hartree, variance [0-9.]+ hartree\\^2, "
-      "(step [0-9.e+-]+ \\(shift [0-9.e+-]+\\)|no step \\(no shift was fit\\))\n");
+      "(step [0-9.e+-]+ \\(shift [0-9.e+-]+\\)|no step \\(no shift was fit\\))"
+      "(; the blocking did not level off: more samples are needed)?\n");
   std::size_t lines = 0;
   for (auto m = std::sregex_iterator(optimised.out.begin(), optimised.out.end(), iteration);
        m != std::sregex_iterator(); ++m, ++lines)
     EXPECT_EQ((*m)[1], std::to_string(lines + 1));
   EXPECT_EQ(lines, 4u) << optimised.out;
   EXPECT_NE(optimised.out.find("Jastrow:     optimised coefficients, written to jastrow_optimised.toml\n"), std::string::npos);
+  // The kept coefficients: the mean of the last iteration's steps (a third of 4 is 1), sampled again.
+  EXPECT_TRUE(std::regex_search(optimised.out,
+                                std::regex("\nkept:        the coefficients after iteration 4, sampled again: energy "
+                                           "-?[0-9.]+ \\+/- [0-9.]+ hartree \\(4000 samples\\)\n")))
+      << optimised.out;
 
   // The final run against the start (the first iteration samples the start coefficients).
   const double start_energy = number_after(optimised.out, "iteration 1 of 4 (energy): energy ");
@@ -122,7 +128,8 @@ TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesWhatALaterRunReads) {
   // The JSON: the final run's keys as for any run, and the iterations.
   const std::string json = contents(folder.path() / "optimise.json");
   for (const char* key : {"\"energy\": ", "\"energy_error\": ", "\"variance\": ", "\"samples\": 16000,",
-                          "\"coefficients_written\": \"jastrow_optimised.toml\"", "\"iterations\": [{\"iteration\": 1, "})
+                          "\"coefficients_written\": \"jastrow_optimised.toml\"", "\"iterations\": [{\"iteration\": 1, ",
+                          "\"error_converged\": ", "\"kept\": {\"first_iteration\": 4, \"last_iteration\": 4, \"energy\": "})
     EXPECT_NE(json.find(key), std::string::npos) << key;
   EXPECT_NE(json.find("{\"iteration\": 4, \"method\": \"energy\", "), std::string::npos) << json;
 
