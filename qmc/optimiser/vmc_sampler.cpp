@@ -1,6 +1,7 @@
 #include "qmc/optimiser/vmc_sampler.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <jastrow/error.hpp>
 
@@ -10,6 +11,34 @@
 #include "qmc/wavefunction/jastrow_factor.hpp"
 
 namespace qmc {
+
+IterationError iteration_error(std::span<const double> energies, std::size_t walkers, std::size_t steps) {
+  // The walkers' mean at each step, reblocked.
+  std::vector<double> step_means(steps, 0.0);
+  for (std::size_t w = 0; w < walkers; ++w)
+    for (std::size_t t = 0; t < steps; ++t) step_means[t] += energies[w * steps + t];
+  for (double& mean : step_means) mean /= static_cast<double>(walkers);
+  const MeanEstimate reblocked = estimate_mean(step_means);
+  // The means of batches of each walker's steps, kIterationBatches of them at least: the
+  // walkers are independent, so with that many walkers their means alone give the error,
+  // whatever the correlation of the steps; with fewer each walker's steps are cut in turn.
+  const std::size_t per_walker = std::min(steps, (kIterationBatches + walkers - 1) / walkers);
+  const std::size_t length = steps / per_walker;
+  std::vector<double> batches;
+  for (std::size_t w = 0; w < walkers; ++w)
+    for (std::size_t b = 0; b < per_walker; ++b) {
+      double sum = 0;
+      for (std::size_t t = b * length; t < (b + 1) * length; ++t) sum += energies[w * steps + t];
+      batches.push_back(sum / static_cast<double>(length));
+    }
+  double mean = 0, squares = 0;
+  for (double b : batches) mean += b;
+  mean /= static_cast<double>(batches.size());
+  for (double b : batches) squares += (b - mean) * (b - mean);
+  const auto n = static_cast<double>(batches.size());
+  const double batched = n > 1 ? std::sqrt(squares / (n * (n - 1))) : 0.0;
+  return {std::max(reblocked.error, batched), reblocked.converged};
+}
 
 VmcSampler::VmcSampler(const Molecule& molecule, const jastrow::Description& description, const ParameterMap& map,
                        const SamplingSettings& sampling)
@@ -63,17 +92,10 @@ SampledIteration VmcSampler::sample(const std::vector<double>& x, std::size_t sa
   for (std::size_t w = 0; w < walkers; ++w) result.sums.add_packed(std::span(all).subspan(w * width, width));
   result.energy = last_.energy;
   result.variance = last_.variance;
-  // The error bar from the walkers' mean at each step, reblocked: the run's own blocks are
-  // too few for an iteration's samples (20 000 samples of 60 walkers are 7 blocks of 50
-  // steps), the steps always enough (350), whatever the walkers.
   const std::vector<double> all_energies = ranks.gather_walkers(energies, sampling_.walkers, kept_per_walker_);
-  std::vector<double> step_means(kept_per_walker_, 0.0);
-  for (std::size_t w = 0; w < walkers; ++w)
-    for (std::size_t t = 0; t < kept_per_walker_; ++t) step_means[t] += all_energies[w * kept_per_walker_ + t];
-  for (double& mean : step_means) mean /= static_cast<double>(walkers);
-  const MeanEstimate estimate = estimate_mean(step_means);
-  result.energy_error = estimate.error;
-  result.error_converged = estimate.converged;
+  const IterationError error = iteration_error(all_energies, walkers, kept_per_walker_);
+  result.energy_error = error.error;
+  result.error_converged = error.converged;
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,37 @@ TEST(VmcSampler, GradientIsTheDerivativeOfTheReweightedEnergyWhateverTheThreads)
   EXPECT_EQ(t.sums.o_d, s.sums.o_d);
   EXPECT_EQ(t.energy, s.energy);
   EXPECT_EQ(three.reweight(x).w_e, one.reweight(x).w_e);
+}
+
+TEST(IterationError, WalkersWhoseStepsNeverDecorrelateGiveTheSpreadOfTheirMeans) {
+  // Each walker's energy the same at every step, the walkers' drawn apart: the steps'
+  // mean never moves, and only the walkers' spread says how far the mean may be off.
+  constexpr std::size_t kWalkers = 40, kSteps = 64;
+  std::mt19937_64 random(3);
+  std::normal_distribution<double> walker_energy(-8.0, 0.05);
+  std::vector<double> energies, means;
+  for (std::size_t w = 0; w < kWalkers; ++w) {
+    means.push_back(walker_energy(random));
+    energies.insert(energies.end(), kSteps, means.back());
+  }
+  double mean = 0, squares = 0;
+  for (double m : means) mean += m / kWalkers;
+  for (double m : means) squares += (m - mean) * (m - mean);
+  const qmc::IterationError e = qmc::iteration_error(energies, kWalkers, kSteps);
+  EXPECT_NEAR(e.error, std::sqrt(squares / (kWalkers * (kWalkers - 1))), 1e-12);
+}
+
+TEST(IterationError, FewWalkersOfIndependentStepsGiveTheErrorOfTheirSamples) {
+  // 4 walkers of 2 000 independent steps: 8 batches of each walker, and the reblocking.
+  constexpr std::size_t kWalkers = 4, kSteps = 2000;
+  std::mt19937_64 random(4);
+  std::normal_distribution<double> energy(-8.0, 0.5);
+  std::vector<double> energies(kWalkers * kSteps);
+  for (double& e : energies) e = energy(random);
+  const qmc::IterationError e = qmc::iteration_error(energies, kWalkers, kSteps);
+  const double expected = 0.5 / std::sqrt(static_cast<double>(kWalkers * kSteps));
+  EXPECT_NEAR(e.error, expected, 0.3 * expected);
+  EXPECT_TRUE(e.converged);
 }
 
 TEST(VmcSampler, AnIterationsErrorBarIsTheSpreadOfIndependentIterationsWhateverItsBlocks) {
