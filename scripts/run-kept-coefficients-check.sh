@@ -25,13 +25,7 @@ while [[ $# -gt 0 ]]; do
 done
 [[ ${#molecules[@]} -gt 0 ]] || molecules=(helium lithium-hydride water)
 
-"$root/scripts/install-deps.sh" build
-build="$build_root/release"
-lock_build_folder "$build"
-configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
-  -DJASTROW_BUILD_BENCHMARKS=OFF
-run_build "$build" "jastrow-vmc" "about a minute" jastrow-vmc
-unlock_build_folder
+build_release_vmc
 
 printf '%-16s %5s %12s %10s %12s %10s %7s %s\n' molecule seed E_kept error E_long error z kept
 for molecule in "${molecules[@]}"; do

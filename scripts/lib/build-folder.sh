@@ -100,3 +100,15 @@ run_build() {
   # The build is clean of warnings; one that appears is shown, with its context.
   grep -A 4 -e 'warning:' -e 'Warning:' "$dir/build.log" >&2 || true
 }
+
+# build_release_vmc: jastrow-vmc of the release programs, built in $build_root/release,
+# which it sets `build` to (the folder run-example.sh builds the programs in).
+build_release_vmc() {
+  "$root/scripts/install-deps.sh" build
+  build="$build_root/release"
+  lock_build_folder "$build"
+  configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
+    -DJASTROW_BUILD_BENCHMARKS=OFF
+  run_build "$build" "jastrow-vmc" "about a minute" jastrow-vmc
+  unlock_build_folder
+}
