@@ -25,7 +25,7 @@ while [[ $# -gt 0 ]]; do
 done
 [[ ${#molecules[@]} -gt 0 ]] || molecules=(helium lithium-hydride water)
 
-build_release_vmc
+build_release_qmc
 
 printf '%-16s %5s %12s %10s %12s %10s %7s %s\n' molecule seed E_kept error E_long error z kept
 for molecule in "${molecules[@]}"; do
@@ -38,7 +38,7 @@ for molecule in "${molecules[@]}"; do
     sed -i "s/^seed = .*/seed = $seed/" "$work/optimise.toml"
     grep -q "^seed = $seed\$" "$work/optimise.toml" || { echo "no seed key in $molecule's optimise.toml" >&2; exit 2; }
     echo "optimising $molecule with seed $seed" >&2
-    (cd "$work" && "$build/jastrow-vmc" optimise.toml --json optimise.json "${threads[@]}" >optimise.txt 2>progress.txt)
+    (cd "$work" && "$build/jastrow-qmc" optimise.toml --json optimise.json "${threads[@]}" >optimise.txt 2>progress.txt)
     # The kept coefficients sampled long: the optimisation's [sampling] without [optimise],
     # many more blocks, another seed.
     python3 - "$work/optimise.toml" "$work/long.toml" "$long_blocks" "$((1000 + seed))" <<'PYTHON'
@@ -50,7 +50,7 @@ text = re.sub(r"^seed = .*$", f"seed = {sys.argv[4]}", text, flags=re.M)
 text = text.replace("[jastrow]\n", '[jastrow]\ncoefficients = "jastrow_optimised.toml"\n', 1)
 open(sys.argv[2], "w").write(text)
 PYTHON
-    (cd "$work" && "$build/jastrow-vmc" long.toml --json long.json "${threads[@]}" >long.txt 2>long-progress.txt)
+    (cd "$work" && "$build/jastrow-qmc" long.toml --json long.json "${threads[@]}" >long.txt 2>long-progress.txt)
     python3 - "$work/optimise.json" "$work/long.json" "$molecule" "$seed" <<'PYTHON'
 import json, math, sys
 kept = json.load(open(sys.argv[1]))["kept"]

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds jastrow-vmc (release configuration) and optimises the Jastrow factor of each
+# Builds jastrow-qmc (release configuration) and optimises the Jastrow factor of each
 # benchmark molecule of examples/vmc/ from its start coefficients (optimise.toml), each in a
 # copy of its folder under build/optimisations/; then prints, per molecule, the final
 # energy beside psi4's SCF energy and the exact non-relativistic energy, and the fraction
@@ -39,7 +39,7 @@ scf_energy() {
   fi
 }
 
-build_release_vmc
+build_release_qmc
 
 printf '%-16s %14s %14s %12s %12s %14s %9s\n' molecule E_VMC error variance E_SCF fraction seconds
 for molecule in "${molecules[@]}"; do
@@ -49,7 +49,7 @@ for molecule in "${molecules[@]}"; do
   mkdir -p "$work"
   cp -r "$root/examples/vmc/$molecule/." "$work/"
   echo "optimising $molecule (a minute or less)" >&2
-  (cd "$work" && "$build/jastrow-vmc" optimise.toml --json result.json "${options[@]}" >output.txt 2>progress.txt) || {
+  (cd "$work" && "$build/jastrow-qmc" optimise.toml --json result.json "${options[@]}" >output.txt 2>progress.txt) || {
     cat "$work/progress.txt" >&2
     exit 1
   }

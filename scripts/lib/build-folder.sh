@@ -101,14 +101,14 @@ run_build() {
   grep -A 4 -e 'warning:' -e 'Warning:' "$dir/build.log" >&2 || true
 }
 
-# build_release_vmc: jastrow-vmc of the release programs, built in $build_root/release,
+# build_release_qmc: jastrow-qmc of the release programs, built in $build_root/release,
 # which it sets `build` to (the folder run-example.sh builds the programs in).
-build_release_vmc() {
+build_release_qmc() {
   "$root/scripts/install-deps.sh" build
   build="$build_root/release"
   lock_build_folder "$build"
   configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
     -DJASTROW_BUILD_BENCHMARKS=OFF
-  run_build "$build" "jastrow-vmc" "about a minute" jastrow-vmc
+  run_build "$build" "jastrow-qmc" "about a minute" jastrow-qmc
   unlock_build_folder
 }
