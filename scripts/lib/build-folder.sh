@@ -97,8 +97,11 @@ run_build() {
   local message="building $what (a rebuild of what changed)"
   ${build_first_time:-false} && message="building $what (first time, $duration)"
   quietly "$dir/build.log" "$message" cmake --build "$dir" -j "$build_jobs" "${targets[@]}"
-  # The build is clean of warnings; one that appears is shown, with its context.
-  grep -A 4 -e 'warning:' -e 'Warning:' "$dir/build.log" >&2 || true
+  # The build is clean of warnings; one that appears is shown, with its context. Not the
+  # linker's note on the statically linked jastrow-qmc, whose HDF5 can load filter plugins
+  # with dlopen (it needs the glibc it was linked with to load one; a checkpoint uses none).
+  grep -v "warning: Using 'dlopen' in statically linked applications" "$dir/build.log" |
+    grep -A 4 -e 'warning:' -e 'Warning:' >&2 || true
 }
 
 # build_release_qmc: jastrow-qmc of the release programs, built in $build_root/release,
