@@ -30,8 +30,8 @@ run_build "$build" "the programs" "about two minutes" jastrow gradcheck jastrow-
 unlock_build_folder
 cd "$directory"
 if [[ -f system.toml ]]; then
-  echo "run-example.sh: $program on the example $(shown_path "$directory") (its system.toml)" >&2
+  echo "run-example.sh: $program on $(shown_path "$directory")/ (its system.toml)" >&2
   exec "$build/$program" --system system.toml
 fi
-echo "run-example.sh: $program on the example $(shown_path "$directory") (the fixed system)" >&2
+echo "run-example.sh: $program on $(shown_path "$directory")/ (the fixed system)" >&2
 exec "$build/$program"
