@@ -101,7 +101,9 @@ TEST_P(StartJastrow, LowersTheEnergyAndTheVariance) {
               with.variance);
   EXPECT_LT(with.energy, alone.energy + 3 * error) << name;
   EXPECT_LT(with.energy, scf_energy(name) + 3 * with.energy_error) << name;
-  if (GetParam().corrected) EXPECT_LT(with.variance, alone.variance) << name;
+  if (GetParam().corrected) {
+    EXPECT_LT(with.variance, alone.variance) << name;
+  }
 }
 
 // Butane's orbitals as written have a tail like -Z/r at each of 14 nuclei: a run this short
