@@ -104,10 +104,11 @@ run_build() {
     grep -A 4 -e 'warning:' -e 'Warning:' >&2 || true
 }
 
-# build_release_qmc: jastrow-qmc of the release programs, built in $build_root/release,
-# which it sets `build` to (the folder run-example.sh builds the programs in).
+# build_release_qmc [GROUP...]: jastrow-qmc of the release programs, built in
+# $build_root/release, which it sets `build` to (the folder run-example.sh builds the
+# programs in), after installing what the build and the GROUPs of install-deps.sh need.
 build_release_qmc() {
-  "$root/scripts/install-deps.sh" build
+  "$root/scripts/install-deps.sh" build "$@"
   build="$build_root/release"
   lock_build_folder "$build"
   configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
