@@ -97,11 +97,9 @@ double Walker::log_abs() {
 std::array<double, 3> Walker::drift(std::int32_t i) {
   std::array<double, 3> v = determinant_of(i).gradient(index_in_determinant(i));
   if (evaluator_) {
-    if (!jastrow_current_) {
-      evaluator_->evaluate(jastrow_gradient_, jastrow_laplacian_);
-      jastrow_current_ = true;
-    }
-    for (int x = 0; x < 3; ++x) v[x] += jastrow_gradient_[3 * static_cast<std::size_t>(i) + x];
+    // Electron i's gradient of J, which accepted moves keep current: a read.
+    const std::array<double, 4> j = evaluator_->electron_derivatives(i);
+    for (int x = 0; x < 3; ++x) v[x] += j[static_cast<std::size_t>(x)];
   }
   return v;
 }
