@@ -19,8 +19,9 @@
 //
 //   grad_j (E_k V_k) = grad_j E_k V_k + E_k U_k,   U_k(j) = sum_(a,q) W_k(a,q) grad_j N_q(j,a),
 //
-// new minus old. The sums over (a,q) for every partner j are matrix products of the power
-// tables with the weights' columns: nelec nnuc (ncord+1) ncord multiply-adds per component.
+// new minus old. The sums over (a,q) for every partner j are products of the power tables
+// with the weights' columns, over the (k,q) that triples weight: at most nelec nnuc
+// (ncord+1) ncord multiply-adds per component, 18 / 30 of that at ncord 5.
 
 #include "terms/one_electron_move.hpp"
 
@@ -35,7 +36,6 @@
 #include "entities/touches.hpp"
 #include "rescale/exponentials.hpp"
 #include "rescale/rescaled_derivatives.hpp"
-#include "terms/matrix_multiply.hpp"
 #include "terms/pair_polynomial.hpp"
 #include "terms/three_body_triples.hpp"
 
@@ -351,58 +351,102 @@ std::ptrdiff_t weight_offset(const Graph& g, int c, std::int32_t a, std::int32_t
   return (a - 1) + nnuc * (q + (ncord + 1) * (k + ncord * c));
 }
 
+/// The powers q of the weights W_k(a,q) that some triple sets; every other weight is 0.
+/// A triple (l,k,p) with its m sets W_k(a,m) and W_k(a,m+l). For k = 0, m >= 1 and
+/// m + l <= p - 2, so q runs from 1 to ncord - 1. For k >= 1 the triple (p - k, k, p) has
+/// m = 0 and sets q = 0 and q = p - k, every value from 1 to ncord - k, and no triple sets
+/// more (m + l <= p - k). So the power ncord is never weighted, and at ncord 5 only 18 of
+/// the 30 (k,q) are: the partner sums visit those alone: for each k one run of the inner index (a-1) + nnuc q.
+struct InnerRange {
+  std::ptrdiff_t lo, hi;  ///< the inner indices (a-1) + nnuc q from lo to hi - 1
+};
+/// The run of inner indices (a,q) whose weights W_k(a,q) triples set, for one k.
+InnerRange weighted_inner_range(const Graph& g, std::int32_t k) {
+  const std::ptrdiff_t nnuc = g.nnuc, ncord = g.ncord;
+  return {nnuc * (k == 0 ? 1 : 0), nnuc * ((k == 0 ? ncord - 1 : ncord - k) + 1)};
+}
+
 /// The weights W_k(a,q) of electron i into position s of the weights: component 0 (the
 /// weight) from its powers `n` when `values`, else components 1:4 (the weight's gradient
 /// and Laplacian) from the derivative entries `dn` of its powers (4 adjacent values). Each
 /// component is the sum over the triples, in summation order, of c times a power of
-/// electron i.
+/// electron i. Nucleus by nucleus: within one nucleus's weights the triples come in the
+/// same order, so each sum is the same whichever loop runs outside.
 void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, PowerTable dn) {
   double* w = g.mv_een_weights.at(1, 0, 0, 0, s);
   const std::ptrdiff_t column_block = weight_offset(g, 1, 1, 0, 0);  // one component, every (a,q,k)
   const std::ptrdiff_t component = values ? 0 : 1;
   std::fill(w + component * column_block, w + (values ? 1 : 5) * column_block, 0.0);
   // cord_vect_lkp(l,k,p,t) at l + ncord (k + ncord ((p - 2) + (ncord - 1) (t - 1))).
-  const double* lkp = g.cord_vect_lkp.data();
-  const std::ptrdiff_t ncord = g.ncord;
-  for_each_summation_triple(g.ncord, [&](ExponentTriple t) {
-    for (std::int32_t a = 1; a <= g.nnuc; ++a) {
-      const double c = lkp[t.l + ncord * (t.k + ncord * ((t.p - 2) + (ncord - 1) * (g.typenuc_arr.data()[a - 1] - 1)))];
-      double* at_ml = w + weight_offset(g, 0, a, t.m + t.l, t.k);
-      double* at_m = w + weight_offset(g, 0, a, t.m, t.k);
+  const std::ptrdiff_t ncord = g.ncord, nnuc = g.nnuc;
+  const std::ptrdiff_t per_type = ncord * ncord * (ncord - 1);
+  for (std::int32_t a = 1; a <= g.nnuc; ++a) {
+    const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
+    double* wa = w + (a - 1);
+    const double* na = n.base == nullptr ? nullptr : n.at(a, 0);
+    const double* dna = dn.base == nullptr ? nullptr : dn.at(a, 0);
+    for_each_summation_triple(g.ncord, [&](ExponentTriple t) {
+      const double c = lkp[t.l + ncord * (t.k + ncord * (t.p - 2))];
+      double* at_ml = wa + nnuc * ((t.m + t.l) + (ncord + 1) * t.k);
+      double* at_m = wa + nnuc * (t.m + (ncord + 1) * t.k);
       if (values) {
-        *at_ml = *at_ml + c * *n.at(a, t.m);
-        *at_m = *at_m + c * *n.at(a, t.m + t.l);
+        *at_ml = *at_ml + c * na[t.m * n.q_stride];
+        *at_m = *at_m + c * na[(t.m + t.l) * n.q_stride];
       } else {
-        const double* dn_m = dn.at(a, t.m);
-        const double* dn_ml = dn.at(a, t.m + t.l);
+        const double* dn_m = dna + t.m * dn.q_stride;
+        const double* dn_ml = dna + (t.m + t.l) * dn.q_stride;
         for (int x = 1; x <= 4; ++x) {
           at_ml[x * column_block] = at_ml[x * column_block] + c * dn_m[x - 1];
           at_m[x * column_block] = at_m[x * column_block] + c * dn_ml[x - 1];
         }
       }
+    });
+  }
+}
+
+/// out(r, k, c - first) = sum over (a,q) of table(r, (a,q)) W_k(a,q) of component c, for
+/// the `rows` rows of a table whose column (a,q) starts at table + rows ((a-1) + nnuc q)
+/// (rescale_een_n: nelec rows; its derivative entries: 4 nelec rows), the weights of
+/// position s, components first .. last; out has rows ncord (last - first + 1) entries.
+/// Only the powers that triples weight are visited (weighted_inner_range): the product of
+/// the matrix-product form without its zero columns, and without the fixed cost of a
+/// library call. Each table column is read once and added, times each of its weights,
+/// into the output columns (which stay in the first-level cache); each entry is summed in
+/// ascending (q, a).
+void weighted_sums(Graph& g, const double* table, std::int32_t rows, std::int32_t s, int first, int last,
+                   double* out) {
+  const std::ptrdiff_t nnuc = g.nnuc, ncord = g.ncord, r_count = rows;
+  const std::ptrdiff_t w_stride = nnuc * (ncord + 1) * ncord;  // one component
+  const double* w = g.mv_een_weights.at(1, 0, 0, 0, s);
+  std::fill(out, out + r_count * ncord * (last - first + 1), 0.0);
+  // The k whose run holds inner index n: k = 0 from n = nnuc on, k >= 1 while n < hi(k);
+  // the runs of larger k are shorter, so the k of a column are those below a bound.
+  for (std::ptrdiff_t n = 0; n < nnuc * ncord; ++n) {
+    const double* column = table + r_count * n;
+    for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
+      const auto [lo, hi] = weighted_inner_range(g, k);
+      if (n < lo) continue;
+      if (n >= hi) break;
+      for (int c = first; c <= last; ++c) {
+        const double weight = w[c * w_stride + n + nnuc * (ncord + 1) * k];
+        double* o = out + r_count * (k + ncord * (c - first));
+        for (std::ptrdiff_t r = 0; r < r_count; ++r) o[r] = o[r] + weight * column[r];
+      }
     }
-  });
+  }
 }
 
 /// Partner sums of position s for components first .. last of the weights: the sum over
-/// (a,q) of the weight times N_q(j,a) for every partner j, k and component, one matrix
-/// product of rescale_een_n (nelec x nnuc (ncord+1)) with the weights' columns.
+/// (a,q) of the weight times N_q(j,a) for every partner j, k and component.
 void partner_sums(Graph& g, std::int32_t s, int first, int last) {
-  const std::int32_t columns = g.ncord * (last - first + 1);
-  const std::int32_t inner = g.nnuc * (g.ncord + 1);
-  matrix_multiply('N', 'N', g.nelec, columns, inner, 1.0, g.rescale_een_n.data(), g.nelec,
-                  g.mv_een_weights.at(1, 0, 0, first, s), inner, 0.0, g.mv_een_partner_sums.at(1, 0, first, s),
-                  g.nelec);
+  weighted_sums(g, g.rescale_een_n.data(), g.nelec, s, first, last, g.mv_een_partner_sums.at(1, 0, first, s));
 }
 
 /// Partner derivatives of position s: the weights times the derivatives of N_q(j,a) with
 /// respect to j, summed over (a,q), for every k; the 4 nelec rows (x,j) of
-/// rescale_een_n_deriv_e as one matrix.
+/// rescale_een_n_deriv_e as one table.
 void partner_derivatives(Graph& g, std::int32_t s) {
-  const std::int32_t inner = g.nnuc * (g.ncord + 1);
-  matrix_multiply('N', 'N', 4 * g.nelec, g.ncord, inner, 1.0, g.rescale_een_n_deriv_e.data(), 4 * g.nelec,
-                  g.mv_een_weights.at(1, 0, 0, 0, s), inner, 0.0, g.mv_een_partner_derivs.at(1, 1, 0, s),
-                  4 * g.nelec);
+  weighted_sums(g, g.rescale_een_n_deriv_e.data(), 4 * g.nelec, s, 0, 0, g.mv_een_partner_derivs.at(1, 1, 0, s));
 }
 
 bool has_three_body(const Graph& g) { return g.ncord >= 2 && g.mv_een_weights.has_storage(); }
