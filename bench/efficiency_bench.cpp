@@ -7,7 +7,7 @@
 //     N sigma^2 / variance, N the samples, sigma the error bar), its efficiency
 //     kappa = 1 / (sigma^2 t) in hartree^-2 s^-1, on the threads given.
 //
-//   efficiency_bench [--smoke] [--threads N] [--molecules DIR] [--optimised FILE]
+//   efficiency_bench [--smoke] [--threads N] [--molecules DIR] [--optimised FILE] [--seeds S]
 //   efficiency_bench --profile NAME [--molecules DIR]
 //
 // --profile runs the sampling steps of one molecule (its name as printed, e.g. "8 waters")
@@ -21,7 +21,8 @@
 // 5 and its start coefficients (the cusps). The autocorrelation is measured only with
 // --optimised: the coefficients of water at orders 5 and kappa 0.6 (the ones
 // examples/vmc/water/optimise.toml writes), sampled by 240 walkers x 100 blocks x 50 steps
-// after the default warm-up, the moves and the target acceptance of the sampler's defaults.
+// after the default warm-up, the moves and the target acceptance of the sampler's defaults,
+// with seeds 1 to S (4 by default).
 //
 // It uses only the sampler's walkers and run_vmc, so that bench/efficiency-before-after.sh
 // can build it against an earlier commit and set both side by side in one run.
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,17 +52,25 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-/// The step the sampler's warm-up would reach: `rounds` intervals of ten sweeps, the step
-/// scaled by the acceptance over the target after each (by at most 2 either way).
-double warmed_up_step(qmc::Walker& walker, const qmc::SamplingSettings& s, int rounds) {
-  double step = s.step;
-  for (int round = 0; round < rounds; ++round) {
-    long accepted = 0;
-    for (int k = 0; k < 10; ++k) accepted += walker.sweep(s.moves, step);
-    const double acceptance = static_cast<double>(accepted) / (10.0 * walker.electrons());
-    step *= std::clamp(acceptance / s.acceptance, 0.5, 2.0);
-  }
-  return step;
+/// The step the sampler's warm-up reaches (its defaults: moves, first step, target
+/// acceptance) for one walker of the molecule, and that walker's positions after it.
+struct WarmUp {
+  double step;
+  std::vector<double> positions;
+};
+WarmUp warm_up(const qmc::Molecule& molecule, const jastrow::System* jastrow, bool smoke) {
+  qmc::SamplingSettings s;
+  s.walkers = 1;
+  s.warmup = smoke ? 10 : 100;
+  s.blocks = 2;
+  s.steps_per_block = 1;
+  WarmUp w{0, {}};
+  qmc::VmcControl control;
+  control.block_end = [&](std::int32_t done, const std::function<qmc::SamplerState()>& state) {
+    if (done == 0) w.positions = state().positions;
+  };
+  w.step = qmc::run_vmc(molecule, jastrow, s, {}, {}, control).step;
+  return w;
 }
 
 struct StepTime {
@@ -88,7 +98,8 @@ StepTime step_time(qmc::Walker& walker, double step, bool smoke) {
       walker.local_energy();
     }
     const double seconds = seconds_since(start) / steps;
-    if (seconds < best.seconds) best = {seconds, static_cast<double>(accepted) / (steps * walker.electrons())};
+    if (seconds < best.seconds)
+      best = {seconds, static_cast<double>(accepted) / static_cast<double>(steps * walker.electrons())};
   }
   return best;
 }
@@ -110,8 +121,10 @@ void profile_steps(const Molecule& file) {
   const jastrow::Description d = qmc::jastrow_description(molecule, {});
   const jastrow::System system = qmc::jastrow_system(molecule, d, qmc::cusp_only_coefficients(molecule, d));
   const qmc::SamplingSettings defaults;
+  const WarmUp w = warm_up(molecule, &system, false);
   qmc::Walker walker(molecule, &system, 1, 0);
-  const double step = warmed_up_step(walker, defaults, 10);
+  walker.set_positions(w.positions);
+  const double step = w.step;
   const auto start = Clock::now();
   long steps = 0;
   while (seconds_since(start) < 10) {
@@ -119,7 +132,7 @@ void profile_steps(const Molecule& file) {
     walker.local_energy();
     ++steps;
   }
-  std::printf("%s: %ld steps of %.1f us\n", file.name, steps, seconds_since(start) / steps * 1e6);
+  std::printf("%s: %ld steps of %.1f us\n", file.name, steps, seconds_since(start) / static_cast<double>(steps) * 1e6);
 }
 
 void measure_step(const Molecule& file, bool smoke) {
@@ -127,13 +140,14 @@ void measure_step(const Molecule& file, bool smoke) {
   const double nbf = qmc::read_molden_file(file.path).basis_size();
   const jastrow::Description d = qmc::jastrow_description(molecule, {});
   const jastrow::System system = qmc::jastrow_system(molecule, d, qmc::cusp_only_coefficients(molecule, d));
-  const qmc::SamplingSettings defaults;
-  const int rounds = smoke ? 1 : 10;
+  const WarmUp w = warm_up(molecule, &system, smoke);
+  const double step = w.step;
+  // Both walkers from the warmed-up positions, with the same moves and step.
   qmc::Walker with(molecule, &system, 1, 0);
-  const double step = warmed_up_step(with, defaults, rounds);
+  with.set_positions(w.positions);
   const StepTime jastrow = step_time(with, step, smoke);
   qmc::Walker without(molecule, nullptr, 1, 0);
-  warmed_up_step(without, defaults, rounds);
+  without.set_positions(w.positions);
   const StepTime determinants = step_time(without, step, smoke);
   const double bound = bench::vmc_step_operations(molecule, nbf, jastrow.acceptance) / bench::machine_limits().peak_flops;
   std::printf("%-11s %3d electrons %4.0f functions | step %10.1f us (bound %8.1f us, %5.1f x), without J %9.1f us: "
@@ -142,34 +156,44 @@ void measure_step(const Molecule& file, bool smoke) {
               determinants.seconds * 1e6, 1 - determinants.seconds / jastrow.seconds, jastrow.acceptance, step);
 }
 
-/// The autocorrelation and efficiency of optimised water.
-void measure_autocorrelation(const std::string& coefficients, int threads, bool smoke) {
+/// The autocorrelation and efficiency of optimised water, over `seeds` runs of their own
+/// seeds (the estimate of one run scatters by tens of per cent: the local energy's tails
+/// are heavy), with their means.
+void measure_autocorrelation(const std::string& coefficients, int threads, int seeds, bool smoke) {
   const qmc::Molecule molecule = qmc::cusp_corrected(qmc::read_molden(JASTROW_EXAMPLES_DIR "/vmc/water/h2o.molden"));
   const jastrow::Description d = qmc::jastrow_description(molecule, {});
   const jastrow::System system = qmc::jastrow_system(molecule, d, jastrow::read_coefficients(coefficients, d));
-  qmc::SamplingSettings s;
-  s.walkers = smoke ? 4 : 240;
-  s.blocks = smoke ? 4 : 100;
-  s.steps_per_block = smoke ? 5 : 50;
-  s.warmup = smoke ? 10 : s.warmup;
-  s.threads = threads;
-  const auto start = Clock::now();
-  const qmc::VmcResult r = qmc::run_vmc(molecule, &system, s);
-  const double seconds = seconds_since(start);
-  const double autocorrelation = static_cast<double>(r.samples) * r.energy_error * r.energy_error / r.variance;
-  const double kappa = 1 / (r.energy_error * r.energy_error * seconds);
-  std::printf("optimised water, %d walkers x %d blocks x %d steps on %d threads: energy %.6f +/- %.6f hartree, "
-              "variance %.4f hartree^2, acceptance %.4f, step %.4g | autocorrelation %.2f steps | %.2f s | "
-              "efficiency %.4g hartree^-2 s^-1\n",
-              s.walkers, s.blocks, s.steps_per_block, threads, r.energy, r.energy_error, r.variance, r.acceptance,
-              r.step, autocorrelation, seconds, kappa);
+  double tau_sum = 0, kappa_sum = 0;
+  for (int seed = 1; seed <= seeds; ++seed) {
+    qmc::SamplingSettings s;
+    s.walkers = smoke ? 4 : 240;
+    s.blocks = smoke ? 4 : 100;
+    s.steps_per_block = smoke ? 5 : 50;
+    s.warmup = smoke ? 10 : s.warmup;
+    s.threads = threads;
+    s.seed = static_cast<std::uint64_t>(seed);
+    const auto start = Clock::now();
+    const qmc::VmcResult r = qmc::run_vmc(molecule, &system, s);
+    const double seconds = seconds_since(start);
+    const double autocorrelation = static_cast<double>(r.samples) * r.energy_error * r.energy_error / r.variance;
+    const double kappa = 1 / (r.energy_error * r.energy_error * seconds);
+    tau_sum += autocorrelation;
+    kappa_sum += kappa;
+    std::printf("optimised water, seed %d, %d walkers x %d blocks x %d steps on %d threads: energy %.6f +/- %.6f "
+                "hartree, variance %.4f hartree^2, acceptance %.4f, step %.4g | autocorrelation %.2f steps | %.2f s | "
+                "efficiency %.4g hartree^-2 s^-1\n",
+                seed, s.walkers, s.blocks, s.steps_per_block, threads, r.energy, r.energy_error, r.variance,
+                r.acceptance, r.step, autocorrelation, seconds, kappa);
+  }
+  std::printf("optimised water, mean of %d seeds: autocorrelation %.2f steps, efficiency %.4g hartree^-2 s^-1\n", seeds,
+              tau_sum / seeds, kappa_sum / seeds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool smoke = false;
-  int threads = 1;
+  int threads = 1, seeds = 4;
   std::string folder = QMC_BENCH_MOLECULES_DIR, optimised, profiled;
   for (int k = 1; k < argc; ++k) {
     const std::string_view a = argv[k];
@@ -177,6 +201,8 @@ int main(int argc, char** argv) {
       smoke = true;
     } else if (a == "--threads" && k + 1 < argc) {
       threads = std::atoi(argv[++k]);
+    } else if (a == "--seeds" && k + 1 < argc) {
+      seeds = std::max(1, std::atoi(argv[++k]));
     } else if (a == "--molecules" && k + 1 < argc) {
       folder = argv[++k];
     } else if (a == "--optimised" && k + 1 < argc) {
@@ -184,8 +210,8 @@ int main(int argc, char** argv) {
     } else if (a == "--profile" && k + 1 < argc) {
       profiled = argv[++k];
     } else {
-      std::fprintf(stderr, "efficiency_bench: expected --smoke, --threads N, --molecules DIR or --optimised FILE or "
-                           "--profile NAME, found %s\n",
+      std::fprintf(stderr, "efficiency_bench: expected --smoke, --threads N, --molecules DIR, --optimised FILE, "
+                           "--seeds S or --profile NAME, found %s\n",
                    argv[k]);
       return 2;
     }
@@ -210,5 +236,5 @@ int main(int argc, char** argv) {
     else
       std::printf("%-11s no file %s\n", m.name, m.path.c_str());
   }
-  if (!optimised.empty()) measure_autocorrelation(optimised, threads, smoke);
+  if (!optimised.empty()) measure_autocorrelation(optimised, threads, smoke ? 1 : seeds, smoke);
 }

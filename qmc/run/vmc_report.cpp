@@ -66,28 +66,39 @@ std::string summary_text(const VmcReport& r) {
     text += format("optimised:   %zu iterations, %zu samples, %.2f s\n", r.optimisation->iterations.size(), samples,
                    r.optimisation->seconds);
   }
-  text += format("energy:      %.6f +/- %.6f hartree%s\n", r.result.energy, r.result.energy_error,
-                 r.result.error_converged ? "" : " (the blocking did not level off: more blocks are needed)");
+  text += format("energy:      %.6f +/- %.6f hartree (autocorrelation %.2f steps%s)\n", r.result.energy,
+                 r.result.energy_error, r.result.autocorrelation,
+                 r.result.error_converged ? "" : "; the blocking did not level off: more blocks are needed");
   text += format("variance:    %.6f hartree^2\n", r.result.variance);
   text += format("acceptance:  %.4f (%s moves, step %.6g after the warm-up)\n", r.result.acceptance,
-                 s.moves == MoveKind::drift ? "drift" : "gaussian", r.result.step);
+                 move_kind_name(s.moves), r.result.step);
   text += format("samples:     %lld (%d walkers x %d blocks x %d steps, after %d steps of warm-up)\n",
                  static_cast<long long>(r.result.samples), s.walkers, s.blocks, s.steps_per_block, s.warmup);
   if (r.ranks > 1) {
     text += format("time:        %.2f s on %d ranks x %d thread%s (%.3f s gathering the walkers' sums, %.3f s "
-                   "waiting for the slowest rank)\n",
+                   "waiting for the slowest rank)",
                    r.seconds, r.ranks, r.threads, r.threads == 1 ? "" : "s", r.gather_seconds, r.wait_seconds);
   } else {
-    text += format("time:        %.2f s on %d thread%s\n", r.seconds, r.threads, r.threads == 1 ? "" : "s");
+    text += format("time:        %.2f s on %d thread%s", r.seconds, r.threads, r.threads == 1 ? "" : "s");
   }
+  // The efficiency depends on the time, and so stands on its line.
+  text += r.result.energy_error > 0 ? format("; efficiency %.4g hartree^-2 s^-1\n", efficiency(r))
+                                    : std::string("; efficiency unbounded (an error bar of 0)\n");
   return text;
+}
+
+double efficiency(const VmcReport& r) {
+  return 1.0 / (r.result.energy_error * r.result.energy_error * r.seconds);
 }
 
 std::string json_text(const VmcReport& r) {
   std::string text = "{";
   text += format("\"energy\": %.17g, \"energy_error\": %.17g, \"variance\": %.17g, \"acceptance\": %.17g, ",
                  r.result.energy, r.result.energy_error, r.result.variance, r.result.acceptance);
+  text += format("\"autocorrelation\": %.17g, ", r.result.autocorrelation);
   text += format("\"samples\": %lld, \"seconds\": %.6f, ", static_cast<long long>(r.result.samples), r.seconds);
+  // An error bar of 0 (a local energy that never changes) bounds no efficiency.
+  text += r.result.energy_error > 0 ? format("\"efficiency\": %.17g, ", efficiency(r)) : "\"efficiency\": null, ";
   text += format("\"error_converged\": %s, \"step\": %.17g, \"threads\": %d, ",
                  r.result.error_converged ? "true" : "false", r.result.step, r.threads);
   if (r.ranks > 1)

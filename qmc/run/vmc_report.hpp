@@ -46,6 +46,9 @@ struct VmcReport {
   const OptimisationSummary* optimisation = nullptr;  ///< none: a run of the given coefficients
 };
 
+/// The run's efficiency kappa = 1 / (sigma^2 t), in hartree^-2 s^-1: sigma the energy's
+/// error bar, t the seconds of the sampling (an optimisation before it left out).
+double efficiency(const VmcReport& report);
 /// An iteration's line on standard output.
 std::string iteration_text(const IterationSummary& iteration);
 /// The summary on standard output.

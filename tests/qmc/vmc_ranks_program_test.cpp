@@ -87,7 +87,7 @@ TEST(VmcRanks, TheLayoutIsNamedInTheRecordAndTheSummary) {
   const ProgramRun r = folder.run("run.toml --threads 2 --json ranks.json", launcher(3));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(" on 3 ranks x 2 threads ("), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" s waiting for the slowest rank)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" s waiting for the slowest rank); efficiency "), std::string::npos) << r.out;
   const std::string json = contents(folder.path() / "ranks.json");
   EXPECT_NE(json.find("\"threads\": 2, \"ranks\": 3, \"gather_seconds\": "), std::string::npos) << json;
   EXPECT_NE(json.find(", \"wait_seconds\": "), std::string::npos) << json;

@@ -43,7 +43,8 @@ TEST(WalkerLocalEnergy, AfterManyMovesIsThatOfAFullEvaluation) {
     qmc::MoveKind kind;
     double step;
   };
-  for (const Moves moves : {Moves{qmc::MoveKind::drift, 0.05}, Moves{qmc::MoveKind::gaussian, 0.3}}) {
+  for (const Moves moves :
+       {Moves{qmc::MoveKind::scaled, 0.6}, Moves{qmc::MoveKind::drift, 0.05}, Moves{qmc::MoveKind::gaussian, 0.3}}) {
     const qmc::MoveKind kind = moves.kind;
     qmc::Walker walker(m, &system, 3, 1);
     std::int64_t accepted = 0;
