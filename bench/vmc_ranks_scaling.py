@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Samples per second of jastrow-vmc against the number of MPI ranks (one thread each).
+"""Samples per second of jastrow-qmc against the number of MPI ranks (one thread each).
 
 Weak scaling: a fixed number of walkers per rank, so the work grows with the ranks; strong
 scaling: a fixed number of walkers in all, shared by more ranks. The ranks are not bound to
@@ -10,7 +10,7 @@ slowest rank (wait_seconds), shown per block with the warm-up's share; with one 
 program runs as without MPI and gathers nothing. Each figure is the best of --repeats runs. An optimisation on --optimise-ranks ranks adds the
 gathers of its derivative sums and reweighting terms. Prints a Markdown table and writes the figures as JSON.
 
-  vmc_ranks_scaling.py --program build/release-mpi/jastrow-vmc --molden examples/vmc/water/h2o.molden \
+  vmc_ranks_scaling.py --program build/release-mpi/jastrow-qmc --molden examples/vmc/water/h2o.molden \
       --out docs/vmc-ranks.json [--ranks 1,2,4,8,15] [--optimise-ranks 8] [--repeats 3] [--smoke]
 """
 

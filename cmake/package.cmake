@@ -35,7 +35,9 @@ install(TARGETS jastrow_library EXPORT jastrowTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/jastrow DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/bindings/c/include/jastrow.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS gradcheck jastrow jastrow-vmc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS gradcheck jastrow jastrow-qmc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# jastrow-vmc, the QMC program's name before the DMC, installed as a link to it.
+install(FILES ${PROJECT_BINARY_DIR}/jastrow-vmc DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(jastrow_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/jastrow)
 install(EXPORT jastrowTargets NAMESPACE jastrow:: DESTINATION ${jastrow_config_dir})

@@ -8,7 +8,7 @@
 #   comparisons  the other BLAS libraries and the plots of the full benchmark run
 #   memcheck     valgrind                            fuzz        the fuzz targets (clang)
 #   vmc          psi4 and NWChem, which write the Molden files of the Monte Carlo client
-#   mpi          MPI, HDF5 and Random123, for walks over several processes (jastrow-vmc
+#   mpi          MPI, HDF5 and Random123, for walks over several processes (jastrow-qmc
 #                is built with MPI where it is installed; the test suite then runs it
 #                under mpirun)
 #

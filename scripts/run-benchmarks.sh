@@ -2,8 +2,8 @@
 # Builds and runs every benchmark and writes the figures into docs/: benchmarks.json (the
 # default build), orbital-benchmarks.json (the Monte Carlo client's orbitals),
 # vmc-benchmarks.txt (its moves, local energies, sweeps and throughput), vmc-ranks.json and
-# vmc-ranks.txt (jastrow-vmc's samples per second over 1 to 15 MPI ranks, weak and strong
-# scaling, with the seconds spent in the gathers), checkpoint-benchmarks.txt (jastrow-vmc's
+# vmc-ranks.txt (jastrow-qmc's samples per second over 1 to 15 MPI ranks, weak and strong
+# scaling, with the seconds spent in the gathers), checkpoint-benchmarks.txt (jastrow-qmc's
 # checkpoints: size and write time by walkers),
 # blas-<vendor>.json (one build per BLAS library: the reference BLAS, serial OpenBLAS,
 # serial BLIS), peak-memory.json, evaluator-memory.json, summary.json, the plots
@@ -56,12 +56,12 @@ blas_of() { grep -m1 '^-- BLAS (' "$1/configure.log" | sed -e 's/^-- BLAS //' -e
 main="$build_root/bench"
 build "$main"
 "$main/bench/move_walk_check"
-# jastrow-vmc with MPI, for the runs over ranks (bench/vmc_ranks_scaling.py).
+# jastrow-qmc with MPI, for the runs over ranks (bench/vmc_ranks_scaling.py).
 ranks_build="$build_root/release-mpi"
 lock_build_folder "$ranks_build"
-configure_build "$ranks_build" "jastrow-vmc with MPI" "${release_mpi_arguments[@]}"
-run_build "$ranks_build" "jastrow-vmc with MPI" "about a minute" jastrow-vmc
-ranks_scaling=("$python" "$root/bench/vmc_ranks_scaling.py" --program "$ranks_build/jastrow-vmc"
+configure_build "$ranks_build" "jastrow-qmc with MPI" "${release_mpi_arguments[@]}"
+run_build "$ranks_build" "jastrow-qmc with MPI" "about a minute" jastrow-qmc
+ranks_scaling=("$python" "$root/bench/vmc_ranks_scaling.py" --program "$ranks_build/jastrow-qmc"
   --molden "$root/examples/vmc/water/h2o.molden")
 
 # The figures committed before this run: the report shows their sampling step beside this
@@ -107,9 +107,9 @@ fi
   --benchmark_out="$docs/orbital-benchmarks.json" --benchmark_out_format=json
 # The Monte Carlo client's moves, local energies, sweeps and throughput on the same molecules.
 "$main/bench/vmc_bench" | tee "$docs/vmc-benchmarks.txt"
-# jastrow-vmc over MPI ranks (docs/performance.md, "Walkers over MPI ranks").
+# jastrow-qmc over MPI ranks (docs/performance.md, "Walkers over MPI ranks").
 "${ranks_scaling[@]}" --out "$docs/vmc-ranks.json" | tee "$docs/vmc-ranks.txt"
-# The checkpoints of jastrow-vmc (where HDF5 is found), written in the build folder.
+# The checkpoints of jastrow-qmc (where HDF5 is found), written in the build folder.
 if [[ -x "$main/bench/checkpoint_bench" ]]; then
   "$main/bench/checkpoint_bench" "$main" | tee "$docs/checkpoint-benchmarks.txt"
 fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds jastrow-vmc (release configuration) and optimises the Jastrow factor of each
+# Builds jastrow-qmc (release configuration) and optimises the Jastrow factor of each
 # benchmark molecule of examples/vmc/ from its start coefficients (optimise.toml), each in a
 # copy of its folder under build/optimisations/; then prints, per molecule, the final
 # energy beside psi4's SCF energy and the exact non-relativistic energy, and the fraction
@@ -44,7 +44,7 @@ build="$build_root/release"
 lock_build_folder "$build"
 configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
   -DJASTROW_BUILD_BENCHMARKS=OFF
-run_build "$build" "jastrow-vmc" "about a minute" jastrow-vmc
+run_build "$build" "jastrow-qmc" "about a minute" jastrow-qmc
 unlock_build_folder
 
 printf '%-16s %14s %14s %12s %12s %14s %9s\n' molecule E_VMC error variance E_SCF fraction seconds
@@ -55,7 +55,7 @@ for molecule in "${molecules[@]}"; do
   mkdir -p "$work"
   cp -r "$root/examples/vmc/$molecule/." "$work/"
   echo "optimising $molecule (a minute or less)" >&2
-  (cd "$work" && "$build/jastrow-vmc" optimise.toml --json result.json "${options[@]}" >output.txt 2>progress.txt) || {
+  (cd "$work" && "$build/jastrow-qmc" optimise.toml --json result.json "${options[@]}" >output.txt 2>progress.txt) || {
     cat "$work/progress.txt" >&2
     exit 1
   }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds jastrow-vmc (release configuration) and runs it on an
+# Installs what is missing, builds jastrow-qmc (release configuration) and runs it on an
 # example molecule of examples/vmc/NAME/: the determinants alone with the orbitals as
 # written (determinants-uncorrected.toml) and corrected near each nucleus
 # (determinants.toml), then with the Jastrow factor (run.toml), beside psi4's SCF energy;
-# the descriptions an example lacks are skipped. With --ranks P, jastrow-vmc is built with
+# the descriptions an example lacks are skipped. With --ranks P, jastrow-qmc is built with
 # MPI (linked dynamically, into build/release-mpi) and each run is mpirun of P processes.
 #   scripts/run-vmc.sh [NAME] [--threads T] [--ranks P]   e.g. scripts/run-vmc.sh water --ranks 4
 set -euo pipefail
@@ -45,7 +45,7 @@ else
   [[ $(id -u) -eq 0 ]] && launcher+=(--allow-run-as-root)
   [[ "$ranks" -gt "$(nproc)" ]] && launcher+=(--oversubscribe)
 fi
-run_build "$build" "jastrow-vmc" "about a minute" jastrow-vmc
+run_build "$build" "jastrow-qmc" "about a minute" jastrow-qmc
 unlock_build_folder
 # psi4's SCF energy of the example's orbitals, as psi4 printed it (scf-energies.json).
 case $example in
@@ -58,6 +58,6 @@ cd "$directory"
 for run in determinants-uncorrected.toml determinants.toml run.toml; do
   [[ -f $run ]] || continue
   echo
-  echo "${launcher[*]}${launcher[*]:+ }jastrow-vmc $run"
-  "${launcher[@]}" "$build/jastrow-vmc" "$run" "${options[@]}"
+  echo "${launcher[*]}${launcher[*]:+ }jastrow-qmc $run"
+  "${launcher[@]}" "$build/jastrow-qmc" "$run" "${options[@]}"
 done

@@ -1,13 +1,16 @@
-// jastrow-vmc: variational Monte Carlo of a molecule's Slater-Jastrow wave function, the
-// orbitals from a Molden file and the Jastrow factor from the library, whose coefficients
-// it optimises first when the run description has an [optimise] table. Started by an MPI
+// jastrow-qmc: quantum Monte Carlo of a molecule's Slater-Jastrow wave function, the
+// orbitals from a Molden file and the Jastrow factor from the library: the optimisation of
+// its coefficients when the run description has an [optimise] table, the variational Monte
+// Carlo ([sampling]), then the diffusion Monte Carlo when it has a [dmc] table. Installed
+// also as jastrow-vmc, its name before the DMC: started under that name it says that name
+// in its messages, so that what ran before prints the same bytes. Started by an MPI
 // launcher, it spreads the walkers over the launcher's processes (ranks), rank 0 writing
 // everything the program writes. With checkpoints in the description, it writes its state
 // as it goes and on SIGTERM or SIGINT, and goes on from one with --restart (on any number
 // of ranks and threads).
 //
-//   jastrow-vmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]
-//   mpirun -n P jastrow-vmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]
+//   jastrow-qmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]
+//   mpirun -n P jastrow-qmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]
 
 #include <algorithm>
 #include <chrono>
@@ -38,27 +41,42 @@
 
 namespace {
 
-constexpr const char* kProgram = "jastrow-vmc";
+/// The program's name as it was started: jastrow-vmc under its old name, else jastrow-qmc.
+const char* kProgram = "jastrow-qmc";
+constexpr const char* kOldName = "jastrow-vmc";
+
+void take_program_name(const char* argv0) {
+  if (argv0 == nullptr) return;
+  const std::string_view started(argv0);
+  const std::size_t slash = started.rfind('/');
+  if (started.substr(slash == std::string_view::npos ? 0 : slash + 1) == kOldName) kProgram = kOldName;
+}
+
 constexpr int kExitInput = 1, kExitUsage = 2, kExitFailure = 3, kExitOutput = 4;
 /// A run stopped by a signal after its checkpoint exits with 128 + the signal's number,
 /// the status a shell gives a process the signal ended (143 for SIGTERM, 130 for SIGINT).
 constexpr int kExitSignalled = 128;
-constexpr const char* kUsage =
-    "usage: jastrow-vmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]\n"
-    "Variational Monte Carlo of the Slater-Jastrow wave function that RUN.toml describes: the\n"
-    "orbitals of a Molden file times the Jastrow factor. Prints the energy with its error bar,\n"
-    "the variance of the local energy, the acceptance, the samples and the time; progress\n"
-    "goes to standard error. With an [optimise] table, the Jastrow coefficients are optimised\n"
-    "first (a line per iteration, the best coefficients written after each) and the run\n"
-    "samples the best.\n"
-    "  --threads T  the threads the walkers are spread over (default: the cores this process\n"
-    "               may use); the numbers do not depend on it\n"
-    "  --json FILE  also write the results (and the iterations) to FILE as one JSON object\n"
-    "  --restart CHECKPOINT  go on from a checkpoint of RUN.toml (sampling.checkpoint) to the\n"
-    "               numbers of a run never stopped\n"
-    "Started by an MPI launcher (mpirun -n P jastrow-vmc ...), it spreads the walkers over\n"
-    "the P processes and over T threads in each (default: the cores a process may use, shared\n"
-    "by the processes on its node); the numbers do not depend on P either.\n";
+/// The usage, in the name the program was started as.
+std::string usage() {
+  const std::string name = kProgram;
+  return "usage: " + name + " RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]\n"
+         "Quantum Monte Carlo of the Slater-Jastrow wave function that RUN.toml describes: the\n"
+         "orbitals of a Molden file times the Jastrow factor. The variational Monte Carlo prints\n"
+         "the energy with its error bar, the variance of the local energy, the acceptance, the\n"
+         "samples and the time; progress goes to standard error. With an [optimise] table, the\n"
+         "Jastrow coefficients are optimised first (a line per iteration, the best coefficients\n"
+         "written after each) and the run samples the best. With a [dmc] table, the fixed-node\n"
+         "diffusion Monte Carlo follows from the VMC's walkers, at each of its time steps, and\n"
+         "the energy extrapolated to a time step of zero when there are two or more.\n"
+         "  --threads T  the threads the walkers are spread over (default: the cores this process\n"
+         "               may use); the numbers do not depend on it\n"
+         "  --json FILE  also write the results (and the iterations) to FILE as one JSON object\n"
+         "  --restart CHECKPOINT  go on from a checkpoint of RUN.toml (sampling.checkpoint) to the\n"
+         "               numbers of a run never stopped\n"
+         "Started by an MPI launcher (mpirun -n P " + name + " ...), it spreads the walkers over\n"
+         "the P processes and over T threads in each (default: the cores a process may use, shared\n"
+         "by the processes on its node); the numbers do not depend on P either.\n";
+}
 
 /// Prints the message (when `print`: rank 0, or a rank whose failure is its own) and
 /// returns the status.
@@ -122,6 +140,7 @@ std::string parse(int argc, char** argv, Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  take_program_name(argc > 0 ? argv[0] : nullptr);
   std::unique_ptr<qmc::Ranks> ranks;
   try {
     ranks = qmc::join_ranks(argc, argv);
@@ -132,7 +151,7 @@ int main(int argc, char** argv) {
   // Rank 0 writes; the others compute the same numbers and stay silent.
   const bool writer = ranks->rank() == 0;
   if (argc == 2 && std::string_view(argv[1]) == "--help") {
-    if (writer) std::fputs(kUsage, stdout);
+    if (writer) std::fputs(usage().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : kExitOutput;
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
