@@ -20,8 +20,8 @@
 //   grad_j (E_k V_k) = grad_j E_k V_k + E_k U_k,   U_k(j) = sum_(a,q) W_k(a,q) grad_j N_q(j,a),
 //
 // new minus old. The sums over (a,q) for every partner j are products of the power tables
-// with the weights' columns, over the (k,q) that triples weight: at most nelec nnuc
-// (ncord+1) ncord multiply-adds per component, 18 / 30 of that at ncord 5.
+// with the weights' columns, the power ncord (which no triple weights) left out: nelec
+// nnuc ncord^2 multiply-adds per component.
 
 #include "terms/one_electron_move.hpp"
 
@@ -30,10 +30,13 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "entities/protocol.hpp"
 #include "entities/touches.hpp"
+#include "rescale/electron_lanes.hpp"
 #include "rescale/exponentials.hpp"
 #include "rescale/rescaled_derivatives.hpp"
 #include "terms/pair_polynomial.hpp"
@@ -355,17 +358,8 @@ std::ptrdiff_t weight_offset(const Graph& g, int c, std::int32_t a, std::int32_t
 /// A triple (l,k,p) with its m sets W_k(a,m) and W_k(a,m+l). For k = 0, m >= 1 and
 /// m + l <= p - 2, so q runs from 1 to ncord - 1. For k >= 1 the triple (p - k, k, p) has
 /// m = 0 and sets q = 0 and q = p - k, every value from 1 to ncord - k, and no triple sets
-/// more (m + l <= p - k). So the power ncord is never weighted, and at ncord 5 only 18 of
-/// the 30 (k,q) are: the partner sums visit those alone: for each k one run of the inner index (a-1) + nnuc q.
-struct InnerRange {
-  std::ptrdiff_t lo, hi;  ///< the inner indices (a-1) + nnuc q from lo to hi - 1
-};
-/// The run of inner indices (a,q) whose weights W_k(a,q) triples set, for one k.
-InnerRange weighted_inner_range(const Graph& g, std::int32_t k) {
-  const std::ptrdiff_t nnuc = g.nnuc, ncord = g.ncord;
-  return {nnuc * (k == 0 ? 1 : 0), nnuc * ((k == 0 ? ncord - 1 : ncord - k) + 1)};
-}
-
+/// more (m + l <= p - k). So the power ncord is never weighted (the partner sums leave it
+/// out), and at ncord 5 only 18 of the 30 (k,q) are.
 /// The weights W_k(a,q) of electron i into position s of the weights: component 0 (the
 /// weight) from its powers `n` when `values`, else components 1:4 (the weight's gradient
 /// and Laplacian) from the derivative entries `dn` of its powers (4 adjacent values). Each
@@ -404,49 +398,92 @@ void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, Pow
   }
 }
 
-/// out(r, k, c - first) = sum over (a,q) of table(r, (a,q)) W_k(a,q) of component c, for
-/// the `rows` rows of a table whose column (a,q) starts at table + rows ((a-1) + nnuc q)
-/// (rescale_een_n: nelec rows; its derivative entries: 4 nelec rows), the weights of
-/// position s, components first .. last; out has rows ncord (last - first + 1) entries.
-/// Only the powers that triples weight are visited (weighted_inner_range): the product of
-/// the matrix-product form without its zero columns, and without the fixed cost of a
-/// library call. Each table column is read once and added, times each of its weights,
-/// into the output columns (which stay in the first-level cache); each entry is summed in
-/// ascending (q, a).
-void weighted_sums(Graph& g, const double* table, std::int32_t rows, std::int32_t s, int first, int last,
-                   double* out) {
-  const std::ptrdiff_t nnuc = g.nnuc, ncord = g.ncord, r_count = rows;
-  const std::ptrdiff_t w_stride = nnuc * (ncord + 1) * ncord;  // one component
-  const double* w = g.mv_een_weights.at(1, 0, 0, 0, s);
-  std::fill(out, out + r_count * ncord * (last - first + 1), 0.0);
-  // The k whose run holds inner index n: k = 0 from n = nnuc on, k >= 1 while n < hi(k);
-  // the runs of larger k are shorter, so the k of a column are those below a bound.
-  for (std::ptrdiff_t n = 0; n < nnuc * ncord; ++n) {
-    const double* column = table + r_count * n;
-    for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
-      const auto [lo, hi] = weighted_inner_range(g, k);
-      if (n < lo) continue;
-      if (n >= hi) break;
-      for (int c = first; c <= last; ++c) {
-        const double weight = w[c * w_stride + n + nnuc * (ncord + 1) * k];
-        double* o = out + r_count * (k + ncord * (c - first));
-        for (std::ptrdiff_t r = 0; r < r_count; ++r) o[r] = o[r] + weight * column[r];
-      }
+/// One group of at most kGroupColumns output columns of the partner sums: weight column c
+/// at w[c] (by inner index n), output column c at out[c] (by row).
+constexpr int kGroupColumns = 10;
+struct ColumnGroup {
+  const double* w[kGroupColumns];
+  double* out[kGroupColumns];
+  int count = 0;
+};
+
+/// out_c(r) = sum over n = 0 .. inner - 1 of table(r, n) w_c(n) for the C columns of a
+/// group and every row of a table whose column n starts at table + rows n. Four rows at a
+/// time (a vector of lanes, rescale/electron_lanes.hpp), their C sums held in registers
+/// while the inner index runs, so that each table entry is read once for all C columns;
+/// each sum runs over n ascending, and a lane sums exactly as the scalar loop of the last
+/// rows does.
+template <int C>
+void group_sums(const double* table, std::ptrdiff_t rows, std::ptrdiff_t inner, const ColumnGroup& group) {
+  using lanes::Lanes;
+  std::ptrdiff_t r0 = 0;
+  for (; r0 + lanes::kLanes <= rows; r0 += lanes::kLanes) {
+    Lanes acc[C];
+    for (int c = 0; c < C; ++c) acc[c] = lanes::broadcast<Lanes>(0.0);
+    const double* t = table + r0;
+    for (std::ptrdiff_t n = 0; n < inner; ++n, t += rows) {
+      const Lanes entries = lanes::load<Lanes>(t);
+      for (int c = 0; c < C; ++c) acc[c] = acc[c] + lanes::broadcast<Lanes>(group.w[c][n]) * entries;
     }
+    for (int c = 0; c < C; ++c) lanes::store(group.out[c] + r0, acc[c]);
+  }
+  for (; r0 < rows; ++r0) {
+    double acc[C] = {};
+    for (std::ptrdiff_t n = 0; n < inner; ++n) {
+      const double t = table[rows * n + r0];
+      for (int c = 0; c < C; ++c) acc[c] = acc[c] + group.w[c][n] * t;
+    }
+    for (int c = 0; c < C; ++c) group.out[c][r0] = acc[c];
   }
 }
 
-/// Partner sums of position s for components first .. last of the weights: the sum over
-/// (a,q) of the weight times N_q(j,a) for every partner j, k and component.
-void partner_sums(Graph& g, std::int32_t s, int first, int last) {
-  weighted_sums(g, g.rescale_een_n.data(), g.nelec, s, first, last, g.mv_een_partner_sums.at(1, 0, first, s));
+template <int... C>
+void group_sums_of(const double* table, std::ptrdiff_t rows, std::ptrdiff_t inner, const ColumnGroup& group,
+                   std::integer_sequence<int, C...>) {
+  ((group.count == C + 1 ? group_sums<C + 1>(table, rows, inner, group) : void()), ...);
 }
 
-/// Partner derivatives of position s: the weights times the derivatives of N_q(j,a) with
-/// respect to j, summed over (a,q), for every k; the 4 nelec rows (x,j) of
+/// The partner sums of the weights' columns (k, c) of the positions `positions`, for the
+/// `rows` rows of a table whose column (a,q) starts at table + rows ((a-1) + nnuc q)
+/// (rescale_een_n: nelec rows; its derivative entries: 4 nelec rows): out(r, k, c) = sum
+/// over (a,q) of table(r, (a,q)) W_k(a,q) of component c, into `out_of(s, k, c)`. The
+/// power ncord, which no triple weights, is left out; the others run over the inner index
+/// (a-1) + nnuc q ascending (a weight that no triple sets adds its 0). The columns go in
+/// groups of kGroupColumns, each group one pass over the table: the product of the
+/// matrix-product form without the fixed cost of a library call, and with each table
+/// entry read once for a group of columns.
+template <class Out>
+void weighted_sums(Graph& g, const double* table, std::int32_t rows, std::initializer_list<std::int32_t> positions,
+                   int first, int last, const Out& out_of) {
+  const std::ptrdiff_t inner = static_cast<std::ptrdiff_t>(g.nnuc) * g.ncord;
+  ColumnGroup group;
+  const auto flush = [&] {
+    group_sums_of(table, rows, inner, group, std::make_integer_sequence<int, kGroupColumns>{});
+    group.count = 0;
+  };
+  for (const std::int32_t s : positions)
+    for (int c = first; c <= last; ++c)
+      for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
+        group.w[group.count] = g.mv_een_weights.at(1, 0, k, c, s);
+        group.out[group.count] = out_of(s, k, c);
+        if (++group.count == kGroupColumns) flush();
+      }
+  if (group.count > 0) flush();
+}
+
+/// Partner sums of the positions for components first .. last of the weights: the sum
+/// over (a,q) of the weight times N_q(j,a) for every partner j, k and component.
+void partner_sums(Graph& g, std::initializer_list<std::int32_t> positions, int first, int last) {
+  weighted_sums(g, g.rescale_een_n.data(), g.nelec, positions, first, last,
+                [&g](std::int32_t s, std::int32_t k, int c) { return g.mv_een_partner_sums.at(1, k, c, s); });
+}
+
+/// Partner derivatives of the positions: the weights times the derivatives of N_q(j,a)
+/// with respect to j, summed over (a,q), for every k; the 4 nelec rows (x,j) of
 /// rescale_een_n_deriv_e as one table.
-void partner_derivatives(Graph& g, std::int32_t s) {
-  weighted_sums(g, g.rescale_een_n_deriv_e.data(), 4 * g.nelec, s, 0, 0, g.mv_een_partner_derivs.at(1, 1, 0, s));
+void partner_derivatives(Graph& g, std::initializer_list<std::int32_t> positions) {
+  weighted_sums(g, g.rescale_een_n_deriv_e.data(), 4 * g.nelec, positions, 0, 0,
+                [&g](std::int32_t s, std::int32_t k, int) { return g.mv_een_partner_derivs.at(1, 1, k, s); });
 }
 
 bool has_three_body(const Graph& g) { return g.ncord >= 2 && g.mv_een_weights.has_storage(); }
@@ -465,8 +502,7 @@ void three_body_change(Graph& g, std::int32_t i) {
   if (!has_three_body(g)) return;
   three_body_weights(g, kProposed, true, proposed_powers(g), {});
   three_body_weights(g, kCurrent, true, current_powers(g, i), {});
-  partner_sums(g, kProposed, 0, 0);
-  partner_sums(g, kCurrent, 0, 0);
+  partner_sums(g, {kProposed, kCurrent}, 0, 0);
   double delta = 0.0;
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
     const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
@@ -484,7 +520,7 @@ void three_body_derivatives(Graph& g, std::int32_t i) {
   std::fill(std::begin(g.move_deriv_een), std::end(g.move_deriv_een), 0.0);
   if (!has_three_body(g)) return;
   three_body_weights(g, kProposed, false, {}, proposed_power_derivatives(g));
-  partner_sums(g, kProposed, 1, 4);
+  partner_sums(g, {kProposed}, 1, 4);
   double deriv[4] = {0.0, 0.0, 0.0, 0.0};
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
     const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
@@ -548,8 +584,7 @@ TakenAway update_partner_derivatives(Graph& g, std::int32_t i) {
   TakenAway taken;
   taken.ee_finite = std::isfinite(ee_taken);
   if (!has_three_body(g)) return taken;
-  partner_derivatives(g, kProposed);
-  partner_derivatives(g, kCurrent);
+  partner_derivatives(g, {kProposed, kCurrent});
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
     const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
     const double* v_old = g.mv_een_partner_sums.at(1, k, 0, kCurrent);
