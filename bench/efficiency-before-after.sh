@@ -2,7 +2,7 @@
 # The efficiency of a Monte Carlo run at an earlier commit and at the checkout, side by
 # side in one run (bench/efficiency_bench.cpp, built against both: it uses only the
 # sampler's walkers and run_vmc). Makes the molecules' Molden files with psi4 where they
-# are missing, and water's optimised coefficients with the checkout's jastrow-vmc
+# are missing, and water's optimised coefficients with the checkout's jastrow-qmc
 # (examples/vmc/water/optimise.toml on 4 threads) where they are missing, then runs the
 # step timings of both builds one after the other, and the autocorrelation of optimised
 # water of both on the threads given.
@@ -39,7 +39,7 @@ configure_and_build() {  # SOURCE BUILD TARGETS...
   cmake --build "$dir" -j "$jobs" --target "$@" >"$dir.build.log" 2>&1 || { tail -40 "$dir.build.log"; exit 1; }
 }
 configure_and_build "$before_src" "$out/before" efficiency_bench
-configure_and_build "$root" "$out/after" efficiency_bench jastrow-vmc
+configure_and_build "$root" "$out/after" efficiency_bench jastrow-qmc
 
 [[ -f "$molecules/water-8-cc-pvdz.molden" ]] ||
   "$python" "$root/bench/molecules/make-water-cluster-molden-files.py" "$molecules"
@@ -50,7 +50,7 @@ optimised="$out/optimise/jastrow_optimised.txt"
 if [[ ! -f "$optimised" ]]; then
   mkdir -p "$out/optimise"
   cp "$root/examples/vmc/water/optimise.toml" "$root/examples/vmc/water/h2o.molden" "$out/optimise/"
-  (cd "$out/optimise" && "$out/after/jastrow-vmc" optimise.toml --threads 4 >optimise.out 2>&1)
+  (cd "$out/optimise" && "$out/after/jastrow-qmc" optimise.toml --threads 4 >optimise.out 2>&1)
 fi
 
 for side in before after; do

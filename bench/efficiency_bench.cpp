@@ -8,16 +8,17 @@
 //     kappa = 1 / (sigma^2 t) in hartree^-2 s^-1, on the threads given.
 //
 //   efficiency_bench [--smoke] [--threads N] [--molecules DIR] [--optimised FILE] [--seeds S]
-//   efficiency_bench --profile NAME [--molecules DIR]
+//   efficiency_bench --profile NAME [--steps N] [--molecules DIR]
 //
 // --profile runs the sampling steps of one molecule (its name as printed, e.g. "8 waters")
-// with the Jastrow factor for about ten seconds and nothing else, for a profiler.
+// with the Jastrow factor, N of them or about ten seconds' worth, and nothing else, for a
+// profiler (perf record, or valgrind --tool=callgrind with --steps).
 //
 // The molecules: water in cc-pVTZ (examples/vmc/water/h2o.molden, corrected near each
 // nucleus), then from DIR (the build's bench/molecules by default) 1, 2, 4 and 8 waters in
 // cc-pVDZ (bench/molecules/make-water-cluster-molden-files.py), benzene and anthracene
-// (bench/molecules/make-bench-molden-files.py), all as the files give them, without the
-// correction near the nuclei; a missing file is passed over. The Jastrow factor has orders
+// (bench/molecules/make-bench-molden-files.py), all corrected near each nucleus as a run's
+// default has them; a missing file is passed over. The Jastrow factor has orders
 // 5 and its start coefficients (the cusps). The autocorrelation is measured only with
 // --optimised: the coefficients of water at orders 5 and kappa 0.6 (the ones
 // examples/vmc/water/optimise.toml writes), sampled by 240 walkers x 100 blocks x 50 steps
@@ -115,8 +116,8 @@ qmc::Molecule molecule_of(const Molecule& file) {
   return file.corrected ? qmc::cusp_corrected(molecule) : molecule;
 }
 
-/// About ten seconds of sampling steps with the Jastrow factor.
-void profile_steps(const Molecule& file) {
+/// `count` sampling steps with the Jastrow factor (0: about ten seconds of them).
+void profile_steps(const Molecule& file, long count) {
   const qmc::Molecule molecule = molecule_of(file);
   const jastrow::Description d = qmc::jastrow_description(molecule, {});
   const jastrow::System system = qmc::jastrow_system(molecule, d, qmc::cusp_only_coefficients(molecule, d));
@@ -127,7 +128,7 @@ void profile_steps(const Molecule& file) {
   const double step = w.step;
   const auto start = Clock::now();
   long steps = 0;
-  while (seconds_since(start) < 10) {
+  while (count > 0 ? steps < count : seconds_since(start) < 10) {
     walker.sweep(defaults.moves, step);
     walker.local_energy();
     ++steps;
@@ -194,6 +195,7 @@ void measure_autocorrelation(const std::string& coefficients, int threads, int s
 int main(int argc, char** argv) {
   bool smoke = false;
   int threads = 1, seeds = 4;
+  long profile_count = 0;
   std::string folder = QMC_BENCH_MOLECULES_DIR, optimised, profiled;
   for (int k = 1; k < argc; ++k) {
     const std::string_view a = argv[k];
@@ -209,24 +211,26 @@ int main(int argc, char** argv) {
       optimised = argv[++k];
     } else if (a == "--profile" && k + 1 < argc) {
       profiled = argv[++k];
+    } else if (a == "--steps" && k + 1 < argc) {
+      profile_count = std::atol(argv[++k]);
     } else {
       std::fprintf(stderr, "efficiency_bench: expected --smoke, --threads N, --molecules DIR, --optimised FILE, "
-                           "--seeds S or --profile NAME, found %s\n",
+                           "--seeds S, --profile NAME or --steps N, found %s\n",
                    argv[k]);
       return 2;
     }
   }
   const std::vector<Molecule> molecules = {
       {"water TZ", JASTROW_EXAMPLES_DIR "/vmc/water/h2o.molden", true},
-      {"1 water", folder + "/water-1-cc-pvdz.molden", false},
-      {"2 waters", folder + "/water-2-cc-pvdz.molden", false},
-      {"4 waters", folder + "/water-4-cc-pvdz.molden", false},
-      {"8 waters", folder + "/water-8-cc-pvdz.molden", false},
-      {"benzene", folder + "/benzene-cc-pvdz.molden", false},
-      {"anthracene", folder + "/anthracene-cc-pvdz.molden", false}};
+      {"1 water", folder + "/water-1-cc-pvdz.molden", true},
+      {"2 waters", folder + "/water-2-cc-pvdz.molden", true},
+      {"4 waters", folder + "/water-4-cc-pvdz.molden", true},
+      {"8 waters", folder + "/water-8-cc-pvdz.molden", true},
+      {"benzene", folder + "/benzene-cc-pvdz.molden", true},
+      {"anthracene", folder + "/anthracene-cc-pvdz.molden", true}};
   if (!profiled.empty()) {
     for (const Molecule& m : molecules)
-      if (m.name == profiled) profile_steps(m);
+      if (m.name == profiled) profile_steps(m, profile_count);
     return 0;
   }
   std::printf("peak of one core: %.1f Gflop/s\n", bench::machine_limits().peak_flops * 1e-9);
