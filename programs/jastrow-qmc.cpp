@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,7 @@
 #include "qmc/run/run_jastrow.hpp"
 #include "qmc/run/run_molecule.hpp"
 #include "qmc/run/vmc_report.hpp"
+#include "qmc/run/writable_file.hpp"
 #include "qmc/sampler/thread_count.hpp"
 #include "qmc/sampler/vmc.hpp"
 #include "qmc/wavefunction/jastrow_factor.hpp"
@@ -161,7 +163,6 @@ int main(int argc, char** argv) {
   Arguments arguments;
   if (const std::string problem = parse(argc, argv, arguments); !problem.empty())
     return fail(kExitUsage, problem, writer);
-  std::FILE* json = nullptr;  // a run stopped by a signal removes the file it began
   try {
     // The input, read on every rank; a rank that cannot read it stops them all before any
     // of them samples. A restart's checkpoint is read (by every rank) and checked before
@@ -183,9 +184,12 @@ int main(int argc, char** argv) {
                                       molecule_read->up->count() + molecule_read->down->count());
         if (run_read->checkpoint) checkpoints.emplace(arguments.run, *run_read, std::move(inputs), *ranks);
       }
-      if (writer && arguments.json != nullptr && (json = std::fopen(arguments.json, "w")) == nullptr)
-        throw jastrow::InputError(std::string(arguments.json) +
-                                  ": expected a file the results can be written to, found one that cannot be opened");
+      // The record is written at the end, whole, over what was there: a run that fails or
+      // is stopped leaves the file as it was.
+      if (writer && arguments.json != nullptr)
+        if (const std::string problem = qmc::unwritable_file(arguments.json); !problem.empty())
+          throw jastrow::InputError(std::string(arguments.json) + ": expected a file the results can be written to, found " +
+                                    problem);
     } catch (...) {
       refusal = std::current_exception();
     }
@@ -257,21 +261,17 @@ int main(int argc, char** argv) {
     report.gather_seconds = ranks->gather_seconds();
     report.wait_seconds = ranks->wait_seconds();
     if (optimisation) report.optimisation = &optimisation->summary;
+    // Every rank has the same numbers: each stops with the same failure, and rank 0 says it.
+    if (const std::string bad = qmc::non_finite_result(report); !bad.empty())
+      throw qmc::SharedFailure(std::make_exception_ptr(std::runtime_error("expected finite results, found " + bad)));
     if (!writer) return 0;
     std::fputs(qmc::summary_text(report).c_str(), stdout);
     if (std::fflush(stdout) != 0) return fail(kExitOutput, "standard output could not be written");
-    if (json != nullptr) {
-      const std::string text = qmc::json_text(report);
-      const bool written = std::fputs(text.c_str(), json) >= 0;
-      if (std::fclose(json) != 0 || !written) return fail(kExitOutput, std::string(arguments.json) + " could not be written");
-    }
+    if (arguments.json != nullptr && !qmc::replace_file(arguments.json, qmc::json_text(report)))
+      return fail(kExitOutput, std::string(arguments.json) + " could not be written");
     return 0;
   } catch (const qmc::RunStopped& stop) {
     // Every rank stops so, once rank 0 has written the checkpoint; rank 0 says how to go on.
-    if (json != nullptr) {
-      std::fclose(json);
-      std::remove(arguments.json);
-    }
     fail(kExitSignalled + stop.signal,
          std::string("stopped by ") + qmc::stop_signal_name(stop.signal) + " " + stop.where +
              "; the checkpoint to go on from: " + stop.checkpoint,

@@ -1,6 +1,8 @@
 #include "qmc/run/vmc_report.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <utility>
 #include <string>
 
 #include "qmc/orbitals/cusp_corrected_orbitals.hpp"
@@ -41,6 +43,19 @@ std::string iteration_json(const IterationSummary& i) {
 }
 
 }  // namespace
+
+std::string non_finite_result(const VmcReport& r) {
+  const std::pair<const char*, double> numbers[] = {{"energy", r.result.energy},
+                                                    {"energy's error bar", r.result.energy_error},
+                                                    {"variance", r.result.variance},
+                                                    {"autocorrelation", r.result.autocorrelation},
+                                                    {"acceptance", r.result.acceptance},
+                                                    {"step", r.result.step},
+                                                    {"time", r.seconds}};
+  for (const auto& [name, value] : numbers)
+    if (!std::isfinite(value)) return format("the %s = %g", name, value);
+  return {};
+}
 
 std::string iteration_text(const IterationSummary& i) {
   const std::string step =

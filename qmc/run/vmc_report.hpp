@@ -49,6 +49,10 @@ struct VmcReport {
 /// The run's efficiency kappa = 1 / (sigma^2 t), in hartree^-2 s^-1: sigma the energy's
 /// error bar, t the seconds of the sampling (an optimisation before it left out).
 double efficiency(const VmcReport& report);
+/// The first number of the report that is not finite, as "the energy = nan"; empty when
+/// every number is finite. A run whose report has one is a failure, never a result.
+std::string non_finite_result(const VmcReport& report);
+
 /// An iteration's line on standard output.
 std::string iteration_text(const IterationSummary& iteration);
 /// The summary on standard output.

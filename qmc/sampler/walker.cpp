@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <string>
+#include <utility>
 
 namespace qmc {
 namespace {
@@ -23,6 +25,15 @@ std::array<double, 3> limited_drift(std::array<double, 3> v, double tau) {
 
 std::vector<double> spin_block(const std::vector<double>& positions, std::int32_t first, std::int32_t count) {
   return {positions.begin() + 3 * first, positions.begin() + 3 * (first + count)};
+}
+
+bool finite(const std::array<double, 3>& v) { return std::isfinite(v[0] + v[1] + v[2]); }
+
+/// The first of `values` that is not finite (0 when all are).
+double first_not_finite(std::span<const double> values) {
+  for (const double v : values)
+    if (!std::isfinite(v)) return v;
+  return 0;
 }
 
 }  // namespace
@@ -50,6 +61,12 @@ double Walker::scaled_time_step(const std::array<double, 3>& r, double step) con
   const double d = std::clamp(std::sqrt(nearest), kScaledMoveFloor / charge, kScaledMoveReach);
   return step * d * d;
 }
+
+NotFinite::NotFinite(std::string what, std::int32_t electron, double value)
+    : std::runtime_error("expected a finite " + what + ", found " + std::to_string(value)),
+      quantity_(std::move(what)),
+      electron_(electron),
+      value_(value) {}
 
 Walker::Walker(const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed, std::uint64_t index)
     : molecule_(&molecule),
@@ -139,11 +156,13 @@ bool Walker::move(std::int32_t i, MoveKind kind, double step) {
   std::array<double, 3> v{};
   if (drifts) {
     v = limited_drift(drift(i), tau);
+    if (!finite(v)) throw NotFinite("drift", i, first_not_finite(v));
     const double width = std::sqrt(tau);
     for (int x = 0; x < 3; ++x) r_new[x] = r[x] + tau * v[x] + width * random_.normal();
   } else {
     for (int x = 0; x < 3; ++x) r_new[x] = r[x] + step * random_.normal();
   }
+  if (!finite(r_new)) throw NotFinite("position", i, first_not_finite(r_new));
   const DeterminantMove d = determinant.propose(k, r_new);
   double ratio = d.ratio;
   std::array<double, 3> v_new = d.gradient;
@@ -215,6 +234,21 @@ LocalEnergy Walker::local_energy() {
   e.electron_electron = electron_electron_potential(positions_);
   e.electron_nucleus = electron_nucleus_potential(positions_, molecule_->nuclei);
   e.nuclear = nuclear_repulsion(molecule_->nuclei);
+  if (!std::isfinite(e.total())) {
+    // The first electron whose position or terms are not finite, if any.
+    for (std::int32_t i = 0; i < n; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      double gradient_square = 0, laplacian = determinant_laplacian_[at] + (evaluator_ ? jastrow_laplacian_[at] : 0.0);
+      for (std::size_t x = 0; x < 3; ++x) {
+        const double g = determinant_gradient_[3 * at + x] + (evaluator_ ? jastrow_gradient_[3 * at + x] : 0.0);
+        gradient_square += g * g;
+      }
+      const double terms[] = {positions_[3 * at], positions_[3 * at + 1], positions_[3 * at + 2], gradient_square,
+                              laplacian};
+      if (!std::isfinite(first_not_finite(terms))) throw NotFinite("local energy", i, e.total());
+    }
+    throw NotFinite("local energy", -1, e.total());
+  }
   return e;
 }
 
