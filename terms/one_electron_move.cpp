@@ -360,6 +360,9 @@ std::ptrdiff_t weight_offset(const Graph& g, int c, std::int32_t a, std::int32_t
 /// m = 0 and sets q = 0 and q = p - k, every value from 1 to ncord - k, and no triple sets
 /// more (m + l <= p - k). So the power ncord is never weighted (the partner sums leave it
 /// out), and at ncord 5 only 18 of the 30 (k,q) are.
+/// The weights of one nucleus (ncord + 1) ncord that a local table holds: up to ncord 7.
+constexpr std::ptrdiff_t kLocalWeights = 56;
+
 /// The weights W_k(a,q) of electron i into position s of the weights: component 0 (the
 /// weight) from its powers `n` when `values`, else components 1:4 (the weight's gradient
 /// and Laplacian) from the derivative entries `dn` of its powers (4 adjacent values). Each
@@ -369,11 +372,49 @@ std::ptrdiff_t weight_offset(const Graph& g, int c, std::int32_t a, std::int32_t
 void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, PowerTable dn) {
   double* w = g.mv_een_weights.at(1, 0, 0, 0, s);
   const std::ptrdiff_t column_block = weight_offset(g, 1, 1, 0, 0);  // one component, every (a,q,k)
-  const std::ptrdiff_t component = values ? 0 : 1;
-  std::fill(w + component * column_block, w + (values ? 1 : 5) * column_block, 0.0);
   // cord_vect_lkp(l,k,p,t) at l + ncord (k + ncord ((p - 2) + (ncord - 1) (t - 1))).
   const std::ptrdiff_t ncord = g.ncord, nnuc = g.nnuc;
   const std::ptrdiff_t per_type = ncord * ncord * (ncord - 1);
+  const std::ptrdiff_t per_nucleus = (ncord + 1) * ncord;  // the (q,k) of one nucleus
+  if (per_nucleus <= kLocalWeights) {
+    // One nucleus's weights summed in a local table, the four derivative components of a
+    // weight side by side in one vector of lanes, then written to their columns: each sum
+    // is the one below, triple after triple from 0, without the wait of every addition on
+    // the store of the one before it at the same place.
+    for (std::int32_t a = 1; a <= g.nnuc; ++a) {
+      const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
+      double* wa = w + (a - 1);
+      if (values) {
+        double sum[kLocalWeights];
+        std::fill(sum, sum + per_nucleus, 0.0);
+        const double* na = n.at(a, 0);
+        for_each_summation_triple(g.ncord, [&](ExponentTriple t) {
+          const double c = lkp[t.l + ncord * (t.k + ncord * (t.p - 2))];
+          double& at_ml = sum[(t.m + t.l) + (ncord + 1) * t.k];
+          double& at_m = sum[t.m + (ncord + 1) * t.k];
+          at_ml = at_ml + c * na[t.m * n.q_stride];
+          at_m = at_m + c * na[(t.m + t.l) * n.q_stride];
+        });
+        for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk) wa[nnuc * qk] = sum[qk];
+      } else {
+        lanes::Lanes sum[kLocalWeights];
+        std::fill(sum, sum + per_nucleus, lanes::broadcast<lanes::Lanes>(0.0));
+        const double* dna = dn.at(a, 0);
+        for_each_summation_triple(g.ncord, [&](ExponentTriple t) {
+          const lanes::Lanes c = lanes::broadcast<lanes::Lanes>(lkp[t.l + ncord * (t.k + ncord * (t.p - 2))]);
+          lanes::Lanes& at_ml = sum[(t.m + t.l) + (ncord + 1) * t.k];
+          lanes::Lanes& at_m = sum[t.m + (ncord + 1) * t.k];
+          at_ml = at_ml + c * lanes::load<lanes::Lanes>(dna + t.m * dn.q_stride);
+          at_m = at_m + c * lanes::load<lanes::Lanes>(dna + (t.m + t.l) * dn.q_stride);
+        });
+        for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
+          for (int x = 1; x <= 4; ++x) wa[nnuc * qk + x * column_block] = sum[qk][x - 1];
+      }
+    }
+    return;
+  }
+  const std::ptrdiff_t component = values ? 0 : 1;
+  std::fill(w + component * column_block, w + (values ? 1 : 5) * column_block, 0.0);
   for (std::int32_t a = 1; a <= g.nnuc; ++a) {
     const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
     double* wa = w + (a - 1);
