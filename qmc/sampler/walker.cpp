@@ -55,7 +55,7 @@ double Walker::scaled_time_step(const std::array<double, 3>& r, double step) con
     for (int x = 0; x < 3; ++x) d2 += (r[x] - nucleus.position[x]) * (r[x] - nucleus.position[x]);
     if (d2 < nearest) {
       nearest = d2;
-      charge = nucleus.charge;
+      charge = std::max(nucleus.charge, 1);  // a molecule made in code may hold a charge of 0
     }
   }
   const double d = std::clamp(std::sqrt(nearest), kScaledMoveFloor / charge, kScaledMoveReach);
