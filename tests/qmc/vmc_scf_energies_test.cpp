@@ -1,8 +1,9 @@
 // With the Jastrow factor off, the VMC energy of an SCF wave function is that SCF's
-// energy: for each psi4-made Molden file, the energy psi4 printed (scf-energies.json)
-// within three error bars of a short run, with the orbitals as psi4 wrote them and
-// corrected near each nucleus (the correction changes them only within a small sphere
-// about each nucleus, and the energy by less than the bars can tell).
+// energy: for each psi4-made Molden file, the energy psi4 printed (scf-energies.json), and
+// for three of NWChem's the energy NWChem printed, within three error bars of a short run,
+// with the orbitals as written and corrected near each nucleus (the correction changes them
+// only within a small sphere about each nucleus, and the energy by less than the bars can
+// tell).
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "molecule_files.hpp"
@@ -21,17 +21,6 @@
 #include "qmc/wavefunction/jastrow_factor.hpp"
 
 namespace {
-
-/// psi4's SCF energy of the molecule of that name, from scf-energies.json.
-double scf_energy(const std::string& name) {
-  std::ifstream in(std::string(QMC_MOLECULES_DIR) + "/scf-energies.json");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::smatch match;
-  const std::string json = text.str();
-  EXPECT_TRUE(std::regex_search(json, match, std::regex("\"" + name + "\": *(-?[0-9.]+)"))) << name;
-  return std::stod(match[1]);
-}
 
 /// A molecule of the test files, its orbitals as written or corrected.
 struct Orbitals {
@@ -61,7 +50,7 @@ TEST_P(ScfEnergy, WithinThreeErrorBarsOfTheVmcEnergy) {
   s.step = 0.3;
   s.threads = qmc::available_cores();
   const qmc::VmcResult r = qmc::run_vmc(molecule, nullptr, s);
-  const double expected = scf_energy(name);
+  const double expected = qmc_testing::scf_energy(name);
   EXPECT_NEAR(r.energy, expected, 3 * r.energy_error) << name << ": " << r.energy << " +/- " << r.energy_error;
   std::printf("%s: %.4f +/- %.4f, psi4 %.4f\n", name.c_str(), r.energy, r.energy_error, expected);
   // A bar that says something: under half a percent of the energy. (Its size varies from
@@ -100,8 +89,20 @@ TEST_P(StartJastrow, LowersTheEnergyAndTheVariance) {
               name.c_str(), alone.energy, alone.energy_error, alone.variance, with.energy, with.energy_error,
               with.variance);
   EXPECT_LT(with.energy, alone.energy + 3 * error) << name;
-  EXPECT_LT(with.energy, scf_energy(name) + 3 * with.energy_error) << name;
-  if (GetParam().corrected) EXPECT_LT(with.variance, alone.variance) << name;
+  EXPECT_LT(with.energy, qmc_testing::scf_energy(name) + 3 * with.energy_error) << name;
+  if (GetParam().corrected) {
+    EXPECT_LT(with.variance, alone.variance) << name;
+  }
+}
+
+// NWChem's files in three of their conventions, cartesian d and f; the OH radical's
+// corrected only: in 6-31G* its orbitals as written have tails of E_L that short runs do
+// not sample honestly (variances of 81 to 840 hartree^2 in 800 000 samples of three seeds,
+// their energies 1.5 to 4.5 bars off; scripts/bench-molden-files.sh samples it long).
+void add_nwchem_orbitals(std::vector<Orbitals>& all) {
+  for (const char* name : {"h2o-6-31gs-cartesian-nwchem", "h2o-cc-pvtz-cartesian-janpa"})
+    for (const bool corrected : {false, true}) all.push_back({name, corrected});
+  all.push_back({"oh-6-31gs-cartesian-uhf-none", true});
 }
 
 // Butane's orbitals as written have a tail like -Z/r at each of 14 nuclei: a run this short
@@ -112,6 +113,7 @@ std::vector<Orbitals> every_orbitals() {
   for (const std::string& name : qmc_testing::molecule_names())
     for (const bool corrected : {false, true})
       if (corrected || name != "butane-6-31gs-cartesian") all.push_back({name, corrected});
+  add_nwchem_orbitals(all);
   return all;
 }
 
@@ -126,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(, ScfEnergy, ::testing::ValuesIn(every_orbitals()), tes
 
 std::vector<Orbitals> start_orbitals() {
   std::vector<Orbitals> all;
+  // (Which program wrote the orbitals does not change the start: NWChem's files are held to
+  // their SCF energies above.)
   for (const char* name : {"h2o-cc-pvtz", "lih-6-31gs-cartesian", "n-cc-pvdz-uhf"})
     for (const bool corrected : {false, true}) all.push_back({name, corrected});
   return all;
