@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "bench/machine_limits.hpp"
-#include "bench/operation_counts.hpp"
+#include "bench/vmc_step_bound.hpp"
 #include "qmc/molden/molden_file.hpp"
 #include "qmc/molden/read_molden.hpp"
 #include "qmc/sampler/thread_count.hpp"
@@ -82,16 +82,8 @@ void measure(const MoleculeFile& file, bool smoke) {
     walker.local_energy();
   });
 
-  // The operation count of one move, averaged over the spins.
-  const double up = molecule.up->count(), down = molecule.down->count();
-  const auto spin_average = [&](auto f) { return (up * f(up) + down * f(down)) / (up + down); };
-  bench::CountedSizes sizes{static_cast<double>(n), static_cast<double>(molecule.nuclei.size()), 5, 5, 5, 23};
-  const double jastrow_ops = bench::move_proposal_count(sizes).operations +
-                             acceptance * bench::move_acceptance_count(sizes).operations;
-  const double determinant_ops =
-      spin_average([&](double ns) { return 10 * nbf * ns + 10 * ns + acceptance * 4 * ns * ns; });
   const double peak = bench::machine_limits().peak_flops;
-  const double bound = (jastrow_ops + determinant_ops) / peak;
+  const double bound = bench::vmc_move_operations(molecule, nbf, acceptance) / peak;
   const double move = sweep / n;
   std::printf("%-12s %3d electrons %4.0f functions | move %8.3f us (bound %7.3f us, %5.1f x; acceptance %.2f) | "
               "local energy %8.3f us | sweep %9.1f us = %.2f x from scratch (%9.1f us)\n",

@@ -133,6 +133,23 @@ Terms Evaluator::evaluate(std::span<double> gradient, std::span<double> laplacia
   });
 }
 
+std::array<double, 4> Evaluator::electron_derivatives(std::int32_t i) {
+  tavo::Graph& g = state_->graph;
+  detail::check_electron(i, electrons());
+  return on_positions(g, [&] {
+    // The derivative entities alone: exp(J), which an acceptance leaves to be rebuilt, is
+    // not needed here.
+    tavo::request(g, Provider::factor_ee_deriv_e);
+    tavo::request(g, Provider::factor_en_deriv_e);
+    tavo::request(g, Provider::factor_een_blas);
+    std::array<double, 4> d{};
+    for (std::int32_t x = 1; x <= 4; ++x)
+      d[static_cast<std::size_t>(x - 1)] =
+          (g.factor_ee_deriv_e(x, i + 1) + g.factor_en_deriv_e(x, i + 1)) + g.factor_een_deriv_e_blas(x, i + 1);
+    return d;
+  });
+}
+
 Result Evaluator::evaluate() {
   const auto nelec = static_cast<std::size_t>(electrons());
   Result result;

@@ -19,8 +19,9 @@
 //
 //   grad_j (E_k V_k) = grad_j E_k V_k + E_k U_k,   U_k(j) = sum_(a,q) W_k(a,q) grad_j N_q(j,a),
 //
-// new minus old. The sums over (a,q) for every partner j are matrix products of the power
-// tables with the weights' columns: nelec nnuc (ncord+1) ncord multiply-adds per component.
+// new minus old. The sums over (a,q) for every partner j are products of the power tables
+// with the weights' columns, the power ncord (which no triple weights) left out: nelec
+// nnuc ncord^2 multiply-adds per component.
 
 #include "terms/one_electron_move.hpp"
 
@@ -29,13 +30,15 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "entities/protocol.hpp"
 #include "entities/touches.hpp"
+#include "rescale/electron_lanes.hpp"
 #include "rescale/exponentials.hpp"
 #include "rescale/rescaled_derivatives.hpp"
-#include "terms/matrix_multiply.hpp"
 #include "terms/pair_polynomial.hpp"
 #include "terms/three_body_triples.hpp"
 
@@ -351,58 +354,177 @@ std::ptrdiff_t weight_offset(const Graph& g, int c, std::int32_t a, std::int32_t
   return (a - 1) + nnuc * (q + (ncord + 1) * (k + ncord * c));
 }
 
+/// The powers q of the weights W_k(a,q) that some triple sets; every other weight is 0.
+/// A triple (l,k,p) with its m sets W_k(a,m) and W_k(a,m+l). For k = 0, m >= 1 and
+/// m + l <= p - 2, so q runs from 1 to ncord - 1. For k >= 1 the triple (p - k, k, p) has
+/// m = 0 and sets q = 0 and q = p - k, every value from 1 to ncord - k, and no triple sets
+/// more (m + l <= p - k). So the power ncord is never weighted (the partner sums leave it
+/// out), and at ncord 5 only 18 of the 30 (k,q) are.
+/// The weights of one nucleus (ncord + 1) ncord that a local table holds: up to ncord 7.
+constexpr std::ptrdiff_t kLocalWeights = 56;
+
 /// The weights W_k(a,q) of electron i into position s of the weights: component 0 (the
 /// weight) from its powers `n` when `values`, else components 1:4 (the weight's gradient
 /// and Laplacian) from the derivative entries `dn` of its powers (4 adjacent values). Each
 /// component is the sum over the triples, in summation order, of c times a power of
-/// electron i.
+/// electron i. Nucleus by nucleus: within one nucleus's weights the triples come in the
+/// same order, so each sum is the same whichever loop runs outside.
 void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, PowerTable dn) {
   double* w = g.mv_een_weights.at(1, 0, 0, 0, s);
   const std::ptrdiff_t column_block = weight_offset(g, 1, 1, 0, 0);  // one component, every (a,q,k)
+  // cord_vect_lkp(l,k,p,t) at l + ncord (k + ncord ((p - 2) + (ncord - 1) (t - 1))).
+  const std::ptrdiff_t ncord = g.ncord, nnuc = g.nnuc;
+  const std::ptrdiff_t per_type = ncord * ncord * (ncord - 1);
+  const std::ptrdiff_t per_nucleus = (ncord + 1) * ncord;  // the (q,k) of one nucleus
+  if (per_nucleus <= kLocalWeights) {
+    // One nucleus's weights summed in a local table, the four derivative components of a
+    // weight side by side in one vector of lanes, then written to their columns: each sum
+    // is the one below, triple after triple from 0, without the wait of every addition on
+    // the store of the one before it at the same place.
+    for (std::int32_t a = 1; a <= g.nnuc; ++a) {
+      const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
+      double* wa = w + (a - 1);
+      if (values) {
+        double sum[kLocalWeights];
+        std::fill(sum, sum + per_nucleus, 0.0);
+        const double* na = n.at(a, 0);
+        for_each_summation_triple(g.ncord, [&](ExponentTriple t) {
+          const double c = lkp[t.l + ncord * (t.k + ncord * (t.p - 2))];
+          double& at_ml = sum[(t.m + t.l) + (ncord + 1) * t.k];
+          double& at_m = sum[t.m + (ncord + 1) * t.k];
+          at_ml = at_ml + c * na[t.m * n.q_stride];
+          at_m = at_m + c * na[(t.m + t.l) * n.q_stride];
+        });
+        for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk) wa[nnuc * qk] = sum[qk];
+      } else {
+        lanes::Lanes sum[kLocalWeights];
+        std::fill(sum, sum + per_nucleus, lanes::broadcast<lanes::Lanes>(0.0));
+        const double* dna = dn.at(a, 0);
+        for_each_summation_triple(g.ncord, [&](ExponentTriple t) {
+          const lanes::Lanes c = lanes::broadcast<lanes::Lanes>(lkp[t.l + ncord * (t.k + ncord * (t.p - 2))]);
+          lanes::Lanes& at_ml = sum[(t.m + t.l) + (ncord + 1) * t.k];
+          lanes::Lanes& at_m = sum[t.m + (ncord + 1) * t.k];
+          at_ml = at_ml + c * lanes::load<lanes::Lanes>(dna + t.m * dn.q_stride);
+          at_m = at_m + c * lanes::load<lanes::Lanes>(dna + (t.m + t.l) * dn.q_stride);
+        });
+        for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
+          for (int x = 1; x <= 4; ++x) wa[nnuc * qk + x * column_block] = sum[qk][x - 1];
+      }
+    }
+    return;
+  }
   const std::ptrdiff_t component = values ? 0 : 1;
   std::fill(w + component * column_block, w + (values ? 1 : 5) * column_block, 0.0);
-  // cord_vect_lkp(l,k,p,t) at l + ncord (k + ncord ((p - 2) + (ncord - 1) (t - 1))).
-  const double* lkp = g.cord_vect_lkp.data();
-  const std::ptrdiff_t ncord = g.ncord;
-  for_each_summation_triple(g.ncord, [&](ExponentTriple t) {
-    for (std::int32_t a = 1; a <= g.nnuc; ++a) {
-      const double c = lkp[t.l + ncord * (t.k + ncord * ((t.p - 2) + (ncord - 1) * (g.typenuc_arr.data()[a - 1] - 1)))];
-      double* at_ml = w + weight_offset(g, 0, a, t.m + t.l, t.k);
-      double* at_m = w + weight_offset(g, 0, a, t.m, t.k);
+  for (std::int32_t a = 1; a <= g.nnuc; ++a) {
+    const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
+    double* wa = w + (a - 1);
+    const double* na = n.base == nullptr ? nullptr : n.at(a, 0);
+    const double* dna = dn.base == nullptr ? nullptr : dn.at(a, 0);
+    for_each_summation_triple(g.ncord, [&](ExponentTriple t) {
+      const double c = lkp[t.l + ncord * (t.k + ncord * (t.p - 2))];
+      double* at_ml = wa + nnuc * ((t.m + t.l) + (ncord + 1) * t.k);
+      double* at_m = wa + nnuc * (t.m + (ncord + 1) * t.k);
       if (values) {
-        *at_ml = *at_ml + c * *n.at(a, t.m);
-        *at_m = *at_m + c * *n.at(a, t.m + t.l);
+        *at_ml = *at_ml + c * na[t.m * n.q_stride];
+        *at_m = *at_m + c * na[(t.m + t.l) * n.q_stride];
       } else {
-        const double* dn_m = dn.at(a, t.m);
-        const double* dn_ml = dn.at(a, t.m + t.l);
+        const double* dn_m = dna + t.m * dn.q_stride;
+        const double* dn_ml = dna + (t.m + t.l) * dn.q_stride;
         for (int x = 1; x <= 4; ++x) {
           at_ml[x * column_block] = at_ml[x * column_block] + c * dn_m[x - 1];
           at_m[x * column_block] = at_m[x * column_block] + c * dn_ml[x - 1];
         }
       }
+    });
+  }
+}
+
+/// One group of at most kGroupColumns output columns of the partner sums: weight column c
+/// at w[c] (by inner index n), output column c at out[c] (by row).
+constexpr int kGroupColumns = 10;
+struct ColumnGroup {
+  const double* w[kGroupColumns];
+  double* out[kGroupColumns];
+  int count = 0;
+};
+
+/// out_c(r) = sum over n = 0 .. inner - 1 of table(r, n) w_c(n) for the C columns of a
+/// group and every row of a table whose column n starts at table + rows n. Four rows at a
+/// time (a vector of lanes, rescale/electron_lanes.hpp), their C sums held in registers
+/// while the inner index runs, so that each table entry is read once for all C columns;
+/// each sum runs over n ascending, and a lane sums exactly as the scalar loop of the last
+/// rows does.
+template <int C>
+void group_sums(const double* table, std::ptrdiff_t rows, std::ptrdiff_t inner, const ColumnGroup& group) {
+  using lanes::Lanes;
+  std::ptrdiff_t r0 = 0;
+  for (; r0 + lanes::kLanes <= rows; r0 += lanes::kLanes) {
+    Lanes acc[C];
+    for (int c = 0; c < C; ++c) acc[c] = lanes::broadcast<Lanes>(0.0);
+    const double* t = table + r0;
+    for (std::ptrdiff_t n = 0; n < inner; ++n, t += rows) {
+      const Lanes entries = lanes::load<Lanes>(t);
+      for (int c = 0; c < C; ++c) acc[c] = acc[c] + lanes::broadcast<Lanes>(group.w[c][n]) * entries;
     }
-  });
+    for (int c = 0; c < C; ++c) lanes::store(group.out[c] + r0, acc[c]);
+  }
+  for (; r0 < rows; ++r0) {
+    double acc[C] = {};
+    for (std::ptrdiff_t n = 0; n < inner; ++n) {
+      const double t = table[rows * n + r0];
+      for (int c = 0; c < C; ++c) acc[c] = acc[c] + group.w[c][n] * t;
+    }
+    for (int c = 0; c < C; ++c) group.out[c][r0] = acc[c];
+  }
 }
 
-/// Partner sums of position s for components first .. last of the weights: the sum over
-/// (a,q) of the weight times N_q(j,a) for every partner j, k and component, one matrix
-/// product of rescale_een_n (nelec x nnuc (ncord+1)) with the weights' columns.
-void partner_sums(Graph& g, std::int32_t s, int first, int last) {
-  const std::int32_t columns = g.ncord * (last - first + 1);
-  const std::int32_t inner = g.nnuc * (g.ncord + 1);
-  matrix_multiply('N', 'N', g.nelec, columns, inner, 1.0, g.rescale_een_n.data(), g.nelec,
-                  g.mv_een_weights.at(1, 0, 0, first, s), inner, 0.0, g.mv_een_partner_sums.at(1, 0, first, s),
-                  g.nelec);
+template <int... C>
+void group_sums_of(const double* table, std::ptrdiff_t rows, std::ptrdiff_t inner, const ColumnGroup& group,
+                   std::integer_sequence<int, C...>) {
+  ((group.count == C + 1 ? group_sums<C + 1>(table, rows, inner, group) : void()), ...);
 }
 
-/// Partner derivatives of position s: the weights times the derivatives of N_q(j,a) with
-/// respect to j, summed over (a,q), for every k; the 4 nelec rows (x,j) of
-/// rescale_een_n_deriv_e as one matrix.
-void partner_derivatives(Graph& g, std::int32_t s) {
-  const std::int32_t inner = g.nnuc * (g.ncord + 1);
-  matrix_multiply('N', 'N', 4 * g.nelec, g.ncord, inner, 1.0, g.rescale_een_n_deriv_e.data(), 4 * g.nelec,
-                  g.mv_een_weights.at(1, 0, 0, 0, s), inner, 0.0, g.mv_een_partner_derivs.at(1, 1, 0, s),
-                  4 * g.nelec);
+/// The partner sums of the weights' columns (k, c) of the positions `positions`, for the
+/// `rows` rows of a table whose column (a,q) starts at table + rows ((a-1) + nnuc q)
+/// (rescale_een_n: nelec rows; its derivative entries: 4 nelec rows): out(r, k, c) = sum
+/// over (a,q) of table(r, (a,q)) W_k(a,q) of component c, into `out_of(s, k, c)`. The
+/// power ncord, which no triple weights, is left out; the others run over the inner index
+/// (a-1) + nnuc q ascending (a weight that no triple sets adds its 0). The columns go in
+/// groups of kGroupColumns, each group one pass over the table: the product of the
+/// matrix-product form without the fixed cost of a library call, and with each table
+/// entry read once for a group of columns.
+template <class Out>
+void weighted_sums(Graph& g, const double* table, std::int32_t rows, std::initializer_list<std::int32_t> positions,
+                   int first, int last, const Out& out_of) {
+  const std::ptrdiff_t inner = static_cast<std::ptrdiff_t>(g.nnuc) * g.ncord;
+  ColumnGroup group;
+  const auto flush = [&] {
+    group_sums_of(table, rows, inner, group, std::make_integer_sequence<int, kGroupColumns>{});
+    group.count = 0;
+  };
+  for (const std::int32_t s : positions)
+    for (int c = first; c <= last; ++c)
+      for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
+        group.w[group.count] = g.mv_een_weights.at(1, 0, k, c, s);
+        group.out[group.count] = out_of(s, k, c);
+        if (++group.count == kGroupColumns) flush();
+      }
+  if (group.count > 0) flush();
+}
+
+/// Partner sums of the positions for components first .. last of the weights: the sum
+/// over (a,q) of the weight times N_q(j,a) for every partner j, k and component.
+void partner_sums(Graph& g, std::initializer_list<std::int32_t> positions, int first, int last) {
+  weighted_sums(g, g.rescale_een_n.data(), g.nelec, positions, first, last,
+                [&g](std::int32_t s, std::int32_t k, int c) { return g.mv_een_partner_sums.at(1, k, c, s); });
+}
+
+/// Partner derivatives of the positions: the weights times the derivatives of N_q(j,a)
+/// with respect to j, summed over (a,q), for every k; the 4 nelec rows (x,j) of
+/// rescale_een_n_deriv_e as one table.
+void partner_derivatives(Graph& g, std::initializer_list<std::int32_t> positions) {
+  weighted_sums(g, g.rescale_een_n_deriv_e.data(), 4 * g.nelec, positions, 0, 0,
+                [&g](std::int32_t s, std::int32_t k, int) { return g.mv_een_partner_derivs.at(1, 1, k, s); });
 }
 
 bool has_three_body(const Graph& g) { return g.ncord >= 2 && g.mv_een_weights.has_storage(); }
@@ -421,8 +543,7 @@ void three_body_change(Graph& g, std::int32_t i) {
   if (!has_three_body(g)) return;
   three_body_weights(g, kProposed, true, proposed_powers(g), {});
   three_body_weights(g, kCurrent, true, current_powers(g, i), {});
-  partner_sums(g, kProposed, 0, 0);
-  partner_sums(g, kCurrent, 0, 0);
+  partner_sums(g, {kProposed, kCurrent}, 0, 0);
   double delta = 0.0;
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
     const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
@@ -440,7 +561,7 @@ void three_body_derivatives(Graph& g, std::int32_t i) {
   std::fill(std::begin(g.move_deriv_een), std::end(g.move_deriv_een), 0.0);
   if (!has_three_body(g)) return;
   three_body_weights(g, kProposed, false, {}, proposed_power_derivatives(g));
-  partner_sums(g, kProposed, 1, 4);
+  partner_sums(g, {kProposed}, 1, 4);
   double deriv[4] = {0.0, 0.0, 0.0, 0.0};
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
     const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
@@ -504,8 +625,7 @@ TakenAway update_partner_derivatives(Graph& g, std::int32_t i) {
   TakenAway taken;
   taken.ee_finite = std::isfinite(ee_taken);
   if (!has_three_body(g)) return taken;
-  partner_derivatives(g, kProposed);
-  partner_derivatives(g, kCurrent);
+  partner_derivatives(g, {kProposed, kCurrent});
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
     const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
     const double* v_old = g.mv_een_partner_sums.at(1, k, 0, kCurrent);

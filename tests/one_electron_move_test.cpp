@@ -1,6 +1,7 @@
 // One-electron moves against full evaluations: every proposal's ratio, gradient and
 // Laplacian against two evaluations, on the fixed system and on the generated table; long
-// walks of proposals and acceptances against a fresh evaluator at the final positions;
+// walks of proposals and acceptances against a fresh evaluator at the final positions (each
+// electron's derivatives as the moves keep them among the answers);
 // every maintained entity after acceptances against a full build; a rejection changing
 // nothing; which builds run after an acceptance; and the errors of the face.
 
@@ -55,6 +56,10 @@ std::array<double, 4> row_of(const jastrow::Result& r, std::size_t i) {
 /// Every number an evaluator answers for its current configuration, by electron row where
 /// there are rows, checked against `expected` to rounding.
 void expect_same_answers(jastrow::Evaluator& actual, jastrow::Evaluator& expected, double tolerance) {
+  // Each electron's derivatives as the moves keep them, read before anything else is
+  // requested: those of the full evaluation, and the same bits as the evaluator's own.
+  std::vector<std::array<double, 4>> kept;
+  for (std::int32_t i = 0; i < actual.electrons(); ++i) kept.push_back(actual.electron_derivatives(i));
   const jastrow::Result a = actual.evaluate();
   const jastrow::Result e = expected.evaluate();
   EXPECT_LE(relative_error(a.ee, e.ee), tolerance) << a.ee << " " << e.ee;
@@ -68,6 +73,7 @@ void expect_same_answers(jastrow::Evaluator& actual, jastrow::Evaluator& expecte
   for (std::size_t i = 0; i < nelec; ++i) {
     const auto ar = row_of(a, i), er = row_of(e, i);
     EXPECT_LE(row_error(ar, er), tolerance) << "electron " << i;
+    EXPECT_EQ(kept[i], ar) << "electron " << i;
   }
   for (jastrow::Term term : {jastrow::Term::ee, jastrow::Term::en, jastrow::Term::een}) {
     const std::vector<double> ad = actual.derivatives(term), ed = expected.derivatives(term);
@@ -451,6 +457,8 @@ TEST_F(MoveFaceTest, ErrorsNameWhatWasWrong) {
   EXPECT_THAT([&] { evaluator.ratio(-1, r); },
               ::testing::ThrowsMessage<jastrow::InputError>(::testing::HasSubstr("expected an electron 0..9, found electron -1")));
   EXPECT_THROW(evaluator.ratio_gradient(10, r), jastrow::InputError);
+  EXPECT_THAT([&] { evaluator.electron_derivatives(10); },
+              ::testing::ThrowsMessage<jastrow::InputError>(::testing::HasSubstr("expected an electron 0..9, found electron 10")));
   for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
     const std::array<double, 3> not_finite{0.1, bad, 0.2};
     EXPECT_THROW(evaluator.ratio(3, not_finite), jastrow::InputError);
@@ -458,6 +466,7 @@ TEST_F(MoveFaceTest, ErrorsNameWhatWasWrong) {
   jastrow::Evaluator without_positions(files.system);
   EXPECT_THROW(without_positions.ratio(0, r), jastrow::UsageError);
   EXPECT_THROW(without_positions.accept(), jastrow::UsageError);
+  EXPECT_THROW(without_positions.electron_derivatives(0), jastrow::UsageError);
 }
 
 // A proposal onto another electron or onto a nucleus gives a finite ratio; accepting the

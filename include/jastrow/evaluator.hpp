@@ -99,6 +99,14 @@ class Evaluator {
   /// InputError when a span has another length.
   Terms evaluate(std::span<double> gradient, std::span<double> laplacian);
 
+  /// The gradient (x, y, z) and the Laplacian of J with respect to electron i (0-based) at
+  /// the current configuration: what evaluate() gives for that electron, read from the
+  /// derivatives that accepted moves keep current, so that after an acceptance it costs a
+  /// read (after set_positions or set_parameters the first call builds them, as evaluate()
+  /// does). Throws UsageError before the first set_positions, InputError for an electron
+  /// out of range.
+  std::array<double, 4> electron_derivatives(std::int32_t i);
+
   /// The derivatives of one term, 4 * electrons values (see the layouts above).
   std::vector<double> derivatives(Term term);
   /// The same into the caller's storage of 4 * electrons values.

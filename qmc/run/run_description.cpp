@@ -226,12 +226,15 @@ void read_sampling(Reading& reading, const toml::node& node, const std::filesyst
       reading.integer(value, "sampling.seed", 0, std::numeric_limits<std::int64_t>::max(), s.seed);
     } else if (key == "moves") {
       const auto* text = value.as_string();
-      if (text != nullptr && text->get() == "drift")
-        s.moves = MoveKind::drift;
-      else if (text != nullptr && text->get() == "gaussian")
-        s.moves = MoveKind::gaussian;
-      else
-        reading.problem(value.source(), "sampling.moves as \"drift\" or \"gaussian\"", found_text(value));
+      bool known = false;
+      for (const MoveKind kind : {MoveKind::scaled, MoveKind::drift, MoveKind::gaussian}) {
+        if (text != nullptr && text->get() == move_kind_name(kind)) {
+          s.moves = kind;
+          known = true;
+        }
+      }
+      if (!known)
+        reading.problem(value.source(), "sampling.moves as \"scaled\", \"drift\" or \"gaussian\"", found_text(value));
     } else if (key == "step") {
       reading.real(value, "sampling.step as a finite number > 0", [](double v) { return v > 0; }, s.step);
     } else if (key == "acceptance") {

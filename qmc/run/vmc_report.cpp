@@ -49,6 +49,7 @@ std::string non_finite_result(const VmcReport& r) {
   const std::pair<const char*, double> numbers[] = {{"energy", r.result.energy},
                                                     {"energy's error bar", r.result.energy_error},
                                                     {"variance", r.result.variance},
+                                                    {"autocorrelation", r.result.autocorrelation},
                                                     {"acceptance", r.result.acceptance},
                                                     {"step", r.result.step},
                                                     {"time", r.seconds}};
@@ -101,22 +102,26 @@ std::string summary_text(const VmcReport& r) {
                    r.optimisation->seconds);
     text += kept_text(*r.optimisation);
   }
-  text += format("energy:      %.6f +/- %.6f hartree%s\n", r.result.energy, r.result.energy_error,
-                 r.result.error_converged ? "" : (" (" + std::string(kNotLevelledOff) + ": more blocks are needed)").c_str());
+  text += format("energy:      %.6f +/- %.6f hartree (autocorrelation %.2f steps%s)\n", r.result.energy,
+                 r.result.energy_error, r.result.autocorrelation,
+                 r.result.error_converged ? "" : ("; " + std::string(kNotLevelledOff) + ": more blocks are needed").c_str());
   text += format("variance:    %.6f hartree^2\n", r.result.variance);
   text += format("acceptance:  %.4f (%s moves, step %.6g after the warm-up)\n", r.result.acceptance,
-                 s.moves == MoveKind::drift ? "drift" : "gaussian", r.result.step);
+                 move_kind_name(s.moves), r.result.step);
   text += format("samples:     %lld (%d walkers x %d blocks x %d steps, after %d steps of warm-up)\n",
                  static_cast<long long>(r.result.samples), s.walkers, s.blocks, s.steps_per_block, s.warmup);
   if (r.ranks > 1) {
     const std::string idle = ranks_without_walkers_text(r.ranks, s.walkers);
     text += format("time:        %.2f s on %d ranks x %d thread%s (%.3f s gathering the walkers' sums, %.3f s "
-                   "waiting for the slowest rank%s)\n",
+                   "waiting for the slowest rank%s)",
                    r.seconds, r.ranks, r.threads, r.threads == 1 ? "" : "s", r.gather_seconds, r.wait_seconds,
                    idle.empty() ? "" : ("; " + idle).c_str());
   } else {
-    text += format("time:        %.2f s on %d thread%s\n", r.seconds, r.threads, r.threads == 1 ? "" : "s");
+    text += format("time:        %.2f s on %d thread%s", r.seconds, r.threads, r.threads == 1 ? "" : "s");
   }
+  // The efficiency depends on the time, and so stands on its line.
+  text += r.result.energy_error > 0 ? format("; efficiency %.4g hartree^-2 s^-1\n", efficiency(r))
+                                    : std::string("; efficiency unbounded (an error bar of 0)\n");
   return text;
 }
 
@@ -126,11 +131,18 @@ std::string ranks_without_walkers_text(int ranks, std::int32_t walkers) {
                 walkers == 1 ? "" : "s");
 }
 
+double efficiency(const VmcReport& r) {
+  return 1.0 / (r.result.energy_error * r.result.energy_error * r.seconds);
+}
+
 std::string json_text(const VmcReport& r) {
   std::string text = "{";
   text += format("\"energy\": %.17g, \"energy_error\": %.17g, \"variance\": %.17g, \"acceptance\": %.17g, ",
                  r.result.energy, r.result.energy_error, r.result.variance, r.result.acceptance);
+  text += format("\"autocorrelation\": %.17g, ", r.result.autocorrelation);
   text += format("\"samples\": %lld, \"seconds\": %.6f, ", static_cast<long long>(r.result.samples), r.seconds);
+  // An error bar of 0 (a local energy that never changes) bounds no efficiency.
+  text += r.result.energy_error > 0 ? format("\"efficiency\": %.17g, ", efficiency(r)) : "\"efficiency\": null, ";
   text += format("\"error_converged\": %s, \"step\": %.17g, \"threads\": %d, ",
                  r.result.error_converged ? "true" : "false", r.result.step, r.threads);
   if (r.ranks > 1)

@@ -56,6 +56,9 @@ struct VmcReport {
   const OptimisationSummary* optimisation = nullptr;  ///< none: a run of the given coefficients
 };
 
+/// The run's efficiency kappa = 1 / (sigma^2 t), in hartree^-2 s^-1: sigma the energy's
+/// error bar, t the seconds of the sampling (an optimisation before it left out).
+double efficiency(const VmcReport& report);
 /// The first number of the report that is not finite, as "the energy = nan"; empty when
 /// every number is finite. A run whose report has one is a failure, never a result.
 std::string non_finite_result(const VmcReport& report);

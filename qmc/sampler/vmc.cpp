@@ -52,6 +52,11 @@ RandomStreamState unpack(const double* in) {
 
 }  // namespace
 
+double target_acceptance(const SamplingSettings& settings) {
+  if (settings.acceptance > 0) return settings.acceptance;
+  return settings.moves == MoveKind::scaled ? kScaledAcceptance : kDriftAcceptance;
+}
+
 const Ranks& sampling_ranks(const SamplingSettings& settings) {
   return settings.ranks != nullptr ? *settings.ranks : this_process_alone();
 }
@@ -143,7 +148,7 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       std::int64_t total = 0;
       for (double a : ranks.gather_walkers(accepted, walkers, 1)) total += static_cast<std::int64_t>(a);
       const double acceptance = static_cast<double>(total) / static_cast<double>(walkers * steps * electrons);
-      step *= std::clamp(acceptance / settings.acceptance, 0.5, 2.0);
+      step *= std::clamp(acceptance / target_acceptance(settings), 0.5, 2.0);
     }
     result.step = step;
     if (progress) progress(0, settings.blocks, {}, step);
@@ -223,6 +228,8 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   const double n = static_cast<double>(result.samples);
   const double mean = energy_total / n;
   result.variance = square_total / n - mean * mean;
+  // A local energy that never changes (an exact wave function) has no correlation to measure.
+  result.autocorrelation = result.variance > 0 ? n * result.energy_error * result.energy_error / result.variance : 0.0;
   result.acceptance = static_cast<double>(accepted_total) / static_cast<double>(proposed_total);
   return result;
 }

@@ -28,12 +28,22 @@ struct SamplingSettings {
   std::int32_t blocks = 100;
   std::int32_t steps_per_block = 50;  ///< a step moves every electron once
   std::uint64_t seed = 1;
-  MoveKind moves = MoveKind::drift;
-  double step = 0.1;                  ///< the first step (tau for drift moves, bohr for Gaussian ones)
-  double acceptance = 0.8;            ///< the acceptance the warm-up adjusts the step toward
+  MoveKind moves = MoveKind::scaled;
+  double step = 0.1;                  ///< the first step (tau for drift moves, tau at 1 bohr for scaled ones, bohr for Gaussian ones)
+  double acceptance = 0;              ///< the acceptance the warm-up adjusts the step toward; 0: the moves' own (target_acceptance)
   std::int32_t threads = 1;           ///< per rank
   const Ranks* ranks = nullptr;       ///< the ranks the walkers are spread over; null: this process alone
 };
+
+/// The acceptance the warm-up of drift and Gaussian moves aims at, and that of scaled moves:
+/// with their time step following the distance to the nucleus, a lower acceptance of
+/// longer moves decorrelates the valence electrons faster (optimised water: 1.6-1.8 steps
+/// of autocorrelation at 0.5, 2.3 at 0.6, 3.9 at 0.4; drift moves at 0.8: 8-11 steps).
+inline constexpr double kDriftAcceptance = 0.8;
+inline constexpr double kScaledAcceptance = 0.5;
+
+/// The acceptance the warm-up aims at: the settings' own, or their moves'.
+double target_acceptance(const SamplingSettings& settings);
 
 /// The settings' ranks (this process alone when they name none).
 const Ranks& sampling_ranks(const SamplingSettings& settings);
@@ -55,6 +65,9 @@ struct VmcResult {
   double acceptance = 0;         ///< of the sampling (after the warm-up)
   double step = 0;               ///< the step after the warm-up
   std::int64_t samples = 0;
+  /// The autocorrelation time of the local energy, in steps: samples * energy_error^2 /
+  /// variance, the steps of a walker that make one independent sample.
+  double autocorrelation = 0;
   std::vector<double> block_energies;  ///< the mean of each block
 };
 

@@ -38,6 +38,30 @@ double first_not_finite(std::span<const double> values) {
 
 }  // namespace
 
+const char* move_kind_name(MoveKind kind) {
+  switch (kind) {
+    case MoveKind::drift: return "drift";
+    case MoveKind::gaussian: return "gaussian";
+    case MoveKind::scaled: return "scaled";
+  }
+  return "drift";
+}
+
+double Walker::scaled_time_step(const std::array<double, 3>& r, double step) const {
+  double nearest = 1e300;
+  std::int32_t charge = 1;
+  for (const Nucleus& nucleus : molecule_->nuclei) {
+    double d2 = 0;
+    for (int x = 0; x < 3; ++x) d2 += (r[x] - nucleus.position[x]) * (r[x] - nucleus.position[x]);
+    if (d2 < nearest) {
+      nearest = d2;
+      charge = std::max(nucleus.charge, 1);  // a molecule made in code may hold a charge of 0
+    }
+  }
+  const double d = std::clamp(std::sqrt(nearest), kScaledMoveFloor / charge, kScaledMoveReach);
+  return step * d * d;
+}
+
 NotFinite::NotFinite(std::string what, std::int32_t electron, double value)
     : std::runtime_error("expected a finite " + what + ", found " + std::to_string(value)),
       quantity_(std::move(what)),
@@ -114,11 +138,9 @@ double Walker::log_abs() {
 std::array<double, 3> Walker::drift(std::int32_t i) {
   std::array<double, 3> v = determinant_of(i).gradient(index_in_determinant(i));
   if (evaluator_) {
-    if (!jastrow_current_) {
-      evaluator_->evaluate(jastrow_gradient_, jastrow_laplacian_);
-      jastrow_current_ = true;
-    }
-    for (int x = 0; x < 3; ++x) v[x] += jastrow_gradient_[3 * static_cast<std::size_t>(i) + x];
+    // Electron i's gradient of J, which accepted moves keep current: a read.
+    const std::array<double, 4> j = evaluator_->electron_derivatives(i);
+    for (int x = 0; x < 3; ++x) v[x] += j[static_cast<std::size_t>(x)];
   }
   return v;
 }
@@ -127,13 +149,16 @@ bool Walker::move(std::int32_t i, MoveKind kind, double step) {
   SlaterDeterminant& determinant = determinant_of(i);
   const std::int32_t k = index_in_determinant(i);
   const std::array<double, 3> r{positions_[3 * i], positions_[3 * i + 1], positions_[3 * i + 2]};
+  const bool drifts = kind != MoveKind::gaussian;
+  // The time steps from r and, once r' is drawn, from r' (equal but for scaled moves).
+  const double tau = kind == MoveKind::scaled ? scaled_time_step(r, step) : step;
   std::array<double, 3> r_new{};
   std::array<double, 3> v{};
-  if (kind == MoveKind::drift) {
-    v = limited_drift(drift(i), step);
+  if (drifts) {
+    v = limited_drift(drift(i), tau);
     if (!finite(v)) throw NotFinite("drift", i, first_not_finite(v));
-    const double width = std::sqrt(step);
-    for (int x = 0; x < 3; ++x) r_new[x] = r[x] + step * v[x] + width * random_.normal();
+    const double width = std::sqrt(tau);
+    for (int x = 0; x < 3; ++x) r_new[x] = r[x] + tau * v[x] + width * random_.normal();
   } else {
     for (int x = 0; x < 3; ++x) r_new[x] = r[x] + step * random_.normal();
   }
@@ -142,7 +167,7 @@ bool Walker::move(std::int32_t i, MoveKind kind, double step) {
   double ratio = d.ratio;
   std::array<double, 3> v_new = d.gradient;
   if (evaluator_) {
-    if (kind == MoveKind::drift) {
+    if (drifts) {
       const jastrow::Proposal j = evaluator_->ratio_gradient(i, r_new);
       ratio *= j.ratio;
       for (int x = 0; x < 3; ++x) v_new[x] += j.gradient[x];
@@ -151,17 +176,21 @@ bool Walker::move(std::int32_t i, MoveKind kind, double step) {
     }
   }
   double probability = ratio * ratio;
-  if (kind == MoveKind::drift) {
+  if (drifts) {
     // The Green's functions' ratio G(r' -> r) / G(r -> r').
-    v_new = limited_drift(v_new, step);
+    const double tau_new = kind == MoveKind::scaled ? scaled_time_step(r_new, step) : step;
+    v_new = limited_drift(v_new, tau_new);
     double forward = 0, backward = 0;
     for (int x = 0; x < 3; ++x) {
-      const double f = r_new[x] - r[x] - step * v[x];
-      const double b = r[x] - r_new[x] - step * v_new[x];
+      const double f = r_new[x] - r[x] - tau * v[x];
+      const double b = r[x] - r_new[x] - tau_new * v_new[x];
       forward += f * f;
       backward += b * b;
     }
-    probability *= std::exp((forward - backward) / (2 * step));
+    if (kind == MoveKind::scaled)
+      probability *= std::pow(tau / tau_new, 1.5) * std::exp(forward / (2 * tau) - backward / (2 * tau_new));
+    else
+      probability *= std::exp((forward - backward) / (2 * step));
   }
   const bool accepted = std::isfinite(probability) && probability > 0 && random_.uniform() < probability;
   if (accepted) {

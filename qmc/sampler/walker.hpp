@@ -29,7 +29,28 @@ enum class MoveKind {
   drift,
   /// r' = r + step chi, accepted with |Psi(R') / Psi(R)|^2.
   gaussian,
+  /// Drift moves whose time step follows the electron's distance d to its nearest nucleus
+  /// (of charge Z): tau(r) = step l^2 with l = d between kScaledMoveFloor / Z and
+  /// kScaledMoveReach, so that an electron moves by a fixed fraction of its distance to the
+  /// nucleus, the core electrons little and the valence ones far (the idea of Umrigar's
+  /// accelerated Metropolis, Phys. Rev. Lett. 71, 408, 1993, in the drift-diffusion form).
+  /// The floor keeps an electron that came close to a nucleus from taking ever smaller
+  /// steps there: without it, such an electron stays for many steps where the local
+  /// energy of orbitals without the exact cusp is far from its mean, and error bars of
+  /// short runs came out too small (helium's, tests/qmc/vmc_exact_energies_test.cpp). The
+  /// proposal's density depends on where it starts, and the acceptance takes its ratio
+  /// whole, normalisation included:
+  /// G(r' -> r) / G(r -> r') = (tau(r) / tau(r'))^(3/2) exp(|r' - r - tau v|^2 / (2 tau)
+  /// - |r - r' - tau' v'|^2 / (2 tau')), which keeps detailed balance.
+  scaled,
 };
+
+/// The distance (bohr) beyond which a scaled move's time step no longer grows, and the
+/// one, times 1 / Z, below which it no longer shrinks (a quarter of the 1s shell's radius).
+inline constexpr double kScaledMoveReach = 1.0;
+inline constexpr double kScaledMoveFloor = 0.25;
+/// The name of a move kind in a run description and in a summary.
+const char* move_kind_name(MoveKind kind);
 
 /// A number of a walker that is not finite: the drift at an electron's position, a proposed
 /// position, or the local energy. A walk cannot go on from it, and a result made of it
@@ -93,6 +114,8 @@ class Walker {
 
  private:
   bool move(std::int32_t i, MoveKind kind, double step);
+  /// The time step of a scaled move from r.
+  double scaled_time_step(const std::array<double, 3>& r, double step) const;
   std::array<double, 3> drift(std::int32_t i);
   SlaterDeterminant& determinant_of(std::int32_t i) { return i < spin_up_ ? up_ : down_; }
   std::int32_t index_in_determinant(std::int32_t i) const { return i < spin_up_ ? i : i - spin_up_; }

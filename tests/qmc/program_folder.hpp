@@ -35,7 +35,7 @@ inline std::string contents(const fs::path& path) {
 /// threads, the ranks and the time in the gathers.
 inline std::string numbers_of(const std::string& json) {
   static const std::regex timing_and_layout(
-      R"re("(seconds|optimisation_seconds|threads|ranks|gather_seconds|wait_seconds)": [-+.0-9eE]+(, )?)re");
+      R"re("(seconds|efficiency|optimisation_seconds|threads|ranks|gather_seconds|wait_seconds)": [-+.0-9eE]+(, )?)re");
   return std::regex_replace(json, timing_and_layout, "");
 }
 

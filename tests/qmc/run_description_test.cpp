@@ -85,9 +85,18 @@ TEST(RunDescription, DefaultsAreThoseOfTheReadme) {
   EXPECT_EQ(run.sampling.blocks, 100);
   EXPECT_EQ(run.sampling.steps_per_block, 50);
   EXPECT_EQ(run.sampling.seed, 1u);
-  EXPECT_EQ(run.sampling.moves, qmc::MoveKind::drift);
+  EXPECT_EQ(run.sampling.moves, qmc::MoveKind::scaled);
   EXPECT_EQ(run.sampling.step, 0.1);
-  EXPECT_EQ(run.sampling.acceptance, 0.8);
+  EXPECT_EQ(qmc::target_acceptance(run.sampling), 0.5);
+  qmc::SamplingSettings drift = run.sampling;
+  drift.moves = qmc::MoveKind::drift;
+  EXPECT_EQ(qmc::target_acceptance(drift), 0.8);
+  for (const qmc::MoveKind kind : {qmc::MoveKind::scaled, qmc::MoveKind::drift})
+    EXPECT_EQ(qmc::parse_run_description(std::string("orbitals = \"a.molden\"\n[sampling]\nmoves = \"") +
+                                             qmc::move_kind_name(kind) + "\"\n",
+                                         "run.toml")
+                  .sampling.moves,
+              kind);
   EXPECT_FALSE(run.optimise);
 
   const qmc::RunDescription optimised =
@@ -225,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"orbitals = \"a\"\n[sampling]\nseed = -3\n",
                 "run.toml:3: expected sampling.seed as an integer >= 0, found the integer -3"},
         Refusal{"orbitals = \"a\"\n[sampling]\nmoves = \"metropolis\"\n",
-                "run.toml:3: expected sampling.moves as \"drift\" or \"gaussian\", found the string 'metropolis'"},
+                "run.toml:3: expected sampling.moves as \"scaled\", \"drift\" or \"gaussian\", found the string "
+                "'metropolis'"},
         Refusal{"orbitals = \"a\"\n[sampling]\nstep = 0.0\n",
                 "run.toml:3: expected sampling.step as a finite number > 0, found the real 0"},
         Refusal{"orbitals = \"a\"\n[sampling]\nacceptance = 1\n",

@@ -2,7 +2,8 @@
 // the hydrogen atom's exact ground state exp(-r) (E = -1/2 with zero variance) and the
 // helium atom's product of two 1s orbitals exp(-zeta r) with the screened charge
 // zeta = 27/16 (E = zeta^2 - 27 zeta / 8 = -(27/16)^2, the textbook variational result).
-// Also: the error bars are honest (a chi-squared test over runs of different seeds), and
+// Each of the move kinds samples the same energies. Also: the error bars are honest (a
+// chi-squared test over runs of different seeds, with the default moves), and
 // a run gives the same numbers bit for bit on any number of threads.
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ qmc::Molecule slater_atom(std::string element, int charge, double zeta, int up, 
   return m;
 }
 
-qmc::SamplingSettings short_run(std::uint64_t seed, qmc::MoveKind moves = qmc::MoveKind::drift) {
+qmc::SamplingSettings short_run(std::uint64_t seed, qmc::MoveKind moves = qmc::SamplingSettings{}.moves) {
   qmc::SamplingSettings s;
   s.walkers = 20;
   s.warmup = 100;
@@ -36,18 +37,19 @@ qmc::SamplingSettings short_run(std::uint64_t seed, qmc::MoveKind moves = qmc::M
 
 TEST(VmcExactEnergies, HydrogenGroundStateHasEnergyMinusOneHalfAndNoVariance) {
   const qmc::Molecule h = slater_atom("H", 1, 1.0, 1, 0);
-  for (const qmc::MoveKind moves : {qmc::MoveKind::drift, qmc::MoveKind::gaussian}) {
-    const qmc::VmcResult r = qmc::run_vmc(h, nullptr, short_run(1, moves));
+  for (const qmc::MoveKind moves : {qmc::MoveKind::scaled, qmc::MoveKind::drift, qmc::MoveKind::gaussian}) {
+    const qmc::SamplingSettings s = short_run(1, moves);
+    const qmc::VmcResult r = qmc::run_vmc(h, nullptr, s);
     EXPECT_NEAR(r.energy, -0.5, 1e-10);
     EXPECT_NEAR(r.variance, 0.0, 1e-10);
-    EXPECT_NEAR(r.acceptance, 0.8, 0.1);  // the warm-up's target
+    EXPECT_NEAR(r.acceptance, qmc::target_acceptance(s), 0.1);  // the warm-up's target
   }
 }
 
 TEST(VmcExactEnergies, HeliumScreenedProductHasItsVariationalEnergy) {
   const double zeta = 27.0 / 16.0;
   const qmc::Molecule he = slater_atom("He", 2, zeta, 1, 1);
-  for (const qmc::MoveKind moves : {qmc::MoveKind::drift, qmc::MoveKind::gaussian}) {
+  for (const qmc::MoveKind moves : {qmc::MoveKind::scaled, qmc::MoveKind::drift, qmc::MoveKind::gaussian}) {
     const qmc::VmcResult r = qmc::run_vmc(he, nullptr, short_run(2, moves));
     EXPECT_NEAR(r.energy, -zeta * zeta, 3 * r.energy_error);
     EXPECT_LT(r.energy_error, 0.025);

@@ -146,7 +146,10 @@ TEST(VmcProgram, ReportsTheRunOnStandardOutputItsProgressOnStandardErrorAndJson)
   ProgramFolder folder({{"run.toml", kLithium}});
   const ProgramRun one = folder.run("run.toml --threads 1 --json one.json");
   ASSERT_EQ(one.status, 0) << one.err;
-  EXPECT_TRUE(std::regex_search(one.out, std::regex("\nenergy: +-?[0-9]+\\.[0-9]+ \\+/- [0-9]+\\.[0-9]+ hartree( \\(.*\\))?\n")));
+  EXPECT_TRUE(std::regex_search(
+      one.out, std::regex("\nenergy: +-?[0-9]+\\.[0-9]+ \\+/- [0-9]+\\.[0-9]+ hartree \\(autocorrelation [0-9]+\\.[0-9]+ "
+                          "steps(; .*)?\\)\n")));
+  EXPECT_TRUE(std::regex_search(one.out, std::regex("\ntime: .*; efficiency [0-9.e+]+ hartree\\^-2 s\\^-1\n")));
   EXPECT_NE(one.out.find("samples:     600 (6 walkers x 20 blocks x 5 steps, after 20 steps of warm-up)"),
             std::string::npos);
   // The end of the warm-up and every tenth of the blocks.
@@ -155,7 +158,7 @@ TEST(VmcProgram, ReportsTheRunOnStandardOutputItsProgressOnStandardErrorAndJson)
   EXPECT_EQ(lines, 11u) << one.err;
   const std::string json = contents(folder.path() / "one.json");
   for (const char* key : {"\"energy\": ", "\"energy_error\": ", "\"variance\": ", "\"acceptance\": ",
-                          "\"samples\": ", "\"seconds\": "})
+                          "\"samples\": ", "\"seconds\": ", "\"autocorrelation\": ", "\"efficiency\": "})
     EXPECT_NE(json.find(key), std::string::npos) << key;
   EXPECT_NE(json.find("\"samples\": 600,"), std::string::npos);
   // psi4's file, in the format's own convention.
@@ -166,7 +169,7 @@ TEST(VmcProgram, ReportsTheRunOnStandardOutputItsProgressOnStandardErrorAndJson)
   // The same numbers on three threads: only the time may differ.
   const ProgramRun three = folder.run("run.toml --threads 3 --json three.json");
   ASSERT_EQ(three.status, 0) << three.err;
-  const std::regex seconds("\"seconds\": [0-9.]+|\"threads\": [0-9]+");
+  const std::regex seconds("\"seconds\": [0-9.]+|\"efficiency\": [-+.0-9eE]+|\"threads\": [0-9]+");
   EXPECT_EQ(std::regex_replace(contents(folder.path() / "three.json"), seconds, ""), std::regex_replace(json, seconds, ""));
 }
 

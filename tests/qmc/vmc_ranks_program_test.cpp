@@ -87,7 +87,7 @@ TEST(VmcRanks, TheLayoutIsNamedInTheRecordAndTheSummary) {
   const ProgramRun r = folder.run("run.toml --threads 2 --json ranks.json", launcher(3));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find(" on 3 ranks x 2 threads ("), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" s waiting for the slowest rank)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" s waiting for the slowest rank); efficiency "), std::string::npos) << r.out;
   const std::string json = contents(folder.path() / "ranks.json");
   EXPECT_NE(json.find("\"threads\": 2, \"ranks\": 3, \"gather_seconds\": "), std::string::npos) << json;
   EXPECT_NE(json.find(", \"wait_seconds\": "), std::string::npos) << json;
@@ -100,7 +100,7 @@ TEST(VmcRanks, MoreRanksThanWalkersSaysWhichRanksHaveNone) {
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
             "jastrow-vmc: 1 of the 3 ranks without walkers (2 walkers): they only wait for the others "
             "(sampling.walkers = 3 or more uses every rank)\n");
-  EXPECT_NE(r.out.find(" s waiting for the slowest rank; 1 of the 3 ranks without walkers (2 walkers))\n"),
+  EXPECT_NE(r.out.find(" s waiting for the slowest rank; 1 of the 3 ranks without walkers (2 walkers)); efficiency "),
             std::string::npos)
       << r.out;
   EXPECT_NE(contents(folder.path() / "ranks.json").find("\"ranks_without_walkers\": 1, "), std::string::npos);

@@ -70,8 +70,8 @@ TEST(WalkerRestore, ARestoredWalkerMovesAsTheOneThatWentOn) {
   std::vector<double> c = qmc::cusp_only_coefficients(m, d);
   for (std::size_t k = 0; k < c.size(); ++k) c[k] += c[k] == 0 ? 0.01 * static_cast<double>(k % 5) : 0.0;
   const jastrow::System system = qmc::jastrow_system(m, d, c);
-  for (const qmc::MoveKind kind : {qmc::MoveKind::drift, qmc::MoveKind::gaussian}) {
-    const double step = kind == qmc::MoveKind::drift ? 0.1 : 0.4;
+  for (const qmc::MoveKind kind : {qmc::MoveKind::scaled, qmc::MoveKind::drift, qmc::MoveKind::gaussian}) {
+    const double step = kind == qmc::MoveKind::gaussian ? 0.4 : kind == qmc::MoveKind::drift ? 0.1 : 0.6;
     for (const jastrow::System* jastrow : {&system, static_cast<const jastrow::System*>(nullptr)}) {
       qmc::Walker original(m, jastrow, 5, 2);
       walk(original, kind, step);  // its tables now kept up by many accepted moves
@@ -80,7 +80,7 @@ TEST(WalkerRestore, ARestoredWalkerMovesAsTheOneThatWentOn) {
       qmc::Walker restored(m, jastrow, 5, 2);
       restored.restore(positions, random);
       EXPECT_EQ(walk(restored, kind, step), walk(original, kind, step))
-          << (kind == qmc::MoveKind::drift ? "drift" : "gaussian") << (jastrow ? " with" : " without") << " Jastrow";
+          << qmc::move_kind_name(kind) << (jastrow ? " with" : " without") << " Jastrow";
     }
   }
 }
