@@ -1,11 +1,12 @@
 #pragma once
-// What jastrow-vmc writes: the summary for people, the progress lines and the JSON record.
+// What jastrow-qmc writes: the summary for people, the progress lines and the JSON record.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "qmc/orbitals/molecule.hpp"
+#include "qmc/run/dmc_report.hpp"
 #include "qmc/run/run_description.hpp"
 #include "qmc/sampler/vmc.hpp"
 
@@ -44,6 +45,7 @@ struct VmcReport {
   std::int32_t ranks = 1;
   double gather_seconds = 0, wait_seconds = 0;
   const OptimisationSummary* optimisation = nullptr;  ///< none: a run of the given coefficients
+  const DmcReport* dmc = nullptr;                     ///< the DMC after the VMC, when there was one
 };
 
 /// An iteration's line on standard output.
