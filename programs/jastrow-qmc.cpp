@@ -101,6 +101,13 @@ int failure_status(const std::exception_ptr& failure, bool print, const std::str
   }
 }
 
+/// Closes and removes the record begun, if one was.
+void discard(std::FILE* json, const char* path) {
+  if (json == nullptr) return;
+  std::fclose(json);
+  std::remove(path);
+}
+
 struct Arguments {
   const char* run = nullptr;
   const char* json = nullptr;
@@ -299,10 +306,7 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const qmc::RunStopped& stop) {
     // Every rank stops so, once rank 0 has written the checkpoint; rank 0 says how to go on.
-    if (json != nullptr) {
-      std::fclose(json);
-      std::remove(arguments.json);
-    }
+    discard(json, arguments.json);
     fail(kExitSignalled + stop.signal,
          std::string("stopped by ") + qmc::stop_signal_name(stop.signal) + " " + stop.where +
              "; the checkpoint to go on from: " + stop.checkpoint,
@@ -312,11 +316,14 @@ int main(int argc, char** argv) {
                    stop.checkpoint.c_str());
     return kExitSignalled + stop.signal;
   } catch (const qmc::SharedFailure& shared) {
-    // Every rank stops with it; rank 0 says why.
+    // Every rank stops with it; rank 0 says why. A failure is never a result: the record
+    // begun is removed.
+    discard(json, arguments.json);
     return failure_status(shared.failure(), writer);
   } catch (...) {
     // A failure of this rank alone, while the others may wait for it: it says why, and
     // every rank is ended.
+    discard(json, arguments.json);
     if (ranks->size() == 1) return failure_status(std::current_exception(), true);
     ranks->abort(failure_status(std::current_exception(), true, "rank " + std::to_string(ranks->rank()) + ": "));
   }

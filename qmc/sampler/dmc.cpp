@@ -51,15 +51,6 @@ struct Member {
   double energy = 0;
 };
 
-/// The rank that holds walker `index` of `total` spread over `ranks` ranks.
-int owner_of(std::int64_t index, std::int32_t total, int ranks) {
-  // rank_walkers gives rank r the walkers [total r / ranks, total (r + 1) / ranks).
-  int r = static_cast<int>(index * ranks / std::max<std::int32_t>(total, 1));
-  while (r + 1 < ranks && rank_walkers(total, r + 1, ranks).first <= index) ++r;
-  while (r > 0 && rank_walkers(total, r, ranks).first > index) --r;
-  return r;
-}
-
 }  // namespace
 
 std::string population_failure(std::int64_t population, std::int32_t target, std::int64_t generation, double tau,
@@ -76,7 +67,7 @@ std::string population_failure(std::int64_t population, std::int32_t target, std
 }
 
 std::uint64_t child_number(std::uint64_t parent, std::uint64_t generation, std::uint64_t child) {
-  return mix(mix(parent) ^ mix(generation * 0x100000000ULL + child)) | (1ULL << 63);
+  return mix(mix(mix(parent) ^ generation) ^ child) | (1ULL << 63);
 }
 
 DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, const DmcSettings& settings,
@@ -93,7 +84,11 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   // The start: walker k of the target is VMC walker k mod W with its stream (k < W) or a
   // child of it (k >= W).
   std::int32_t total = target;
-  WalkerRange mine = rank_walkers(total, rank, size);
+  // Every rank's contiguous range of the population, in rank order: balanced at the start
+  // and at every block's end, each rank's walkers and their children in between.
+  std::vector<WalkerRange> ranges(static_cast<std::size_t>(size));
+  for (int r = 0; r < size; ++r) ranges[static_cast<std::size_t>(r)] = rank_walkers(total, r, size);
+  WalkerRange mine = ranges[static_cast<std::size_t>(rank)];
   std::vector<Member> members(static_cast<std::size_t>(mine.count()));
   std::vector<std::unique_ptr<Walker>> spares;
   WalkerThreads pool(threads);
@@ -163,7 +158,7 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         out[kAcceptedSquare] = tally.accepted_square;
         out[kUniform] = walker.random_stream().uniform();
       });
-      const std::vector<double> all = size > 1 ? ranks.gather_walkers(records, total, kRecordWidth) : records;
+      const std::vector<double> all = size > 1 ? ranks.gather_ranges(records, ranges, kRecordWidth) : records;
 
       // The weights, in walker order on every rank.
       for (std::size_t k = 0; k < all.size(); k += kRecordWidth) {
@@ -248,22 +243,30 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       if (g + 1 == settings.warmup && progress) progress(step, 0, run);
 
       // The branching: walker k becomes copies[k] walkers in its place, the first of them
-      // itself, the others its children with streams of their own; the new population is
-      // spread over the ranks as any population is.
+      // itself, the others its children with streams of their own. Each rank keeps its
+      // walkers' descendants, except at a block's end, where the population is spread over
+      // the ranks evenly again: there (and at a time step's end) every walker is recomputed
+      // from its positions before it moves on, so that a walker that goes to another rank,
+      // which makes it afresh from its positions, is the walker that would have stayed.
       const WalkerRange old = mine;
       const auto next_total = static_cast<std::int32_t>(population);
-      const WalkerRange fresh = rank_walkers(next_total, rank, size);
+      std::vector<std::int64_t> before(static_cast<std::size_t>(total) + 1, 0);  // entries before walker k's
+      for (std::int32_t k = 0; k < total; ++k)
+        before[static_cast<std::size_t>(k) + 1] = before[static_cast<std::size_t>(k)] + copies[static_cast<std::size_t>(k)];
+      const bool balance = (g + 1) % settings.steps_per_block == 0 || g + 1 == generations;
+      std::vector<WalkerRange> next_ranges(ranges.size());
+      for (std::size_t r = 0; r < ranges.size(); ++r)
+        next_ranges[r] = balance ? rank_walkers(next_total, static_cast<int>(r), size)
+                                 : WalkerRange{static_cast<std::int32_t>(before[static_cast<std::size_t>(ranges[r].first)]),
+                                               static_cast<std::int32_t>(before[static_cast<std::size_t>(ranges[r].last)])};
+      const WalkerRange fresh = next_ranges[static_cast<std::size_t>(rank)];
       // Every walker's positions and stream, where a walker of one rank goes to another.
       std::vector<double> positions, streams;
-      if (size > 1) {
+      if (balance && size > 1) {
         bool moves_between_ranks = false;
-        std::int64_t entry = 0;
-        for (std::int32_t k = 0; k < total && !moves_between_ranks; ++k)
-          for (std::int64_t c = 0; c < copies[static_cast<std::size_t>(k)]; ++c, ++entry)
-            if (owner_of(entry, next_total, size) != owner_of(k, total, size)) {
-              moves_between_ranks = true;
-              break;
-            }
+        for (std::size_t r = 0; r < ranges.size() && !moves_between_ranks; ++r)
+          moves_between_ranks = before[static_cast<std::size_t>(ranges[r].first)] != next_ranges[r].first ||
+                                before[static_cast<std::size_t>(ranges[r].last)] != next_ranges[r].last;
         if (moves_between_ranks) {
           std::vector<double> my_positions, my_streams(kStreamWidth * members.size());
           my_positions.reserve(width * members.size());
@@ -272,8 +275,8 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
             my_positions.insert(my_positions.end(), w.positions().begin(), w.positions().end());
             pack(members[k].walker->random_stream().state(), &my_streams[kStreamWidth * k]);
           }
-          positions = ranks.gather_walkers(my_positions, total, width);
-          streams = ranks.gather_walkers(my_streams, total, kStreamWidth);
+          positions = ranks.gather_ranges(my_positions, ranges, width);
+          streams = ranks.gather_ranges(my_streams, ranges, kStreamWidth);
         }
       }
       struct Birth {
@@ -329,6 +332,7 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         if (!kept[k] && members[k].walker) spares.push_back(std::move(members[k].walker));
       members = std::move(next);
       total = next_total;
+      ranges = std::move(next_ranges);
       mine = fresh;
     }
     run.energy = energy_total / weight_total;

@@ -63,6 +63,9 @@ std::optional<Polynomial> fit(std::span<const double> x, std::span<const double>
 }  // namespace
 
 double chi_square_95(int k) {
+  // Exact below 5 degrees of freedom, where the approximation is worst.
+  constexpr std::array<double, 4> exact{3.841458820694124, 5.991464547107979, 7.814727903251178, 9.487729036781154};
+  if (k >= 1 && k <= 4) return exact[static_cast<std::size_t>(k - 1)];
   constexpr double z95 = 1.6448536269514722;  // the standard normal's 95 % quantile
   const double h = 2.0 / (9.0 * k);
   const double cube = 1.0 - h + z95 * std::sqrt(h);

@@ -21,8 +21,8 @@ struct TimeStepFit {
   double linear_chi_square = 0;  ///< of the linear fit, which the test reads
 };
 
-/// The 95 % quantile of the chi^2 distribution of `k` >= 1 degrees of freedom (Wilson and
-/// Hilferty's cube-root normal approximation, within 1 % of the exact quantile for k >= 1).
+/// The 95 % quantile of the chi^2 distribution of `k` >= 1 degrees of freedom: exact for
+/// k <= 4, else Wilson and Hilferty's cube-root normal approximation (within 0.5 %).
 double chi_square_95(int k);
 
 /// The fit of the energies `energies` (errors `errors`, > 0) at the time steps `steps`;
