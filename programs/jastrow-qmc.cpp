@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,7 @@
 #include "qmc/run/run_jastrow.hpp"
 #include "qmc/run/run_molecule.hpp"
 #include "qmc/run/vmc_report.hpp"
+#include "qmc/run/writable_file.hpp"
 #include "qmc/sampler/dmc.hpp"
 #include "qmc/sampler/thread_count.hpp"
 #include "qmc/sampler/vmc.hpp"
@@ -101,13 +103,6 @@ int failure_status(const std::exception_ptr& failure, bool print, const std::str
   }
 }
 
-/// Closes and removes the record begun, if one was.
-void discard(std::FILE* json, const char* path) {
-  if (json == nullptr) return;
-  std::fclose(json);
-  std::remove(path);
-}
-
 struct Arguments {
   const char* run = nullptr;
   const char* json = nullptr;
@@ -170,7 +165,6 @@ int main(int argc, char** argv) {
   Arguments arguments;
   if (const std::string problem = parse(argc, argv, arguments); !problem.empty())
     return fail(kExitUsage, problem, writer);
-  std::FILE* json = nullptr;  // a run stopped by a signal removes the file it began
   try {
     // The input, read on every rank; a rank that cannot read it stops them all before any
     // of them samples. A restart's checkpoint is read (by every rank) and checked before
@@ -192,9 +186,12 @@ int main(int argc, char** argv) {
                                       molecule_read->up->count() + molecule_read->down->count());
         if (run_read->checkpoint) checkpoints.emplace(arguments.run, *run_read, std::move(inputs), *ranks);
       }
-      if (writer && arguments.json != nullptr && (json = std::fopen(arguments.json, "w")) == nullptr)
-        throw jastrow::InputError(std::string(arguments.json) +
-                                  ": expected a file the results can be written to, found one that cannot be opened");
+      // The record is written at the end, whole, over what was there: a run that fails or
+      // is stopped leaves the file as it was.
+      if (writer && arguments.json != nullptr)
+        if (const std::string problem = qmc::unwritable_file(arguments.json); !problem.empty())
+          throw jastrow::InputError(std::string(arguments.json) + ": expected a file the results can be written to, found " +
+                                    problem);
     } catch (...) {
       refusal = std::current_exception();
     }
@@ -272,6 +269,9 @@ int main(int argc, char** argv) {
     report.gather_seconds = ranks->gather_seconds();
     report.wait_seconds = ranks->wait_seconds();
     if (optimisation) report.optimisation = &optimisation->summary;
+    // Every rank has the same numbers: each stops with the same failure, and rank 0 says it.
+    if (const std::string bad = qmc::non_finite_result(report); !bad.empty())
+      throw qmc::SharedFailure(std::make_exception_ptr(std::runtime_error("expected finite results, found " + bad)));
     if (writer) {
       std::fputs(qmc::summary_text(report).c_str(), stdout);
       if (std::fflush(stdout) != 0) return fail(kExitOutput, "standard output could not be written");
@@ -291,6 +291,8 @@ int main(int argc, char** argv) {
         // Every rank fails so, at the same generation.
         throw qmc::SharedFailure(std::current_exception());
       }
+      if (const std::string bad = qmc::non_finite_dmc(*dmc); !bad.empty())
+        throw qmc::SharedFailure(std::make_exception_ptr(std::runtime_error("expected finite results, found " + bad)));
       report.dmc = &*dmc;
       if (writer) {
         std::fputs(qmc::dmc_summary_text(*dmc).c_str(), stdout);
@@ -298,15 +300,11 @@ int main(int argc, char** argv) {
       }
     }
     if (!writer) return 0;
-    if (json != nullptr) {
-      const std::string text = qmc::json_text(report);
-      const bool written = std::fputs(text.c_str(), json) >= 0;
-      if (std::fclose(json) != 0 || !written) return fail(kExitOutput, std::string(arguments.json) + " could not be written");
-    }
+    if (arguments.json != nullptr && !qmc::replace_file(arguments.json, qmc::json_text(report)))
+      return fail(kExitOutput, std::string(arguments.json) + " could not be written");
     return 0;
   } catch (const qmc::RunStopped& stop) {
     // Every rank stops so, once rank 0 has written the checkpoint; rank 0 says how to go on.
-    discard(json, arguments.json);
     fail(kExitSignalled + stop.signal,
          std::string("stopped by ") + qmc::stop_signal_name(stop.signal) + " " + stop.where +
              "; the checkpoint to go on from: " + stop.checkpoint,
@@ -316,14 +314,11 @@ int main(int argc, char** argv) {
                    stop.checkpoint.c_str());
     return kExitSignalled + stop.signal;
   } catch (const qmc::SharedFailure& shared) {
-    // Every rank stops with it; rank 0 says why. A failure is never a result: the record
-    // begun is removed.
-    discard(json, arguments.json);
+    // Every rank stops with it; rank 0 says why.
     return failure_status(shared.failure(), writer);
   } catch (...) {
     // A failure of this rank alone, while the others may wait for it: it says why, and
     // every rank is ended.
-    discard(json, arguments.json);
     if (ranks->size() == 1) return failure_status(std::current_exception(), true);
     ranks->abort(failure_status(std::current_exception(), true, "rank " + std::to_string(ranks->rank()) + ": "));
   }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "qmc/wavefunction/jastrow_factor.hpp"
+
 namespace qmc {
 
 std::vector<double> optimisation_start(const jastrow::Description& d, std::span<const double> coefficients) {
@@ -11,7 +13,7 @@ std::vector<double> optimisation_start(const jastrow::Description& d, std::span<
   for (std::size_t t = 0; t < static_cast<std::size_t>(types); ++t) {
     double& a1 = start[t * en];
     double& a2 = start[t * en + 1];
-    if (a1 < 0 && a2 == 0) a2 = -8 * a1;
+    if (a1 < 0 && a2 == 0) a2 = -kStartNuclearDenominatorPerCharge * a1;
   }
   return start;
 }

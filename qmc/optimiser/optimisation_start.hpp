@@ -4,8 +4,8 @@
 // over the whole molecule, exp(-Z x(r)) squeezing every orbital toward its nucleus: the
 // energy of lithium hydride in 6-31G* is then -1.3 hartree (the determinants alone give
 // -8.0) with a variance of 430, from which no step can be judged on a few thousand samples.
-// A denominator 1 + a_2 x with a_2 = 8 Z confines the term to about 1/(8 Z) bohr, where
-// the orbitals lack the cusp: -8.02 with a variance of 2.3 (5.2 for the determinants).
+// A denominator 1 + a_2 x with a_2 = 32 Z confines the term to about 1/(32 Z) bohr, where
+// the orbitals lack the cusp: -8.013 with a variance of 1.3 (1.8 for the determinants).
 
 #include <span>
 #include <vector>
@@ -14,8 +14,10 @@
 
 namespace qmc {
 
-/// The start: `coefficients` with a_2 = -8 a_1 for every type whose a_1 is negative and
-/// a_2 is 0; the others as given.
+/// The start: `coefficients` with a_2 = -kStartNuclearDenominatorPerCharge a_1
+/// (qmc/wavefunction/jastrow_factor.hpp) for every type whose a_1 is negative and a_2 is 0;
+/// the others as given. The start coefficients of a run without a coefficient file
+/// (cusp_only_coefficients) are confined so already.
 std::vector<double> optimisation_start(const jastrow::Description& description, std::span<const double> coefficients);
 
 }  // namespace qmc

@@ -61,13 +61,22 @@ CuspCorrectedOrbitals::CuspCorrectedOrbitals(std::shared_ptr<const MolecularOrbi
       // Along z the radial derivative is d/dz, and lap s = s'' + 2 s' / r.
       c.s_at_radius = {at_radius[0], at_radius[3], at_radius[4] - 2 * at_radius[3] / sphere.radius};
       c.s_lowest = c.s_highest = c.s_at_nucleus;
+      std::array<std::array<double, 2>, kExtremeSamples + 1> s_along;
+      s_along[0] = {0.0, c.s_at_nucleus};
       for (int i = 1; i <= kExtremeSamples; ++i) {
-        const double s = s_at(sphere.radius * i / kExtremeSamples, k)[0];
+        const double t = sphere.radius * i / kExtremeSamples;
+        const double s = s_at(t, k)[0];
+        s_along[i] = {t, s};
         c.s_lowest = std::min(c.s_lowest, s);
         c.s_highest = std::max(c.s_highest, s);
       }
+      const CuspFunction fit = fit_cusp(c);
+      if (!cusp_fit_is_sound(c, fit, s_along)) {
+        left_out_.push_back({static_cast<std::int32_t>(spheres_.size()), k});
+        continue;
+      }
       sphere.orbitals.push_back(k);
-      sphere.functions.push_back(fit_cusp(c));
+      sphere.functions.push_back(fit);
     }
     spheres_.push_back(std::move(sphere));
   }
@@ -122,6 +131,14 @@ void CuspCorrectedOrbitals::evaluate(const std::array<double, 3>& r, std::span<d
       laplacian[k] += psi[2] + 2 * psi[1] / t - s[4];
     }
   }
+}
+
+std::size_t cusps_left_out(const Molecule& molecule) {
+  std::size_t count = 0;
+  for (const auto& set : {molecule.up, molecule.down})
+    if (const auto* corrected = dynamic_cast<const CuspCorrectedOrbitals*>(set.get()))
+      count += corrected->left_out().size();
+  return count;
 }
 
 Molecule cusp_corrected(const Molecule& molecule) {

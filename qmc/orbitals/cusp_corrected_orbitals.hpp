@@ -16,6 +16,10 @@
 // energy of every corrected orbital stays within a few hartree of its value at r_c all the
 // way into the nucleus (uncorrected, it is near -5000 hartree 2e-4 bohr from a hydrogen
 // nucleus); at 0.5 the oxygen 2s-like orbital's dips by 45 hartree inside the sphere.
+//
+// A fit that is not sound (not finite, or changing the orbital by more than its own size
+// in the sphere: qmc/orbitals/cusp_fit.hpp) leaves that orbital as it is at that nucleus,
+// and left_out() names it; the run's summary counts them.
 
 #include <array>
 #include <cstdint>
@@ -52,8 +56,15 @@ class CuspCorrectedOrbitals final : public OrbitalSet {
   const MolecularOrbitals& uncorrected() const { return *orbitals_; }
   /// The radius r_c (bohr) of nucleus a's sphere.
   double radius(std::int32_t nucleus) const { return spheres_[nucleus].radius; }
-  /// Whether orbital k is corrected at nucleus a (its s part there is not negligible).
+  /// Whether orbital k is corrected at nucleus a (its s part there is not negligible, and
+  /// its fit is sound).
   bool corrected(std::int32_t nucleus, std::int32_t orbital) const;
+  /// An orbital left as it is at a nucleus where its s part is not negligible, because no
+  /// sound fit was found (qmc/orbitals/cusp_fit.hpp, cusp_fit_is_sound).
+  struct LeftOut {
+    std::int32_t nucleus, orbital;
+  };
+  const std::vector<LeftOut>& left_out() const { return left_out_; }
 
  private:
   struct Sphere {
@@ -75,7 +86,12 @@ class CuspCorrectedOrbitals final : public OrbitalSet {
   std::shared_ptr<const MolecularOrbitals> orbitals_;
   std::vector<Sphere> spheres_;
   std::size_t largest_s_count_ = 0;  ///< the most s functions of one nucleus
+  std::vector<LeftOut> left_out_;
 };
+
+/// The orbitals of both spins left as they are at a nucleus for want of a sound fit, over
+/// every nucleus (0 for orbitals that are not corrected at all).
+std::size_t cusps_left_out(const Molecule& molecule);
 
 /// The molecule with its orbitals of both spins corrected at every nucleus (and
 /// nuclear_cusps true). Its orbital sets are MolecularOrbitals, as the Molden reader makes

@@ -1,5 +1,6 @@
 #include "qmc/orbitals/cusp_fit.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -73,12 +74,19 @@ CuspFunction fit_cusp(const CuspConditions& c) {
   const auto mismatch = [&](double q) {
     return nucleus_local_energy(c, fit_with_value(c, sign, shift, shift + (s0 - shift) * q)) - target;
   };
+  // The corrected orbital's value at the nucleus, eta(0) + psi(0), keeps the sign of phi(0):
+  // E(0) has a pole where it passes 0, across which the mismatch changes sign without a root
+  // (an orbital small at this nucleus, its s part and the other centres' tails of opposite
+  // signs, would otherwise get a node at the nucleus).
+  const double other_at_nucleus = c.orbital_at_nucleus - s0;
+  const auto keeps_sign = [&](double q) { return (other_at_nucleus + shift + (s0 - shift) * q) * c.orbital_at_nucleus > 0; };
   double best_low = 0, best_high = 0, best_distance = std::numeric_limits<double>::infinity();
   double previous_q = kValueShareLowest, previous = mismatch(previous_q);
   for (int i = 1; i <= kValueShareSteps; ++i) {
     const double q = kValueShareLowest * std::pow(kValueShareHighest / kValueShareLowest, double(i) / kValueShareSteps);
     const double current = mismatch(q);
-    if (std::isfinite(previous) && std::isfinite(current) && (previous < 0) != (current < 0)) {
+    if (std::isfinite(previous) && std::isfinite(current) && (previous < 0) != (current < 0) && keeps_sign(previous_q) &&
+        keeps_sign(q)) {
       const double d = std::abs(std::log(std::sqrt(q * previous_q)));
       if (d < best_distance) best_distance = d, best_low = previous_q, best_high = q;
     }
@@ -92,6 +100,24 @@ CuspFunction fit_cusp(const CuspConditions& c) {
     ((mismatch(middle) < 0) == low_negative ? best_low : best_high) = middle;
   }
   return fit_with_value(c, sign, shift, shift + (s0 - shift) * 0.5 * (best_low + best_high));
+}
+
+}  // namespace qmc
+
+namespace qmc {
+
+bool cusp_fit_is_sound(const CuspConditions& c, const CuspFunction& f, std::span<const std::array<double, 2>> s_along) {
+  for (const double a : f.polynomial)
+    if (!std::isfinite(a)) return false;
+  const double other_at_nucleus = c.orbital_at_nucleus - c.s_at_nucleus;
+  double largest_orbital = 0, largest_change = 0;
+  for (const auto& [r, s] : s_along) {
+    const std::array<double, 3> psi = f.at(r);
+    if (!std::isfinite(psi[0]) || !std::isfinite(psi[1]) || !std::isfinite(psi[2])) return false;
+    largest_orbital = std::max(largest_orbital, std::abs(other_at_nucleus + s));
+    largest_change = std::max(largest_change, std::abs(psi[0] - s));
+  }
+  return largest_change <= kLargestCuspChange * largest_orbital;
 }
 
 }  // namespace qmc

@@ -19,8 +19,9 @@
 //     E(0) = Z^2 - (3 psi''(0) + L_0) / (2 (eta(0) + psi(0)))
 //   (averaged over directions; the 1/r terms cancel by the cusp), at r_c
 //     E(r_c) = -1/2 (s''(r_c) + 2 s'(r_c) / r_c + L_0) / (eta(0) + s(r_c)) - Z / r_c.
-//   psi(0) - C is looked for between 1/4 and 4 times s(0) - C (the root nearest s(0)); where
-//   there is none, psi(0) = s(0), keeping phi~(0) = phi(0).
+//   psi(0) - C is looked for between 1/4 and 4 times s(0) - C (the root nearest s(0)), where
+//   phi~(0) = eta(0) + psi(0) keeps the sign of phi(0); where there is none, psi(0) = s(0),
+//   keeping phi~(0) = phi(0).
 // The shift C and the sign sigma make s - C of one sign over the whole sphere, so that its
 // logarithm exists at both ends and the exponential has no node to pass: C = 0 and sigma
 // the sign of s where s keeps its sign on [0, r_c]; where s changes sign there, sigma is
@@ -36,6 +37,7 @@
 //   2 a_2 + 6 a_3 r_c + 12 a_4 r_c^2      = X_2.
 
 #include <array>
+#include <span>
 
 namespace qmc {
 
@@ -68,6 +70,16 @@ inline constexpr int kValueShareSteps = 200;
 /// The function of the header for these conditions; s(0) - C and s(r_c) - C must not be 0
 /// (the caller leaves an orbital whose s part is negligible as it is).
 CuspFunction fit_cusp(const CuspConditions& conditions);
+
+/// A fit is sound when its coefficients and its psi, psi', psi'' at the sampled radii are
+/// finite and it changes the orbital's spherical part, eta(0) + s(r), by at most
+/// kLargestCuspChange times that part's largest size at those radii: a fit that would
+/// change an orbital by more than the orbital itself is no cusp correction of it, and the
+/// orbital is left as it is at that nucleus.
+inline constexpr double kLargestCuspChange = 2;
+/// s_along: (r, s(r)) at radii spread over [0, r_c].
+bool cusp_fit_is_sound(const CuspConditions& conditions, const CuspFunction& function,
+                       std::span<const std::array<double, 2>> s_along);
 
 /// E(0) and E(r_c) of the header: the one-electron local energy of the corrected orbital's
 /// spherical part at the nucleus, and of the uncorrected one at r_c.

@@ -11,8 +11,7 @@ MolecularOrbitals::MolecularOrbitals(std::shared_ptr<const GaussianBasis> basis,
   coefficients_.assign(static_cast<std::size_t>(n) * padded_count_, 0.0);
   for (std::int32_t k = 0; k < count_; ++k)
     for (std::int32_t f = 0; f < n; ++f)
-      coefficients_[(static_cast<std::size_t>(k / kOrbitalLanes) * n + f) * kOrbitalLanes + k % kOrbitalLanes] =
-          orbitals[k][f];
+      coefficients_[coefficient_index(f, k)] = orbitals[k][f];
 }
 
 std::size_t MolecularOrbitals::workspace_size() const {

@@ -36,9 +36,7 @@ class MolecularOrbitals final : public OrbitalSet {
 
   const GaussianBasis& basis() const { return *basis_; }
   /// Basis function f's coefficient in orbital k.
-  double coefficient(std::int32_t f, std::int32_t k) const {
-    return coefficients_[static_cast<std::size_t>(f) * padded_count_ + k];
-  }
+  double coefficient(std::int32_t f, std::int32_t k) const { return coefficients_[coefficient_index(f, k)]; }
 
  private:
   std::shared_ptr<const GaussianBasis> basis_;
@@ -48,6 +46,11 @@ class MolecularOrbitals final : public OrbitalSet {
   /// for the block b = k / kOrbitalLanes of orbitals (size: the basis's; 0 beyond count_):
   /// each block's rows one after the other, as the sums read them.
   std::vector<double> coefficients_;
+  /// Where function f's coefficient in orbital k stands in coefficients_.
+  std::size_t coefficient_index(std::int32_t f, std::int32_t k) const {
+    const auto block = static_cast<std::size_t>(k / kOrbitalLanes);
+    return (block * basis_->size() + static_cast<std::size_t>(f)) * kOrbitalLanes + k % kOrbitalLanes;
+  }
 };
 
 }  // namespace qmc

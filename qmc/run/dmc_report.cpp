@@ -1,5 +1,7 @@
 #include "qmc/run/dmc_report.hpp"
 
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "qmc/run/report_format.hpp"
@@ -18,6 +20,21 @@ DmcReport dmc_report(DmcResult result, const DmcSettings& settings) {
   report.result = std::move(result);
   report.target = settings.walkers;
   return report;
+}
+
+std::string non_finite_dmc(const DmcReport& r) {
+  for (const DmcTimeStep& run : r.result.runs) {
+    const std::pair<const char*, double> numbers[] = {{"energy", run.energy},
+                                                      {"energy's error bar", run.energy_error},
+                                                      {"variance", run.variance},
+                                                      {"acceptance", run.acceptance},
+                                                      {"effective time step", run.effective_time_step}};
+    for (const auto& [name, value] : numbers)
+      if (!std::isfinite(value)) return format("the DMC's %s at time step %g = %g", name, run.time_step, value);
+  }
+  if (r.extrapolated && !(std::isfinite(r.extrapolated->energy) && std::isfinite(r.extrapolated->energy_error)))
+    return format("the DMC's extrapolated energy = %g +/- %g", r.extrapolated->energy, r.extrapolated->energy_error);
+  return {};
 }
 
 std::string dmc_summary_text(const DmcReport& r) {

@@ -20,6 +20,9 @@ struct DmcReport {
 /// The report of a finished DMC: its time steps' energies extrapolated when there are two
 /// or more.
 DmcReport dmc_report(DmcResult result, const DmcSettings& settings);
+/// The first number of the report that is not finite, as "the energy at time step 0.01 =
+/// nan"; empty when every number is finite.
+std::string non_finite_dmc(const DmcReport& report);
 /// The summary on standard output.
 std::string dmc_summary_text(const DmcReport& report);
 /// The record's "dmc" object.

@@ -1,8 +1,11 @@
 #include "qmc/run/vmc_report.hpp"
 
+#include <cmath>
 #include <cstdio>
+#include <utility>
 #include <string>
 
+#include "qmc/orbitals/cusp_corrected_orbitals.hpp"
 #include "qmc/run/report_format.hpp"
 #include "qmc/statistics/reblocking.hpp"
 
@@ -17,6 +20,18 @@ std::string iteration_json(const IterationSummary& i) {
 }
 
 }  // namespace
+
+std::string non_finite_result(const VmcReport& r) {
+  const std::pair<const char*, double> numbers[] = {{"energy", r.result.energy},
+                                                    {"energy's error bar", r.result.energy_error},
+                                                    {"variance", r.result.variance},
+                                                    {"acceptance", r.result.acceptance},
+                                                    {"step", r.result.step},
+                                                    {"time", r.seconds}};
+  for (const auto& [name, value] : numbers)
+    if (!std::isfinite(value)) return format("the %s = %g", name, value);
+  return {};
+}
 
 std::string iteration_text(const IterationSummary& i) {
   const std::string step =
@@ -34,8 +49,11 @@ std::string summary_text(const VmcReport& r) {
   text += format("molecule:    %s, %d electrons (%d up, %d down), %zu %s\n", r.orbitals.c_str(), up + down, up, down,
                  nuclei, nuclei == 1 ? "nucleus" : "nuclei");
   text += std::string("orbitals:    ") +
-          (r.molecule->nuclear_cusps ? "corrected near each nucleus (the nuclear cusp)\n"
-                                     : "as the Molden file gives them (no nuclear cusp)\n");
+          (r.molecule->nuclear_cusps ? "corrected near each nucleus (the nuclear cusp)"
+                                     : "as the Molden file gives them (no nuclear cusp)");
+  if (const std::size_t left = cusps_left_out(*r.molecule); left > 0)
+    text += format("; %zu left as written at a nucleus (no sound fit of the cusp there)", left);
+  text += "\n";
   text += "Jastrow:     " + r.jastrow + "\n";
   if (r.optimisation != nullptr) {
     std::size_t samples = 0;
@@ -71,7 +89,9 @@ std::string json_text(const VmcReport& r) {
     text += format("\"ranks\": %d, \"gather_seconds\": %.6f, \"wait_seconds\": %.6f, ", r.ranks, r.gather_seconds,
                    r.wait_seconds);
   text += "\"orbitals\": " + json_string(r.orbitals) +
-          ", \"cusp_correction\": " + (r.molecule->nuclear_cusps ? "true" : "false") + ", \"jastrow\": " + json_string(r.jastrow);
+          ", \"cusp_correction\": " + (r.molecule->nuclear_cusps ? "true" : "false");
+  if (r.molecule->nuclear_cusps) text += format(", \"cusps_left_out\": %zu", cusps_left_out(*r.molecule));
+  text += ", \"jastrow\": " + json_string(r.jastrow);
   if (r.optimisation != nullptr) {
     text += format(", \"optimisation_seconds\": %.6f, \"coefficients_written\": ", r.optimisation->seconds) +
             json_string(r.optimisation->coefficients) + ", \"iterations\": [";

@@ -48,6 +48,10 @@ struct VmcReport {
   const DmcReport* dmc = nullptr;                     ///< the DMC after the VMC, when there was one
 };
 
+/// The first number of the report that is not finite, as "the energy = nan"; empty when
+/// every number is finite. A run whose report has one is a failure, never a result.
+std::string non_finite_result(const VmcReport& report);
+
 /// An iteration's line on standard output.
 std::string iteration_text(const IterationSummary& iteration);
 /// The summary on standard output.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -23,6 +24,18 @@ std::string unwritable_file(const std::string& path) {
   ::close(descriptor);
   ::unlink(probe.c_str());
   return {};
+}
+
+bool replace_file(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".partial-" + std::to_string(::getpid());
+  std::FILE* out = std::fopen(temporary.c_str(), "w");
+  if (out == nullptr) return false;
+  const bool written = std::fputs(text.c_str(), out) >= 0;
+  if (std::fclose(out) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qmc

@@ -13,4 +13,9 @@ namespace qmc {
 /// made (Permission denied)".
 std::string unwritable_file(const std::string& path);
 
+/// Writes `text` to `path` through a temporary beside it renamed over it, so that the file
+/// is either as it was or whole; false when it could not be written (the temporary is then
+/// removed).
+bool replace_file(const std::string& path, const std::string& text);
+
 }  // namespace qmc

@@ -23,9 +23,17 @@ namespace {
 /// (two halves of 32 bits), its local energy before and after the moves, the moves
 /// accepted, the node crossings refused, the squared displacements proposed and accepted,
 /// and the uniform number that decides its branching.
-constexpr std::size_t kRecordWidth = 9;
+constexpr std::size_t kRecordWidth = 11;
 enum Record : std::size_t { kNumberHigh, kNumberLow, kEnergyBefore, kEnergyAfter, kAccepted, kCrossings,
-                            kProposedSquare, kAcceptedSquare, kUniform };
+                            kProposedSquare, kAcceptedSquare, kUniform, kFailure, kFailedElectron };
+
+/// What was not finite at a walker (NotFinite::quantity()), as a record holds it: 0 none.
+constexpr const char* kFailures[] = {"", "drift", "position", "local energy"};
+int failure_code(const std::string& quantity) {
+  for (int k = 1; k < 4; ++k)
+    if (quantity == kFailures[k]) return k;
+  return 3;
+}
 
 std::uint64_t number_of(const double* record) {
   return (static_cast<std::uint64_t>(record[kNumberHigh]) << 32) | static_cast<std::uint64_t>(record[kNumberLow]);
@@ -144,13 +152,21 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         // The determinants and the Jastrow factor recomputed now and then, so that the
         // rounding of the updates cannot accumulate.
         if (g % settings.steps_per_block == 0) walker.recompute();
-        const DiffusionTally tally = walker.diffuse(tau, settings.drift_limit);
         double* out = &records[kRecordWidth * static_cast<std::size_t>(k)];
         const std::uint64_t number = walker.random_stream().walker();
         out[kNumberHigh] = static_cast<double>(number >> 32);
         out[kNumberLow] = static_cast<double>(number & 0xffffffffU);
         out[kEnergyBefore] = m.energy;
-        m.energy = walker.local_energy().total();
+        DiffusionTally tally;
+        try {
+          tally = walker.diffuse(tau, settings.drift_limit);
+          m.energy = walker.local_energy().total();
+        } catch (const NotFinite& bad) {
+          // Every rank learns of it from the gathered terms, and fails at once below.
+          out[kFailure] = static_cast<double>(failure_code(bad.quantity()));
+          out[kFailedElectron] = bad.electron();
+          m.energy = bad.value();
+        }
         out[kEnergyAfter] = m.energy;
         out[kAccepted] = tally.accepted;
         out[kCrossings] = tally.node_crossings;
@@ -174,10 +190,16 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       for (std::int32_t k = 0; k < total; ++k) {
         const double* r = &all[kRecordWidth * static_cast<std::size_t>(k)];
         const double before = r[kEnergyBefore], after = r[kEnergyAfter];
-        if (!std::isfinite(after))
-          throw DmcFailure("expected a finite local energy, found " + number_text(after) + " at generation " +
-                           std::to_string(g + 1) + " of time step " + number_text(tau) + ", walker " +
-                           std::to_string(k) + " (the DMC cannot go on)");
+        if (r[kFailure] != 0 || !std::isfinite(after)) {
+          const int code = r[kFailure] != 0 ? static_cast<int>(r[kFailure]) : 3;
+          const std::string electron =
+              r[kFailure] != 0 && r[kFailedElectron] >= 0
+                  ? ", electron " + std::to_string(static_cast<int>(r[kFailedElectron]) + 1)
+                  : "";
+          throw DmcFailure("expected a finite " + std::string(kFailures[code]) + ", found " + number_text(after) +
+                           " at generation " + std::to_string(g + 1) + " of time step " + number_text(tau) +
+                           ", walker " + std::to_string(k) + electron + " (the DMC cannot go on)");
+        }
         const double weight = std::exp(-tau_effective * (0.5 * (clip(before) + clip(after)) - trial));
         weight_sum += weight;
         energy_sum += weight * after;

@@ -4,6 +4,8 @@
 #include <exception>
 #include <memory>
 #include <span>
+#include <stdexcept>
+#include <string>
 
 #include "qmc/parallel/serial_ranks.hpp"
 #include "qmc/parallel/shared_failure.hpp"
@@ -16,6 +18,13 @@ namespace {
 
 /// Steps of the warm-up between two adjustments of the step.
 constexpr std::int32_t kAdjustmentInterval = 10;
+
+/// A walker's number that is not finite, with the walker and its step: a failure of the run.
+[[noreturn]] void fail_at(const NotFinite& failure, std::int32_t walker, const std::string& step) {
+  std::string where = "walker " + std::to_string(walker);
+  if (failure.electron() >= 0) where += ", electron " + std::to_string(failure.electron() + 1);
+  throw std::runtime_error(where + ", " + step + ": " + failure.what());
+}
 
 }  // namespace
 
@@ -98,7 +107,13 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       const std::int32_t steps = std::min(kAdjustmentInterval, settings.warmup - done);
       for_each_walker(mine.first, mine.last, settings.threads, [&](std::int32_t w) {
         std::int64_t count = 0;
-        for (std::int32_t s = 0; s < steps; ++s) count += ensemble[at(w)]->sweep(settings.moves, step);
+        for (std::int32_t s = 0; s < steps; ++s) {
+          try {
+            count += ensemble[at(w)]->sweep(settings.moves, step);
+          } catch (const NotFinite& failure) {
+            fail_at(failure, w, "step " + std::to_string(done + s + 1) + " of the warm-up");
+          }
+        }
         accepted[at(w)] = static_cast<double>(count);
       });
       std::int64_t total = 0;
@@ -134,9 +149,15 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         walker.recompute();  // so that the rounding of the updates cannot accumulate
         BlockSums s;
         for (std::int32_t step_index = 0; step_index < settings.steps_per_block; ++step_index) {
-          s.accepted += walker.sweep(settings.moves, step);
+          LocalEnergy local;
+          try {
+            s.accepted += walker.sweep(settings.moves, step);
+            local = walker.local_energy();
+          } catch (const NotFinite& failure) {
+            fail_at(failure, w,
+                    "step " + std::to_string(step_index + 1) + " of block " + std::to_string(first_block + block + 1));
+          }
           s.proposed += walker.electrons();
-          const LocalEnergy local = walker.local_energy();
           if (observe) observe(w, walker, local);
           const double e = local.total();
           s.energy += e;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <string>
+#include <utility>
 
 namespace qmc {
 namespace {
@@ -25,7 +27,22 @@ std::vector<double> spin_block(const std::vector<double>& positions, std::int32_
   return {positions.begin() + 3 * first, positions.begin() + 3 * (first + count)};
 }
 
+bool finite(const std::array<double, 3>& v) { return std::isfinite(v[0] + v[1] + v[2]); }
+
+/// The first of `values` that is not finite (0 when all are).
+double first_not_finite(std::span<const double> values) {
+  for (const double v : values)
+    if (!std::isfinite(v)) return v;
+  return 0;
+}
+
 }  // namespace
+
+NotFinite::NotFinite(std::string what, std::int32_t electron, double value)
+    : std::runtime_error("expected a finite " + what + ", found " + std::to_string(value)),
+      quantity_(std::move(what)),
+      electron_(electron),
+      value_(value) {}
 
 Walker::Walker(const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed, std::uint64_t index)
     : molecule_(&molecule),
@@ -119,11 +136,13 @@ bool Walker::move(std::int32_t i, MoveKind kind, double step, double drift_limit
   std::array<double, 3> v{};
   if (kind == MoveKind::drift) {
     v = limited_drift(drift(i), step, drift_limit);
+    if (!finite(v)) throw NotFinite("drift", i, first_not_finite(v));
     const double width = std::sqrt(step);
     for (int x = 0; x < 3; ++x) r_new[x] = r[x] + step * v[x] + width * random_.normal();
   } else {
     for (int x = 0; x < 3; ++x) r_new[x] = r[x] + step * random_.normal();
   }
+  if (!finite(r_new)) throw NotFinite("position", i, first_not_finite(r_new));
   const DeterminantMove d = determinant.propose(k, r_new);
   double ratio = d.ratio;
   std::array<double, 3> v_new = d.gradient;
@@ -211,6 +230,21 @@ LocalEnergy Walker::local_energy() {
   e.electron_electron = electron_electron_potential(positions_);
   e.electron_nucleus = electron_nucleus_potential(positions_, molecule_->nuclei);
   e.nuclear = nuclear_repulsion(molecule_->nuclei);
+  if (!std::isfinite(e.total())) {
+    // The first electron whose position or terms are not finite, if any.
+    for (std::int32_t i = 0; i < n; ++i) {
+      const auto at = static_cast<std::size_t>(i);
+      double gradient_square = 0, laplacian = determinant_laplacian_[at] + (evaluator_ ? jastrow_laplacian_[at] : 0.0);
+      for (std::size_t x = 0; x < 3; ++x) {
+        const double g = determinant_gradient_[3 * at + x] + (evaluator_ ? jastrow_gradient_[3 * at + x] : 0.0);
+        gradient_square += g * g;
+      }
+      const double terms[] = {positions_[3 * at], positions_[3 * at + 1], positions_[3 * at + 2], gradient_square,
+                              laplacian};
+      if (!std::isfinite(first_not_finite(terms))) throw NotFinite("local energy", i, e.total());
+    }
+    throw NotFinite("local energy", -1, e.total());
+  }
   return e;
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <jastrow/jastrow.hpp>
@@ -39,6 +41,26 @@ struct DiffusionTally {
   double accepted_square = 0;  ///< the same over the accepted moves
 };
 
+/// A number of a walker that is not finite: the drift at an electron's position, a proposed
+/// position, or the local energy. A walk cannot go on from it, and a result made of it
+/// would not be one: the run fails, and the sampler names the walker and the step.
+/// (A proposed move at which Psi or its ratio is not finite, an electron on a nucleus or
+/// two electrons at one point, is rejected instead: the walker stays where Psi is finite.)
+class NotFinite : public std::runtime_error {
+ public:
+  /// `what`: "drift", "position" or "local energy"; `electron` the electron it belongs to,
+  /// -1 for a local energy whose every electron's terms are finite (its potential).
+  NotFinite(std::string what, std::int32_t electron, double value);
+  const std::string& quantity() const { return quantity_; }
+  std::int32_t electron() const { return electron_; }
+  double value() const { return value_; }
+
+ private:
+  std::string quantity_;
+  std::int32_t electron_;
+  double value_;
+};
+
 class Walker {
  public:
   /// A walker of the molecule; `jastrow` null: the determinants alone. Its electrons are
@@ -57,7 +79,8 @@ class Walker {
   /// of its positions alone).
   void restore(std::span<const double> positions, const RandomStreamState& random);
 
-  /// Moves every electron once, in order; returns the number of moves accepted.
+  /// Moves every electron once, in order; returns the number of moves accepted. Throws
+  /// NotFinite when a drift or a proposed position is not finite.
   std::int32_t sweep(MoveKind kind, double step);
   /// Moves every electron once, in order, by the drift-diffusion move of fixed-node
   /// diffusion Monte Carlo: the drift move of time step `tau`, its drift limited with the
@@ -72,7 +95,7 @@ class Walker {
   /// walker is then a copy of the one at `positions` with a stream of its own.
   void restore(std::span<const double> positions, const RandomStream& stream);
 
-  /// The local energy at the current configuration.
+  /// The local energy at the current configuration. Throws NotFinite when it is not finite.
   LocalEnergy local_energy();
 
   std::int32_t electrons() const { return static_cast<std::int32_t>(positions_.size() / 3); }

@@ -47,6 +47,9 @@ std::vector<double> cusp_only_coefficients(const Molecule& molecule, const jastr
   std::vector<double> coefficients(static_cast<std::size_t>(jastrow::parameter_count(description)), 0.0);
   const std::vector<CuspCoefficient> cusps = cusp_coefficients(molecule, description);
   for (const CuspCoefficient& cusp : cusps) coefficients[cusp.index] = cusp.value;
+  // Each type's a_2 follows its a_1 (the cusps before the last are the types' a_1).
+  for (std::size_t t = 0; t + 1 < cusps.size(); ++t)
+    if (cusps[t].value < 0) coefficients[cusps[t].index + 1] = -kStartNuclearDenominatorPerCharge * cusps[t].value;
   // The electron-electron coefficients follow the electron-nucleus ones: b_1 is the last
   // cusp coefficient, b_2 the next.
   coefficients[cusps.back().index + 1] = kStartElectronElectronDenominator;

@@ -49,11 +49,22 @@ struct CuspCoefficient {
 std::vector<CuspCoefficient> cusp_coefficients(const Molecule& molecule, const jastrow::Description& description);
 
 /// Start coefficients: the cusps and nothing else. Every coefficient is 0 but the cusps and
-/// b_2 = 3, which confines the electron-electron cusp term to about a third of a bohr: with
-/// b_2 = 0 the term b_1 x keeps every pair apart out to the range 1/kappa of the rescaled
-/// distance, and water's energy rises 3 hartree above its determinants' (with b_2 = 3 it
-/// lies 0.1 hartree below). b_2 changes no cusp.
+/// the denominators that confine the cusp terms, which change no cusp:
+/// - b_2 = 3 confines the electron-electron cusp term to about a third of a bohr: with
+///   b_2 = 0 the term b_1 x keeps every pair apart out to the range 1/kappa of the rescaled
+///   distance, and water's energy rises 3 hartree above its determinants' (with b_2 = 3 it
+///   lies 0.1 hartree below);
+/// - where the Jastrow factor carries the nuclear cusp (a_1 = -Z, Gaussian orbitals as
+///   written), a_2 = kStartNuclearDenominatorPerCharge Z confines that term to about
+///   1/(32 Z) bohr, where the orbitals lack the cusp: unconfined, exp(-Z x(r)) squeezes every
+///   orbital toward its nucleus over the whole molecule (water in cc-pVTZ: +184.6 hartree,
+///   against -75.98 +/- 0.08 for the determinants alone). The term's curvature, about Z a_2,
+///   adds to the local energy within 1/a_2 of the nucleus: a wider term (8 Z: variance 355
+///   hartree^2; 2 Z: 1515) costs more than the cusp gains, a narrower one (64 Z, 128 Z) no
+///   less than 32 Z (water: -76.25 +/- 0.03 hartree, variance 23, against 60 for the
+///   determinants alone; helium 0.42 against 0.82, lithium hydride 1.3 against 1.8).
 constexpr double kStartElectronElectronDenominator = 3.0;
+constexpr double kStartNuclearDenominatorPerCharge = 32.0;
 std::vector<double> cusp_only_coefficients(const Molecule& molecule, const jastrow::Description& description);
 
 /// The library's system for the molecule with the given coefficients.

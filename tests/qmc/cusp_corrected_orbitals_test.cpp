@@ -224,6 +224,29 @@ TEST(CuspCorrectedOrbitals, AreTheUncorrectedOrbitalsOutsideEverySphere) {
   }
 }
 
+// Butane's carbon 1s orbitals at some hydrogens: a value of 1e-6 there, of the other sign
+// than the hydrogen's s part, for which no fit is sound. Each such orbital is named, and
+// within that sphere it is the uncorrected orbital bit for bit, while the others are
+// corrected.
+TEST(CuspCorrectedOrbitals, LeaveAnOrbitalAsWrittenAtANucleusWhereNoFitIsSound) {
+  const Corrected& m = molecule("butane-6-31gs-cartesian");
+  EXPECT_EQ(qmc::cusps_left_out(m.corrected), 2 * m.sets()[0]->left_out().size());  // both spins alike
+  ASSERT_FALSE(m.sets()[0]->left_out().empty());
+  for (const auto& left : m.sets()[0]->left_out()) {
+    const qmc::CuspCorrectedOrbitals& set = *m.sets()[0];
+    EXPECT_FALSE(set.corrected(left.nucleus, left.orbital));
+    const Point r = along(m.corrected.nuclei[left.nucleus].position, directions()[0], 0.5 * set.radius(left.nucleus));
+    const auto corrected = evaluate(set, r), uncorrected = evaluate(set.uncorrected(), r);
+    const auto k = static_cast<std::size_t>(left.orbital);
+    EXPECT_EQ(corrected.value[k], uncorrected.value[k]);
+    EXPECT_EQ(corrected.laplacian[k], uncorrected.laplacian[k]);
+    bool others_corrected = false;
+    for (std::int32_t j = 0; j < set.count(); ++j)
+      others_corrected = others_corrected || (set.corrected(left.nucleus, j) && corrected.value[j] != uncorrected.value[j]);
+    EXPECT_TRUE(others_corrected);
+  }
+}
+
 // An evaluation inside and outside the spheres allocates nothing.
 TEST(CuspCorrectedOrbitals, EvaluationAllocatesNothing) {
   for (const std::string& name : molecule_names()) {

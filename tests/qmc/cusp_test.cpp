@@ -51,7 +51,10 @@ TEST_P(Cusps, KeepTheLocalEnergyBoundedWithTheJastrowFactor) {
                        : std::array<double, 3>{r[3 * path.partner], r[3 * path.partner + 1], r[3 * path.partner + 2]};
   qmc::Walker with(m, &system, 1, 0), without(m, nullptr, 1, 0);
   const double bounded = largest_energy_on_path(with, r, path.moved, target, 0.1);
-  EXPECT_LT(bounded, 100.0) << path.name;
+  // Onto the nucleus, the start's confined cusp term -Z x / (1 + a_2 x) adds about -3 Z a_2
+  // to the local energy within 1/a_2 of it (a_2 = kStartNuclearDenominatorPerCharge Z).
+  const double z = path.partner < 0 ? m.nuclei[0].charge : 0;
+  EXPECT_LT(bounded, 100.0 + 3 * qmc::kStartNuclearDenominatorPerCharge * z * z) << path.name;
   // Without the factor the same path reaches |E_L| of the order of the charge over 1e-7 bohr.
   EXPECT_GT(largest_energy_on_path(without, r, path.moved, target, 0.1), 1e5) << path.name;
 }

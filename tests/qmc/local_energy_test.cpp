@@ -46,8 +46,12 @@ TEST_P(LocalEnergy, AgreesWithFiniteDifferencesOfLnPsi) {
   const bool jastrow_on = GetParam();
   const qmc::Molecule m = qmc_test::lithium_hydride_toy();
   const jastrow::Description d = qmc::jastrow_description(m, {0.8, 4, 4, 4});
-  // The cusps and some coefficients of every term, so that each part of J counts.
+  // The cusps and some coefficients of every term, so that each part of J counts (the
+  // start's confinement of the nuclear cusp terms, 1/(32 Z) bohr, too narrow for differences
+  // of 1e-3 bohr, replaced too).
   std::vector<double> c = qmc::cusp_only_coefficients(m, d);
+  for (const qmc::CuspCoefficient& cusp : qmc::cusp_coefficients(m, d))
+    if (cusp.value < 0) c[cusp.index + 1] = 0;
   std::mt19937_64 random(5);
   std::uniform_real_distribution<double> small(-0.05, 0.05);
   for (std::size_t p = 0; p < c.size(); ++p)

@@ -29,8 +29,9 @@ inline std::string molden_path(const std::string& name) {
 
 /// Every psi4-made file's name.
 inline const std::vector<std::string>& molecule_names() {
-  static const std::vector<std::string> names = {"h2o-cc-pvtz", "lih-6-31gs-cartesian", "n-cc-pvdz-uhf",
-                                                 "ne-cc-pvqz-cartesian", "li-cc-pvqz-uhf"};
+  static const std::vector<std::string> names = {"h2o-cc-pvtz",          "lih-6-31gs-cartesian",
+                                                 "n-cc-pvdz-uhf",        "ne-cc-pvqz-cartesian",
+                                                 "li-cc-pvqz-uhf",       "butane-6-31gs-cartesian"};
   return names;
 }
 

@@ -57,8 +57,8 @@ TEST(VmcProgram, RefusesBadArgumentsAndInputWithOneLine) {
                               "(a cusp, held fixed), found -2.5\n"},
       {"unnormalised.toml", 1, unnormalised.c_str()},
       {"run.toml --json /no/such/folder/r.json", 1,
-       "jastrow-vmc: /no/such/folder/r.json: expected a file the results can be written to, found one that cannot be "
-       "opened\n"},
+       "jastrow-vmc: /no/such/folder/r.json: expected a file the results can be written to, found no folder "
+       "'/no/such/folder'\n"},
   };
   for (const Refusal& refusal : refusals) {
     const ProgramRun r = folder.run(refusal.arguments);
@@ -89,6 +89,37 @@ TEST(VmcProgram, ReportsTheRunOnStandardOutputItsProgressOnStandardErrorAndJson)
   ASSERT_EQ(three.status, 0) << three.err;
   const std::regex seconds("\"seconds\": [0-9.]+|\"threads\": [0-9]+");
   EXPECT_EQ(std::regex_replace(contents(folder.path() / "three.json"), seconds, ""), std::regex_replace(json, seconds, ""));
+}
+
+// A number that is not finite in the walk: coefficients of 1e200 make the Jastrow
+// factor's gradient overflow, and with it the drift of the first move (or, with plain
+// moves, the local energy of the first sample). The run fails: status 3, one line naming
+// the walker, the electron and the step, nothing on standard output, and the record of an
+// earlier run left as it was.
+TEST(VmcProgram, FailsOnANumberThatIsNotFiniteLeavingTheRecordAsItWas) {
+  const std::string overflowing = kLithium + "[jastrow]\ncoefficients = \"c.txt\"\n"
+                                             "orders = { electron_nucleus = 2, electron_electron = 1, three_body = 0 }\n";
+  ProgramFolder folder({{"drift.toml", overflowing},
+                        {"plain.toml", std::regex_replace(overflowing, std::regex("warmup = 20"),
+                                                          "warmup = 0\nmoves = \"gaussian\"")},
+                        {"c.txt", "0 0 1e200\n0.5 3\n"},
+                        {"r.json", "{\"energy\": -7.4}\n"}});
+  const struct {
+    const char* run;
+    const char* message;
+  } failures[] = {
+      {"drift.toml", "jastrow-vmc: walker 0, electron 1, step 1 of the warm-up: expected a finite drift, found -?nan\n"},
+      {"plain.toml", "jastrow-vmc: warm-up done, step 0\\.1\n"
+                     "jastrow-vmc: walker 0, electron 1, step 1 of block 1: expected a finite local energy, found "
+                     "-?inf\n"},
+  };
+  for (const auto& f : failures) {
+    const ProgramRun r = folder.run(std::string(f.run) + " --json r.json");
+    EXPECT_EQ(r.status, 3) << f.run;
+    EXPECT_TRUE(std::regex_match(r.err, std::regex(f.message))) << r.err;
+    EXPECT_EQ(r.out, "") << f.run;
+    EXPECT_EQ(contents(folder.path() / "r.json"), "{\"energy\": -7.4}\n") << f.run;
+  }
 }
 
 }  // namespace

@@ -112,8 +112,7 @@ TEST(VmcRanks, BadInputOnEveryRankOrOnRankZeroAloneGivesOneMessage) {
       {"no walkers, read by every rank", lithium_hydride_run("", "0"), "run.toml",
        "jastrow-vmc: run.toml:5: expected sampling.walkers as an integer >= 1, found the integer 0\n"},
       {"a record rank 0 cannot open", lithium_hydride_run(""), "run.toml --json no/such/r.json",
-       "jastrow-vmc: no/such/r.json: expected a file the results can be written to, found one that cannot be "
-       "opened\n"},
+       "jastrow-vmc: no/such/r.json: expected a file the results can be written to, found no folder 'no/such'\n"},
       {"coefficients rank 0 cannot write",
        lithium_hydride_run("[optimise]\nwrite_coefficients = \"no/such/c.txt\"\n"), "run.toml",
        "jastrow-vmc: run.toml:11: expected optimise.write_coefficients as the path of a file that can be written, "

@@ -17,6 +17,7 @@
 #include "qmc/orbitals/cusp_corrected_orbitals.hpp"
 #include "qmc/sampler/thread_count.hpp"
 #include "qmc/sampler/vmc.hpp"
+#include "qmc/wavefunction/jastrow_factor.hpp"
 
 namespace {
 
@@ -63,6 +64,39 @@ TEST_P(ScfEnergy, WithinThreeErrorBarsOfTheVmcEnergy) {
   // run to run more than a bar's usually does: without a cusp, E_L goes like -Z/r at each
   // nucleus, and the rare samples close to one dominate the variance.)
   EXPECT_LT(r.energy_error, 0.005 * std::abs(expected)) << name;
+}
+
+// The start Jastrow factor, the cusps and nothing else (the nuclear cusp from the orbitals
+// corrected near each nucleus, or from the factor's confined electron-nucleus term where
+// they are not): a wave function at least as good as the determinants alone, its energy at
+// or below theirs within the error bars, and below the SCF energy. With the corrected
+// orbitals its variance is lower too. Without the correction the local energy has tails
+// like -Z/r at each nucleus, with or without the factor (which bounds them only within
+// 1/(32 Z) bohr), and a run this short cannot tell the two variances apart: at 480 000
+// samples water's is 23 hartree^2 against 60 (README).
+TEST_P(ScfEnergy, TheStartJastrowFactorLowersTheEnergyAndTheVariance) {
+  const std::string name = GetParam().name;
+  if (name != "h2o-cc-pvtz" && name != "lih-6-31gs-cartesian" && name != "n-cc-pvdz-uhf") GTEST_SKIP();
+  const qmc::Molecule written = qmc::read_molden(qmc_testing::molden_path(name));
+  const qmc::Molecule molecule = GetParam().corrected ? qmc::cusp_corrected(written) : written;
+  const jastrow::Description d = qmc::jastrow_description(molecule, {});
+  const jastrow::System start = qmc::jastrow_system(molecule, d, qmc::cusp_only_coefficients(molecule, d));
+  qmc::SamplingSettings s;
+  s.walkers = 40;
+  s.warmup = 300;
+  s.blocks = 50;
+  s.steps_per_block = 20;
+  s.seed = 23;
+  s.threads = qmc::available_cores();
+  const qmc::VmcResult alone = qmc::run_vmc(molecule, nullptr, s);
+  const qmc::VmcResult with = qmc::run_vmc(molecule, &start, s);
+  const double error = std::hypot(alone.energy_error, with.energy_error);
+  std::printf("%s: determinants %.4f +/- %.4f (variance %.2f), start Jastrow %.4f +/- %.4f (variance %.2f)\n",
+              name.c_str(), alone.energy, alone.energy_error, alone.variance, with.energy, with.energy_error,
+              with.variance);
+  EXPECT_LT(with.energy, alone.energy + 3 * error) << name;
+  EXPECT_LT(with.energy, scf_energy(name) + 3 * with.energy_error) << name;
+  if (GetParam().corrected) EXPECT_LT(with.variance, alone.variance) << name;
 }
 
 std::vector<Orbitals> every_orbitals() {

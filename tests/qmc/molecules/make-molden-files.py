@@ -20,6 +20,7 @@ input, h2o.py), whose Molden file this script writes too.
 """
 import argparse
 import json
+import math
 import os
 import runpy
 import sys
@@ -33,6 +34,35 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
 WATER = os.path.join(ROOT, "examples", "vmc", "water")
 
+
+def butane_geometry():
+    """Anti n-butane, its carbons zigzag in the xy plane: C-C 1.53 A, C-H 1.09 A, tetrahedral angles."""
+    half = math.radians(109.4712) / 2
+    carbons = [np.array([1.53 * math.sin(half) * k, 1.53 * math.cos(half) * (k % 2), 0.0]) for k in range(4)]
+    hydrogens = []
+    for k, c in enumerate(carbons):
+        neighbours = [carbons[j] for j in (k - 1, k + 1) if 0 <= j < 4]
+        away = sum(c - n for n in neighbours)
+        away /= np.linalg.norm(away)
+        if len(neighbours) == 2:  # two hydrogens above and below the plane, away from both neighbours
+            for up in (1, -1):
+                d = away * math.cos(half) + np.array([0, 0, up * math.sin(half)])
+                hydrogens.append(c + 1.09 * d / np.linalg.norm(d))
+        else:  # a methyl group: one hydrogen along the bond continued, two out of the plane
+            bond = away
+            side = np.cross(bond, [0, 0, 1.0])
+            side /= np.linalg.norm(side)
+            tilt = math.pi - math.radians(109.4712)
+            first = math.cos(tilt) * bond - math.sin(tilt) * side if k == 0 else math.cos(tilt) * bond + math.sin(tilt) * side
+            hydrogens.append(c + 1.09 * first)
+            for up in (1, -1):
+                d = math.cos(tilt) * bond + 0.5 * math.sin(tilt) * (side if k == 0 else -side)
+                d = d + np.array([0, 0, up * math.sin(tilt) * math.sqrt(3) / 2])
+                hydrogens.append(c + 1.09 * d / np.linalg.norm(d))
+    atoms = [("C", c) for c in carbons] + [("H", h) for h in hydrogens]
+    return "0 1\n" + "\n".join(f"{e} {p[0]:.6f} {p[1]:.6f} {p[2]:.6f}" for e, p in atoms) + "\nunits angstrom\n"
+
+
 # name: (geometry, options, write the unoccupied orbitals too). Angstrom.
 MOLECULES = {
     # two elements, cartesian d functions (6-31G* on Li), small enough for fast sampling
@@ -44,6 +74,9 @@ MOLECULES = {
     "ne-cc-pvqz-cartesian": ("0 1\nNe 0 0 0\n", {"basis": "cc-pvqz", "puream": False, "reference": "rhf"}, False),
     # spherical g functions, an unrestricted doublet
     "li-cc-pvqz-uhf": ("0 2\nLi 0 0 0\n", {"basis": "cc-pvqz", "reference": "uhf"}, False),
+    # more orbitals of a spin (17) than the orbitals evaluate at once, over 14 centres
+    "butane-6-31gs-cartesian": (butane_geometry(), {"basis": "6-31g*", "puream": False, "reference": "rhf"},
+                                False),
 }
 COMMON_OPTIONS = {"scf_type": "pk", "e_convergence": 1e-10, "d_convergence": 1e-8}
 

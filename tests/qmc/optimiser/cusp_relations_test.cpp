@@ -17,6 +17,7 @@
 #include "../coalescence_slope.hpp"
 #include "qmc/optimiser/cusp_relations.hpp"
 #include "qmc/optimiser/optimisation_start.hpp"
+#include "qmc/wavefunction/jastrow_factor.hpp"
 #include "qmc/optimiser/parameter_map.hpp"
 
 namespace {
@@ -180,7 +181,7 @@ TEST(OptimisationStart, ConfinesTheNuclearCuspTermOfTheCuspOnlyStartKeepingTheRe
   const std::size_t en = 5;
   given[en + 1] = 0.7;  // type 2's a_2 given: kept
   const std::vector<double> start = qmc::optimisation_start(m.description, given);
-  EXPECT_EQ(start[1], 64.0);  // -8 a_1 of type 1 (a_1 = -8)
+  EXPECT_EQ(start[1], 8 * qmc::kStartNuclearDenominatorPerCharge);  // the confinement of type 1 (a_1 = -8)
   EXPECT_EQ(start[en + 1], 0.7);
   for (std::size_t k = 0; k < start.size(); ++k) {
     if (k != 1) {

@@ -1,0 +1,89 @@
+// Numbers that are not finite in a walk: a proposed move where the wave function cannot be
+// evaluated finitely is rejected, and the walk goes on where it is finite; a local energy
+// (or a drift) that is not finite at the walker's own configuration is a failure of the
+// run, named by walker, electron and step.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <regex>
+#include <stdexcept>
+
+#include "model_orbitals.hpp"
+#include "qmc/sampler/vmc.hpp"
+
+namespace {
+
+/// The toy's orbitals, but beyond x = 1 bohr their values (or only their Laplacians) are
+/// not a number.
+class PoisonedBeyond : public qmc::OrbitalSet {
+ public:
+  PoisonedBeyond(std::shared_ptr<const qmc::OrbitalSet> orbitals, bool values)
+      : orbitals_(std::move(orbitals)), values_(values) {}
+  std::int32_t count() const override { return orbitals_->count(); }
+  std::size_t workspace_size() const override { return orbitals_->workspace_size(); }
+  void evaluate(const std::array<double, 3>& r, std::span<double> value, std::span<double> gradient,
+                std::span<double> laplacian, std::span<double> workspace) const override {
+    orbitals_->evaluate(r, value, gradient, laplacian, workspace);
+    if (r[0] <= 1) return;
+    for (double& v : values_ ? value : laplacian) v = std::numeric_limits<double>::quiet_NaN();
+  }
+
+ private:
+  std::shared_ptr<const qmc::OrbitalSet> orbitals_;
+  bool values_;
+};
+
+qmc::Molecule poisoned(bool values) {
+  qmc::Molecule m = qmc_test::lithium_hydride_toy();
+  m.up = std::make_shared<PoisonedBeyond>(m.up, values);
+  m.down = std::make_shared<PoisonedBeyond>(m.down, values);
+  return m;
+}
+
+qmc::SamplingSettings short_run(qmc::MoveKind moves) {
+  qmc::SamplingSettings s;
+  s.walkers = 8;
+  s.warmup = 20;
+  s.blocks = 4;
+  s.steps_per_block = 10;
+  s.moves = moves;
+  s.step = moves == qmc::MoveKind::drift ? 0.3 : 1.0;
+  s.threads = 2;
+  return s;
+}
+
+// Psi not a number beyond x = 1: every move there is rejected, no electron is ever found
+// there, and the run's numbers are finite.
+TEST(NotFinite, MovesWherePsiIsNotANumberAreRejected) {
+  const qmc::Molecule m = poisoned(true);
+  for (const qmc::MoveKind moves : {qmc::MoveKind::drift, qmc::MoveKind::gaussian}) {
+    bool inside = true;
+    const qmc::VmcResult r = qmc::run_vmc(m, nullptr, short_run(moves), {}, [&](std::int32_t, qmc::Walker& w, const qmc::LocalEnergy&) {
+      for (std::int32_t i = 0; i < w.electrons(); ++i) inside = inside && w.positions()[3 * i] <= 1;
+    });
+    EXPECT_TRUE(inside);
+    EXPECT_TRUE(std::isfinite(r.energy) && std::isfinite(r.energy_error) && std::isfinite(r.variance));
+    EXPECT_GT(r.acceptance, 0.1);
+  }
+}
+
+// Psi finite beyond x = 1 but its Laplacian not: a walker that gets there has a local
+// energy that is not a number, and the run fails saying which walker, electron and step.
+TEST(NotFinite, ALocalEnergyThatIsNotANumberFailsTheRunNamingWalkerElectronAndStep) {
+  const qmc::Molecule m = poisoned(false);
+  for (const qmc::MoveKind moves : {qmc::MoveKind::drift, qmc::MoveKind::gaussian}) {
+    try {
+      qmc::run_vmc(m, nullptr, short_run(moves));
+      ADD_FAILURE() << "the run gave a result";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_TRUE(std::regex_match(failure.what(), std::regex("walker [0-9]+, electron [1-4], step [0-9]+ of "
+                                                              "(the warm-up|block [0-9]+): expected a finite local "
+                                                              "energy, found -?nan")))
+          << failure.what();
+    }
+  }
+}
+
+}  // namespace
