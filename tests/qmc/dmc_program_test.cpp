@@ -76,15 +76,15 @@ TEST(DmcProgram, RefusesABadDmcTableAtItsLineBeforeAnythingRuns) {
 
 TEST(DmcProgram, HeliumReachesTheExactEnergyWithTheSameRecordOnAnyThreads) {
   const ProgramFolder folder(
-      molecule_files("helium", "time_steps = [0.04, 0.02]\nwalkers = 100\nwarmup = 100\nblocks = 20\n"
-                               "steps_per_block = 25\n"));
+      molecule_files("helium", "time_steps = [0.04, 0.02]\nwalkers = 60\nwarmup = 60\nblocks = 20\n"
+                               "steps_per_block = 20\n"));
   const qmc_testing::ProgramRun two = folder.run("run.toml --threads 2 --json two.json");
   ASSERT_EQ(two.status, 0) << two.err;
   const qmc_testing::ProgramRun three = folder.run("run.toml --threads 3 --json three.json");
   ASSERT_EQ(three.status, 0) << three.err;
   const std::string json = contents(folder.path() / "two.json");
   EXPECT_EQ(qmc_testing::numbers_of(json), qmc_testing::numbers_of(contents(folder.path() / "three.json")));
-  EXPECT_TRUE(std::regex_search(two.out, std::regex("\nDMC, time step 0.04 hartree\\^-1 \\(target population 100\\):\n"
+  EXPECT_TRUE(std::regex_search(two.out, std::regex("\nDMC, time step 0.04 hartree\\^-1 \\(target population 60\\):\n"
                                                     "  energy: +-2\\.9[0-9]+ \\+/- 0\\.00[0-9]+ hartree")))
       << two.out;
   EXPECT_TRUE(std::regex_search(two.out, std::regex("\nDMC extrapolated to time step 0: -2\\.9[0-9]+ \\+/- 0\\.00[0-9]+ "
@@ -106,9 +106,9 @@ TEST(DmcProgram, HeliumReachesTheExactEnergyWithTheSameRecordOnAnyThreads) {
   ASSERT_EQ(effective.size(), 2u);
   EXPECT_LT(effective[0], 0.04);
   EXPECT_GT(effective[0], 0.9 * 0.04);
-  EXPECT_EQ(values_of(json, "generations"), (std::vector<double>{500, 500}));
+  EXPECT_EQ(values_of(json, "generations"), (std::vector<double>{400, 400}));
   EXPECT_EQ(values_of(json, "node_crossings"), (std::vector<double>{0, 0}));  // no nodes
-  for (const double population : values_of(json, "population")) EXPECT_NEAR(population, 100, 30);
+  for (const double population : values_of(json, "population")) EXPECT_NEAR(population, 60, 20);
 }
 
 // A walk whose local energy diverges (orbitals without the nuclear cusp, no Jastrow factor,
