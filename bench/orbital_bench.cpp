@@ -68,7 +68,10 @@ void orthonormality_check(benchmark::State& state, const std::string& path) {
   std::vector<std::int32_t> alpha, beta;
   for (std::size_t k = 0; k < file.orbitals.size(); ++k)
     if (file.orbitals[k].occupation > 0.5) (file.orbitals[k].beta ? beta : alpha).push_back(static_cast<std::int32_t>(k));
-  for (auto _ : state) qmc::check_orthonormal(file, basis, alpha, beta);
+  std::vector<std::vector<double>> rows;
+  for (const std::vector<std::int32_t>* spin : {&alpha, &beta})
+    for (const std::int32_t k : *spin) rows.push_back(file.orbitals[k].coefficients);
+  for (auto _ : state) benchmark::DoNotOptimize(qmc::orthonormality(basis, alpha, beta, rows).largest_deviation);
   state.counters["orbitals"] = static_cast<double>(alpha.size() + beta.size());
   state.counters["basis_functions"] = basis.size();
 }

@@ -171,13 +171,16 @@ int main(int argc, char** argv) {
     // anything is written.
     std::optional<qmc::RunDescription> run_read;
     std::optional<qmc::Molecule> molecule_read;
+    const qmc::MoldenConvention* convention = nullptr;  // the one the Molden file was read in
     std::optional<qmc::RunJastrow> jastrow_read;
     std::optional<qmc::Checkpoint> restart;
     std::optional<qmc::RunCheckpoints> checkpoints;
     std::exception_ptr refusal;
     try {
       run_read = qmc::read_run_description(arguments.run);
-      molecule_read = qmc::run_molecule(*run_read);
+      qmc::MoldenMolecule read = qmc::run_molecule(*run_read);
+      molecule_read = std::move(read.molecule);
+      convention = read.convention;
       jastrow_read = qmc::run_jastrow(*molecule_read, *run_read);
       if (arguments.restart != nullptr || run_read->checkpoint) {
         qmc::InputDigests inputs = qmc::input_digests(arguments.run, *run_read);
@@ -263,6 +266,7 @@ int main(int argc, char** argv) {
     report.molecule = &molecule;
     report.run = &run;
     report.orbitals = run.orbitals;
+    report.convention = convention;
     report.jastrow = jastrow.text;
     report.threads = settings.threads;
     report.ranks = ranks->size();

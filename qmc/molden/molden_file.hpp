@@ -41,7 +41,7 @@ struct MoldenShell {
   std::int32_t nucleus = 0;  ///< index into MoldenFile::nuclei
   std::int32_t l = 0;        ///< 0..4
   std::vector<double> exponents;     ///< scaled, bohr^-2
-  std::vector<double> coefficients;  ///< of normalised primitives
+  std::vector<double> coefficients;  ///< as written: of normalised primitives in the format's convention
 };
 
 struct MoldenOrbital {
@@ -65,7 +65,8 @@ struct MoldenFile {
 
   /// Whether shells of angular momentum l are spherical.
   bool spherical(std::int32_t l) const;
-  /// The shells with their centres and forms, for a GaussianBasis.
+  /// The shells with their centres and forms, for a GaussianBasis, in the format's own
+  /// convention (qmc/molden/molden_conventions.hpp reads them in the others).
   std::vector<ShellDescription> basis() const;
   /// The number of basis functions.
   std::int32_t basis_size() const;

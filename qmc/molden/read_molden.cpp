@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "qmc/molden/molden_conventions.hpp"
 #include "qmc/molden/orbital_orthonormality.hpp"
 #include "qmc/orbitals/molecular_orbitals.hpp"
 
@@ -18,12 +19,11 @@ bool is_whole(double occupation, double value) { return std::abs(occupation - va
 
 }  // namespace
 
-Molecule molecule_of(const MoldenFile& file) {
+MoldenMolecule molden_molecule(const MoldenFile& file) {
   bool unrestricted = false;
   for (const MoldenOrbital& orbital : file.orbitals) unrestricted = unrestricted || orbital.beta;
 
-  std::vector<std::vector<double>> up, down;
-  std::vector<std::int32_t> alpha, beta;  // the occupied orbitals of each spin, as indices in the file
+  std::vector<std::int32_t> alpha, beta, down_of_alpha;  // the occupied orbitals of each spin, as indices in the file
   for (std::size_t k = 0; k < file.orbitals.size(); ++k) {
     const MoldenOrbital& orbital = file.orbitals[k];
     const double n = orbital.occupation;
@@ -32,37 +32,39 @@ Molecule molecule_of(const MoldenFile& file) {
         throw jastrow::InputError(file.file_name + ":" + std::to_string(orbital.occupation_line) +
                                   ": expected Occup= 0 or 1 (whole electrons of one spin), found '" +
                                   orbital.occupation_text + "'");
-      if (is_whole(n, 1)) {
-        (orbital.beta ? down : up).push_back(orbital.coefficients);
-        (orbital.beta ? beta : alpha).push_back(static_cast<std::int32_t>(k));
-      }
+      if (is_whole(n, 1)) (orbital.beta ? beta : alpha).push_back(static_cast<std::int32_t>(k));
     } else {
       if (!is_whole(n, 0) && !is_whole(n, 1) && !is_whole(n, 2))
         throw jastrow::InputError(file.file_name + ":" + std::to_string(orbital.occupation_line) +
                                   ": expected Occup= 0, 1 or 2 (whole electrons), found '" + orbital.occupation_text +
                                   "'");
-      if (!is_whole(n, 0)) {
-        up.push_back(orbital.coefficients);
-        alpha.push_back(static_cast<std::int32_t>(k));
-      }
-      if (is_whole(n, 2)) down.push_back(orbital.coefficients);
+      if (!is_whole(n, 0)) alpha.push_back(static_cast<std::int32_t>(k));
+      if (is_whole(n, 2)) down_of_alpha.push_back(static_cast<std::int32_t>(k));
     }
   }
-  if (up.empty() && down.empty())
+  if (alpha.empty() && beta.empty())
     throw jastrow::InputError(file.file_name + ":" + std::to_string(file.mo_line) +
                               ": expected an occupied orbital in [MO], found none");
 
   // A restricted file's spin-down orbitals are among its spin-up ones (beta is empty).
-  const auto basis = std::make_shared<const GaussianBasis>(file.basis());
-  check_orthonormal(file, *basis, alpha, beta);
-
+  const FileConvention read = file_convention(file, alpha, beta);
+  const auto coefficients = [&](const std::vector<std::int32_t>& orbitals) {
+    std::vector<std::vector<double>> rows;
+    for (const std::int32_t k : orbitals) rows.push_back(orbital_in(file, file.orbitals[k].coefficients, *read.convention));
+    return rows;
+  };
+  std::vector<std::vector<double>> up = coefficients(alpha), down = coefficients(unrestricted ? beta : down_of_alpha);
   if (down.size() > up.size()) std::swap(up, down);
   Molecule molecule;
   molecule.nuclei = file.nuclei;
-  molecule.up = std::make_shared<const MolecularOrbitals>(basis, up);
-  molecule.down = std::make_shared<const MolecularOrbitals>(basis, down);
-  return molecule;
+  molecule.up = std::make_shared<const MolecularOrbitals>(read.basis, up);
+  molecule.down = std::make_shared<const MolecularOrbitals>(read.basis, down);
+  return {std::move(molecule), read.convention};
 }
+
+Molecule molecule_of(const MoldenFile& file) { return molden_molecule(file).molecule; }
+
+MoldenMolecule read_molden_molecule(const std::string& path) { return molden_molecule(read_molden_file(path)); }
 
 Molecule read_molden(const std::string& path) { return molecule_of(read_molden_file(path)); }
 

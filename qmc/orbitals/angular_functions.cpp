@@ -114,6 +114,11 @@ double double_factorial_odd(std::int32_t n) {
   return product;
 }
 
+double monomial_norm_ratio(const Monomial& monomial) {
+  return std::sqrt(double_factorial_odd(monomial[0]) * double_factorial_odd(monomial[1]) *
+                   double_factorial_odd(monomial[2]) / double_factorial_odd(monomial[0] + monomial[1] + monomial[2]));
+}
+
 const AngularFunctions& angular_functions(std::int32_t l, bool spherical) {
   static const auto table = [] {
     std::array<std::array<AngularFunctions, 2>, kLargestAngularMomentum + 1> t;

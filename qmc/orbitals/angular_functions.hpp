@@ -82,4 +82,8 @@ std::int32_t function_count(std::int32_t l, bool spherical);
 /// (2n - 1)!! for n >= 0 ((-1)!! = 1).
 double double_factorial_odd(std::int32_t n);
 
+/// The norm of x^a y^b z^c R(r) relative to that of x^l R(r), l = a + b + c (any radial
+/// R): sqrt((2a - 1)!! (2b - 1)!! (2c - 1)!! / (2l - 1)!!), so 1/sqrt(3) for xy.
+double monomial_norm_ratio(const Monomial& monomial);
+
 }  // namespace qmc

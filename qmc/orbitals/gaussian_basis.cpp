@@ -9,12 +9,6 @@
 namespace qmc {
 namespace {
 
-/// The factor that makes x^l exp(-alpha r^2) a unit function.
-double primitive_normalisation(double alpha, std::int32_t l) {
-  return std::pow(2 * alpha / std::numbers::pi, 0.75) * std::pow(4 * alpha, 0.5 * l) /
-         std::sqrt(double_factorial_odd(l));
-}
-
 /// The bound of the basis header on primitive (alpha, |c|)'s share at distance r.
 double share_bound(double alpha, double c, std::int32_t l, double a, double r) {
   const double e = std::abs(c) * std::exp(-alpha * r * r);
@@ -40,6 +34,11 @@ double skipping_radius(double alpha, double c, std::int32_t l, double a, double 
 }
 
 }  // namespace
+
+double primitive_normalisation(double alpha, std::int32_t l) {
+  return std::pow(2 * alpha / std::numbers::pi, 0.75) * std::pow(4 * alpha, 0.5 * l) /
+         std::sqrt(double_factorial_odd(l));
+}
 
 GaussianBasis::GaussianBasis(const std::vector<ShellDescription>& shells) {
   for (const ShellDescription& description : shells) {

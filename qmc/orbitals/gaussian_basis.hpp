@@ -43,6 +43,10 @@ struct ShellDescription {
   std::vector<double> coefficients;  ///< one per exponent
 };
 
+/// The factor that makes a primitive x^l exp(-alpha r^2) a unit function:
+/// (2 alpha / pi)^(3/4) (4 alpha)^(l/2) / sqrt((2l - 1)!!).
+double primitive_normalisation(double alpha, std::int32_t l);
+
 /// The share of a function below which a primitive is skipped, relative to its shell's
 /// largest normalised coefficient.
 inline constexpr double kSkippedShare = 1e-14;

@@ -5,9 +5,10 @@
 
 namespace qmc {
 
-Molecule run_molecule(const RunDescription& run) {
-  Molecule molecule = read_molden(run.orbitals);
-  return run.cusp_correction ? cusp_corrected(molecule) : molecule;
+MoldenMolecule run_molecule(const RunDescription& run) {
+  MoldenMolecule read = read_molden_molecule(run.orbitals);
+  if (run.cusp_correction) read.molecule = cusp_corrected(read.molecule);
+  return read;
 }
 
 }  // namespace qmc

@@ -54,6 +54,8 @@ std::string summary_text(const VmcReport& r) {
   if (const std::size_t left = cusps_left_out(*r.molecule); left > 0)
     text += format("; %zu left as written at a nucleus (no sound fit of the cusp there)", left);
   text += "\n";
+  if (r.convention != nullptr)
+    text += "convention:  " + std::string(r.convention->name) + " (" + std::string(r.convention->description) + ")\n";
   text += "Jastrow:     " + r.jastrow + "\n";
   if (r.optimisation != nullptr) {
     std::size_t samples = 0;
@@ -88,8 +90,9 @@ std::string json_text(const VmcReport& r) {
   if (r.ranks > 1)
     text += format("\"ranks\": %d, \"gather_seconds\": %.6f, \"wait_seconds\": %.6f, ", r.ranks, r.gather_seconds,
                    r.wait_seconds);
-  text += "\"orbitals\": " + json_string(r.orbitals) +
-          ", \"cusp_correction\": " + (r.molecule->nuclear_cusps ? "true" : "false");
+  text += "\"orbitals\": " + json_string(r.orbitals);
+  if (r.convention != nullptr) text += ", \"molden_convention\": " + json_string(std::string(r.convention->name));
+  text += std::string(", \"cusp_correction\": ") + (r.molecule->nuclear_cusps ? "true" : "false");
   if (r.molecule->nuclear_cusps) text += format(", \"cusps_left_out\": %zu", cusps_left_out(*r.molecule));
   text += ", \"jastrow\": " + json_string(r.jastrow);
   if (r.optimisation != nullptr) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "qmc/molden/molden_conventions.hpp"
 #include "qmc/orbitals/molecule.hpp"
 #include "qmc/run/dmc_report.hpp"
 #include "qmc/run/run_description.hpp"
@@ -34,6 +35,7 @@ struct VmcReport {
   const Molecule* molecule = nullptr;
   const RunDescription* run = nullptr;
   std::string orbitals;     ///< the Molden file as the description names it
+  const MoldenConvention* convention = nullptr;  ///< the one the file was read in; none: not named
   std::string jastrow;      ///< what the Jastrow factor is: "off", "cusp coefficients", "coefficients from FILE"
   VmcResult result;
   double seconds = 0;

@@ -13,7 +13,10 @@
 #include <string>
 
 #include "molecule_files.hpp"
+#include "qmc/molden/molden_conventions.hpp"
+#include "qmc/molden/orbital_orthonormality.hpp"
 #include "qmc/molden/read_molden.hpp"
+#include "qmc/orbitals/gaussian_basis.hpp"
 #include "qmc/orbitals/molecular_orbitals.hpp"
 
 namespace {
@@ -310,15 +313,15 @@ TEST(MoldenReader, RefusesFilesItCannotRead) {
       // a primitive's contraction coefficient in another normalisation (as NWChem's
       // "molden_norm nwchem" writes them), a beta orbital edited in an unrestricted file.
       {"a coefficient edited", replaced(f, "  3  0.3452005402", "  3  0.3552005402"),
-       "30: expected orthonormal occupied orbitals, found the overlap of orbital 2 with itself (alpha) = 1.00608"},
+       "30: expected orthonormal occupied orbitals in one of the conventions molden, unnormalised-primitives, found in molden (the closest) the overlap of orbital 2 with itself (alpha) = 1.00608"},
       {"a primitive's coefficient scaled", replaced(f, "   3.0  0.4", "   3.0  0.8"),
-       "20: expected orthonormal occupied orbitals, found the overlap of orbital 1 with itself (alpha) = 0.99975"},
+       "20: expected orthonormal occupied orbitals in one of the conventions molden, unnormalised-primitives, found in unnormalised-primitives (the closest) the overlap of orbital 1 with itself (alpha) = 1.00018"},
       {"an orbital written twice",
        replaced(f, "  1  0.8221260438\n  2 -0.2508358291\n  3  0.3452005402\n  4  0.0\n  5  0.0\n  6 -0.3325864427",
                 "  1  0.0996408518\n  2  0.8967676664\n  3  0.1992817036\n  4  0.0\n  5  0.0\n  6  0.0996408518"),
-       "30: expected orthonormal occupied orbitals, found the overlap of orbitals 1 and 2 (alpha) = 1"},
+       "30: expected orthonormal occupied orbitals in one of the conventions molden, unnormalised-primitives, found in molden (the closest) the overlap of orbitals 1 and 2 (alpha) = 1"},
       {"a beta orbital edited", replaced(more_beta_than_alpha(), "  3 -0.7652993194", "  3 -0.7552993194"),
-       "40: expected orthonormal occupied orbitals, found the overlap of orbital 3 with itself (beta) = 0.987887"},
+       "40: expected orthonormal occupied orbitals in one of the conventions molden, unnormalised-primitives, found in molden (the closest) the overlap of orbital 3 with itself (beta) = 0.987887"},
   };
   expect_refused(cases);
   TemporaryDirectory directory;
@@ -331,20 +334,82 @@ TEST(MoldenReader, RefusesFilesItCannotRead) {
   }
 }
 
-// Programs' files in other conventions than the format's, refused: NWChem's with
-// "molden_norm nwchem" (coefficients of unnormalised primitives, which the file cannot
-// say), and psi4's cartesian d functions flagged spherical by an added [5D], which the
+// Each writer's convention, taken from its file: psi4's in the format's own, NWChem's
+// cartesian files with each cartesian function normalised to 1 and, with "molden_norm
+// nwchem", coefficients of unnormalised primitives; spherical NWChem files differ from the
+// format's in the primitives alone, and only with "molden_norm nwchem". The conventions
+// under which a file's orbitals are orthonormal are exactly the one taken and those that
+// make the same orbitals of its numbers (psi4's lithium hydride, whose sigma orbitals have
+// no xy, xz or yz part, reads the same in both cartesian conventions): one fits, as the
+// reader's choice assumes.
+TEST(MoldenReader, ReadsEachWritersConvention) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"h2o-cc-pvtz", "molden"},                                    // psi4: spherical d, f
+      {"lih-6-31gs-cartesian", "molden"},                           // psi4: cartesian d
+      {"ne-cc-pvqz-cartesian", "molden"},                           // psi4: cartesian d, f, g
+      {"h2o-6-31gs-cartesian", "molden"},
+      {"oh-6-31gs-cartesian-uhf", "molden"},
+      {"h2o-cc-pvdz-nwchem", "molden"},                             // NWChem, spherical d, none
+      {"h2o-cc-pvdz-nwchem-unnormalised", "unnormalised-primitives"},  // spherical d, nwchem
+      {"oh-cc-pvdz-uhf-janpa", "molden"},                           // spherical d, UHF, janpa
+      {"h2o-cc-pvtz-spherical-nwchem", "unnormalised-primitives"},  // spherical d, f, nwchem
+      {"h2o-6-31gs-cartesian-none", "unit-cartesian"},
+      {"h2o-6-31gs-cartesian-janpa", "unit-cartesian"},
+      {"h2o-6-31gs-cartesian-nwchem", "unnormalised-primitives-unit-cartesian"},
+      {"oh-6-31gs-cartesian-uhf-none", "unit-cartesian"},
+      {"oh-6-31gs-cartesian-uhf-janpa", "unit-cartesian"},
+      {"oh-6-31gs-cartesian-uhf-nwchem", "unnormalised-primitives-unit-cartesian"},
+      {"h2o-cc-pvtz-cartesian-none", "unit-cartesian"},             // cartesian d, f
+      {"h2o-cc-pvtz-cartesian-janpa", "unit-cartesian"},
+      {"h2o-cc-pvtz-cartesian-nwchem", "unnormalised-primitives-unit-cartesian"},
+      {"h2o-cc-pvqz-cartesian-nwchem", "unnormalised-primitives-unit-cartesian"},  // cartesian d, f, g
+      {"h2o-cc-pvqz-cartesian", "molden"},
+  };
+  for (const auto& [name, expected] : cases) {
+    SCOPED_TRACE(name);
+    const qmc::MoldenFile file = qmc::read_molden_file(qmc_testing::molden_path(name));
+    const qmc::MoldenMolecule read = qmc::molden_molecule(file);
+    ASSERT_NE(read.convention, nullptr);
+    EXPECT_EQ(read.convention->name, expected);
+    std::vector<std::int32_t> alpha, beta;
+    for (std::size_t k = 0; k < file.orbitals.size(); ++k)
+      if (file.orbitals[k].occupation > 0.5) (file.orbitals[k].beta ? beta : alpha).push_back(static_cast<std::int32_t>(k));
+    for (const qmc::MoldenConvention& convention : qmc::molden_conventions()) {
+      std::vector<std::vector<double>> rows;
+      for (const auto& spin : {alpha, beta})
+        for (const std::int32_t k : spin) rows.push_back(qmc::orbital_in(file, file.orbitals[k].coefficients, convention));
+      const qmc::Orthonormality check =
+          qmc::orthonormality(qmc::GaussianBasis(qmc::basis_in(file, convention)), alpha, beta, rows);
+      std::vector<std::int32_t> occupied = alpha;
+      occupied.insert(occupied.end(), beta.begin(), beta.end());
+      EXPECT_EQ(check.orthonormal(), qmc::same_orbitals(file, occupied, convention, *read.convention))
+          << convention.name << ": largest deviation " << check.largest_deviation;
+      // Rounding in their own convention, far from the tolerance in any other.
+      if (check.orthonormal()) {
+        EXPECT_LT(check.largest_deviation, 1e-9) << convention.name;
+      } else {
+        EXPECT_GT(check.largest_deviation, 5 * qmc::kOrthonormalityTolerance) << convention.name;
+      }
+    }
+  }
+}
+
+// Files that fit no convention, refused with the conventions tried: an edited NWChem
+// file, and psi4's cartesian d functions flagged spherical by an added [5D], which the
 // count of coefficients refuses where all six are written and the orbitals' check where
 // five are (xx yy zz xy xz read as the five spherical functions).
-TEST(MoldenReader, RefusesFilesInOtherConventions) {
+TEST(MoldenReader, RefusesFilesOfNoConvention) {
   const std::string flagged = replaced(text_of(qmc_testing::molden_path("lih-6-31gs-cartesian")), "[MO]", "[5D]\n[MO]");
+  const std::string nwchem = text_of(qmc_testing::molden_path("h2o-6-31gs-cartesian-nwchem"));
   const std::vector<RefusedFile> cases = {
-      {"NWChem's molden_norm nwchem", text_of(qmc_testing::nwchem_unnormalised_path()),
-       "60: expected orthonormal occupied orbitals, found the overlap of orbital 1 with itself (alpha) = 0.998825"},
+      {"NWChem's file, an xz coefficient edited", replaced(nwchem, "    14   -0.051158633310", "    14   -0.061158633310"),
+       "93: expected orthonormal occupied orbitals in one of the conventions molden, unit-cartesian, "
+       "unnormalised-primitives, unnormalised-primitives-unit-cartesian, found in "
+       "unnormalised-primitives-unit-cartesian (the closest) the overlap of orbital 3 with itself (alpha) = 1.0044"},
       {"cartesian d flagged spherical", flagged,
        "59: expected 16 coefficients of orbital 1 (the number of basis functions), found coefficient 17"},
       {"cartesian d flagged spherical, five written", without_coefficient(flagged, 15),
-       "39: expected orthonormal occupied orbitals, found the overlap of orbital 1 with itself (alpha) = 0.995502"},
+       "39: expected orthonormal occupied orbitals in one of the conventions molden, unnormalised-primitives, found in molden (the closest) the overlap of orbital 1 with itself (alpha) = 0.995502"},
   };
   expect_refused(cases);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -31,8 +32,33 @@ const qmc::Molecule& molecule(const std::string& name) {
 TEST(MolecularOrbitals, AgreeWithPsi4sValues) {
   const auto compared = qmc_testing::expect_psi4_values(std::string(QMC_MOLECULES_DIR) + "/psi4-orbital-values.txt",
                                                         [](const std::string& name) -> const qmc::Molecule& { return molecule(name); });
-  EXPECT_EQ(compared.size(), molecule_names().size());
+  EXPECT_EQ(compared.size(), molecule_names().size() + qmc_testing::nwchem_reference_names().size());
   for (const auto& [name, points] : compared) EXPECT_GE(points, 8) << name;
+}
+
+// NWChem's files of a molecule, in each molden_norm, against psi4's values of the same
+// molecule in the same basis and frame (make-nwchem-files.sh): the reader's conventions of
+// NWChem's files give psi4's orbitals, cartesian and spherical d and f, cartesian g. The two programs'
+// converged orbitals differ by about 3e-8 of the density (measured); the OH radical's only on
+// its axis, about which the two put its pi hole in other directions.
+TEST(MolecularOrbitals, NWChemsFilesGivePsi4sOrbitals) {
+  std::size_t files = 0;
+  for (const std::string& name : qmc_testing::other_programs_molecule_names()) {
+    const std::string psi4_name = name.substr(0, name.rfind('-'));
+    const auto& references = qmc_testing::nwchem_reference_names();
+    if (std::find(references.begin(), references.end(), psi4_name) == references.end()) continue;
+    SCOPED_TRACE(name);
+    ++files;
+    const bool linear = name.starts_with("oh-");
+    const auto compared = qmc_testing::expect_psi4_values(
+        std::string(QMC_MOLECULES_DIR) + "/psi4-orbital-values.txt",
+        [&](const std::string&) -> const qmc::Molecule& { return molecule(name); }, 1e-6,
+        [&](const std::string& line_name, const std::array<double, 3>& r) {
+          return line_name == psi4_name && (!linear || (r[0] == 0 && r[1] == 0));
+        });
+    EXPECT_GE(compared.count(psi4_name) ? compared.at(psi4_name) : 0, linear ? 5 : 8);
+  }
+  EXPECT_EQ(files, 12u);
 }
 
 // The gradient against central differences of the values, the Laplacian against second

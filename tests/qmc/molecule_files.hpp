@@ -19,15 +19,7 @@
 
 namespace qmc_testing {
 
-/// The path of a Molden file by its name in scf-energies.json ("h2o-cc-pvtz" is the water
-/// example's file, "h2o-cc-pvdz-nwchem" NWChem's, in molecules/nwchem/).
-inline std::string molden_path(const std::string& name) {
-  if (name == "h2o-cc-pvtz") return std::string(QMC_WATER_DIR) + "/h2o.molden";
-  if (name == "h2o-cc-pvdz-nwchem") return std::string(QMC_MOLECULES_DIR) + "/nwchem/h2o-cc-pvdz-nwchem.molden";
-  return std::string(QMC_MOLECULES_DIR) + "/" + name + ".molden";
-}
-
-/// Every psi4-made file's name.
+/// The psi4-made files of the Monte Carlo tests, by name.
 inline const std::vector<std::string>& molecule_names() {
   static const std::vector<std::string> names = {"h2o-cc-pvtz",          "lih-6-31gs-cartesian",
                                                  "n-cc-pvdz-uhf",        "ne-cc-pvqz-cartesian",
@@ -35,26 +27,59 @@ inline const std::vector<std::string>& molecule_names() {
   return names;
 }
 
-/// The files of other programs than psi4 (tests/qmc/molecules/nwchem/make-nwchem-file.sh).
-inline const std::vector<std::string>& other_programs_molecule_names() {
-  static const std::vector<std::string> names = {"h2o-cc-pvdz-nwchem"};
+/// psi4's files of the molecules of NWChem's, in the same bases and frames, whose orbitals
+/// NWChem's must reproduce; each NWChem file's name is one of these and its molden_norm.
+inline const std::vector<std::string>& nwchem_reference_names() {
+  static const std::vector<std::string> names = {"h2o-6-31gs-cartesian",    "h2o-cc-pvtz-cartesian",
+                                                 "h2o-cc-pvtz-spherical",   "h2o-cc-pvqz-cartesian",
+                                                 "oh-6-31gs-cartesian-uhf", "oh-cc-pvdz-uhf"};
   return names;
 }
 
-/// NWChem's file of the same water written with "molden_norm nwchem": coefficients of
-/// unnormalised primitives, which the reader refuses (make-nwchem-file.sh).
-inline std::string nwchem_unnormalised_path() {
-  return std::string(QMC_MOLECULES_DIR) + "/nwchem/h2o-cc-pvdz-nwchem-unnormalised.molden";
+/// The files of other programs than psi4: NWChem's (tests/qmc/molecules/nwchem/
+/// make-nwchem-files.sh), each name ending in the molden_norm it was written with, or in
+/// "nwchem" for the first two (molden_norm none, then nwchem).
+inline const std::vector<std::string>& other_programs_molecule_names() {
+  static const std::vector<std::string> names = {
+      "h2o-cc-pvdz-nwchem",           "h2o-cc-pvdz-nwchem-unnormalised", "h2o-6-31gs-cartesian-none",
+      "h2o-6-31gs-cartesian-janpa",   "h2o-6-31gs-cartesian-nwchem",     "oh-6-31gs-cartesian-uhf-none",
+      "oh-6-31gs-cartesian-uhf-janpa", "oh-6-31gs-cartesian-uhf-nwchem", "h2o-cc-pvtz-cartesian-none",
+      "h2o-cc-pvtz-cartesian-janpa",  "h2o-cc-pvtz-cartesian-nwchem",    "h2o-cc-pvtz-spherical-nwchem",
+      "h2o-cc-pvqz-cartesian-nwchem", "oh-cc-pvdz-uhf-janpa"};
+  return names;
 }
 
-/// Every Molden file committed that the reader reads: the test molecules, NWChem's and the
-/// examples' (examples/vmc/*/).
+/// The path of a Molden file by its name in scf-energies.json ("h2o-cc-pvtz" is the water
+/// example's file; other programs' are in molecules/nwchem/).
+inline std::string molden_path(const std::string& name) {
+  if (name == "h2o-cc-pvtz") return std::string(QMC_WATER_DIR) + "/h2o.molden";
+  const auto& others = other_programs_molecule_names();
+  if (std::find(others.begin(), others.end(), name) != others.end())
+    return std::string(QMC_MOLECULES_DIR) + "/nwchem/" + name + ".molden";
+  return std::string(QMC_MOLECULES_DIR) + "/" + name + ".molden";
+}
+
+/// The SCF energy of the molecule of that name as its program printed it: psi4's
+/// (molecules/scf-energies.json) or NWChem's (molecules/nwchem/scf-energies.json).
+inline double scf_energy(const std::string& name) {
+  const auto& others = other_programs_molecule_names();
+  const bool nwchem = std::find(others.begin(), others.end(), name) != others.end();
+  std::ifstream in(std::string(QMC_MOLECULES_DIR) + (nwchem ? "/nwchem" : "") + "/scf-energies.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string key = "\"" + name + "\":";
+  const std::size_t at = text.str().find(key);
+  EXPECT_NE(at, std::string::npos) << name;
+  return at == std::string::npos ? 0.0 : std::stod(text.str().substr(at + key.size()));
+}
+
+/// Every Molden file committed: the test molecules, NWChem's and the examples'
+/// (examples/vmc/*/).
 inline std::vector<std::string> committed_molden_files() {
   std::vector<std::string> files;
   for (const std::string& folder : {std::string(QMC_MOLECULES_DIR), std::string(QMC_WATER_DIR) + "/.."})
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-      if (entry.path().extension() == ".molden" && entry.path() != std::filesystem::path(nwchem_unnormalised_path()))
-        files.push_back(entry.path().string());
+      if (entry.path().extension() == ".molden") files.push_back(entry.path().string());
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -91,10 +116,16 @@ inline std::array<double, 6> orbital_sums(const qmc::OrbitalSet& orbitals, const
   return sums;
 }
 
-/// Compares every line of a psi4-orbital-values.txt (make-molden-files.py) with the sums
-/// of the orbitals of the molecule of that name; the number of points compared, by name.
+/// Which lines of psi4-orbital-values.txt to compare: by the molecule's name and the point.
+using ComparedLine = std::function<bool(const std::string& name, const std::array<double, 3>& r)>;
+
+/// Compares every line of a psi4-orbital-values.txt (make-molden-files.py) that compared
+/// takes (every line, where it is empty) with the sums of the orbitals of the molecule of
+/// that name, to tolerance relative to the larger of 1, the density and the squared
+/// gradient; the number of points compared, by name.
 inline std::map<std::string, int> expect_psi4_values(
-    const std::string& values_file, const std::function<const qmc::Molecule&(const std::string&)>& molecule_of_name) {
+    const std::string& values_file, const std::function<const qmc::Molecule&(const std::string&)>& molecule_of_name,
+    double tolerance = 1e-8, const ComparedLine& compared_line = {}) {
   std::map<std::string, int> compared;
   std::ifstream in(values_file);
   EXPECT_TRUE(in) << values_file;
@@ -108,6 +139,7 @@ inline std::map<std::string, int> expect_psi4_values(
     fields >> name >> spin >> r[0] >> r[1] >> r[2];
     for (double& e : expected) fields >> e;
     EXPECT_TRUE(fields) << line;
+    if (compared_line && !compared_line(name, r)) continue;
     const qmc::Molecule& m = molecule_of_name(name);
     const auto sums = orbital_sums(spin == "up" ? *m.up : *m.down, r);
     const double scale = std::max({1.0, std::abs(expected[0]), std::abs(expected[5])});
@@ -116,8 +148,7 @@ inline std::map<std::string, int> expect_psi4_values(
       // The file's coefficients have about 17 digits, its exponents 10 decimals; at a
       // nucleus the density's gradient is a sum of terms of the size of the density and of
       // the squared gradient that cancel.
-      const double tolerance = 1e-8 * std::max(scale, std::abs(expected[q]));
-      EXPECT_NEAR(sums[q], expected[q], tolerance)
+      EXPECT_NEAR(sums[q], expected[q], tolerance * std::max(scale, std::abs(expected[q])))
           << name << " " << spin << " " << labels[q] << " at " << r[0] << " " << r[1] << " " << r[2];
     }
     ++compared[name];

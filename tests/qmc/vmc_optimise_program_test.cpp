@@ -138,7 +138,7 @@ TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesWhatALaterRunReads) {
   // The molecule as the run made it (its orbitals corrected near the nucleus or not).
   const qmc::RunDescription again_run_description =
       qmc::read_run_description((folder.path() / "again.toml").string());
-  const qmc::Molecule helium = qmc::run_molecule(again_run_description);
+  const qmc::Molecule helium = qmc::run_molecule(again_run_description).molecule;
   const jastrow::Description description = qmc::jastrow_description(helium, again_run_description.jastrow);
   const std::vector<double> c = jastrow::read_coefficients((folder.path() / "he.txt").string(), description);
   const std::vector<qmc::CuspCoefficient> cusps = qmc::cusp_coefficients(helium, description);

@@ -19,6 +19,15 @@ using qmc_testing::ProgramRun;
 const std::string kLithium = "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
                              "\"\n[sampling]\nwalkers = 6\nwarmup = 20\nblocks = 20\nsteps_per_block = 5\n";
 
+/// NWChem's water in 6-31G* with "molden_norm nwchem", an orbital's coefficient of an xz
+/// function edited: orthonormal in no convention.
+std::string edited_nwchem_file() {
+  std::string text = contents(qmc_testing::molden_path("h2o-6-31gs-cartesian-nwchem"));
+  const std::string written = "    14   -0.051158633310", edited = "    14   -0.061158633310";
+  text.replace(text.find(written), written.size(), edited);
+  return text;
+}
+
 struct Refusal {
   const char* arguments;
   int status;
@@ -34,11 +43,9 @@ TEST(VmcProgram, RefusesBadArgumentsAndInputWithOneLine) {
                         {"uncorrected.toml", "cusp_correction = false\n" + kLithium +
                                                  "[jastrow]\ncoefficients = \"c.txt\"\n"
                                                  "orders = { electron_nucleus = 1, electron_electron = 1, three_body = 0 }\n"},
-                        {"unnormalised.toml", "orbitals = \"" + qmc_testing::nwchem_unnormalised_path() + "\"\n"},
+                        {"edited.toml", "orbitals = \"edited.molden\"\n"},
+                        {"edited.molden", edited_nwchem_file()},
                         {"c.txt", "-2.5 0\n0.5 0\n"}});
-  const std::string unnormalised = "jastrow-vmc: " + qmc_testing::nwchem_unnormalised_path() +
-                                   ":60: expected orthonormal occupied orbitals, found the overlap of orbital 1 with "
-                                   "itself (alpha) = 0.998825\n";
   const Refusal refusals[] = {
       {"", 2, "jastrow-vmc: expected the run description RUN.toml (see --help)\n"},
       {"run.toml --threads", 2, "jastrow-vmc: option '--threads' needs a value (see --help)\n"},
@@ -55,7 +62,10 @@ TEST(VmcProgram, RefusesBadArgumentsAndInputWithOneLine) {
                        "cusp, held fixed), found -2.5\n"},
       {"uncorrected.toml", 1, "jastrow-vmc: c.txt: expected electron-nucleus coefficient 1 of nucleus type 1 (Li) = -3 "
                               "(a cusp, held fixed), found -2.5\n"},
-      {"unnormalised.toml", 1, unnormalised.c_str()},
+      {"edited.toml", 1,
+       "jastrow-vmc: edited.molden:93: expected orthonormal occupied orbitals in one of the conventions molden, "
+       "unit-cartesian, unnormalised-primitives, unnormalised-primitives-unit-cartesian, found in "
+       "unnormalised-primitives-unit-cartesian (the closest) the overlap of orbital 3 with itself (alpha) = 1.0044\n"},
       {"run.toml --json /no/such/folder/r.json", 1,
        "jastrow-vmc: /no/such/folder/r.json: expected a file the results can be written to, found no folder "
        "'/no/such/folder'\n"},
@@ -84,11 +94,37 @@ TEST(VmcProgram, ReportsTheRunOnStandardOutputItsProgressOnStandardErrorAndJson)
                           "\"samples\": ", "\"seconds\": "})
     EXPECT_NE(json.find(key), std::string::npos) << key;
   EXPECT_NE(json.find("\"samples\": 600,"), std::string::npos);
+  // psi4's file, in the format's own convention.
+  EXPECT_NE(one.out.find("\nconvention:  molden (the format's: coefficients of normalised primitives, cartesian "
+                         "functions normalised as x^l)\n"),
+            std::string::npos);
+  EXPECT_NE(json.find("\"molden_convention\": \"molden\", "), std::string::npos);
   // The same numbers on three threads: only the time may differ.
   const ProgramRun three = folder.run("run.toml --threads 3 --json three.json");
   ASSERT_EQ(three.status, 0) << three.err;
   const std::regex seconds("\"seconds\": [0-9.]+|\"threads\": [0-9]+");
   EXPECT_EQ(std::regex_replace(contents(folder.path() / "three.json"), seconds, ""), std::regex_replace(json, seconds, ""));
+}
+
+// The convention an NWChem file was read in, named in the summary and the record: its
+// cartesian file with "molden_norm nwchem", with the orbitals as written and corrected.
+TEST(VmcProgram, NamesTheConventionOfTheMoldenFile) {
+  const std::string run = "orbitals = \"" + qmc_testing::molden_path("h2o-6-31gs-cartesian-nwchem") +
+                          "\"\n[jastrow]\nenabled = false\n[sampling]\nwalkers = 2\nwarmup = 2\nblocks = 2\n"
+                          "steps_per_block = 2\n";
+  ProgramFolder folder({{"corrected.toml", run}, {"written.toml", "cusp_correction = false\n" + run}});
+  for (const char* name : {"corrected", "written"}) {
+    SCOPED_TRACE(name);
+    const ProgramRun r = folder.run(std::string(name) + ".toml --threads 1 --json " + name + ".json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nconvention:  unnormalised-primitives-unit-cartesian (coefficients of unnormalised "
+                         "primitives, each cartesian function normalised to 1)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(contents(folder.path() / (std::string(name) + ".json"))
+                  .find("\"molden_convention\": \"unnormalised-primitives-unit-cartesian\", "),
+              std::string::npos);
+  }
 }
 
 // A number that is not finite in the walk: coefficients of 1e200 make the Jastrow

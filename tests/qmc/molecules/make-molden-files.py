@@ -63,7 +63,13 @@ def butane_geometry():
     return "0 1\n" + "\n".join(f"{e} {p[0]:.6f} {p[1]:.6f} {p[2]:.6f}" for e, p in atoms) + "\nunits angstrom\n"
 
 
-# name: (geometry, options, write the unoccupied orbitals too). Angstrom.
+# Water as NWChem turns it (into the xz plane) and the OH radical as NWChem keeps it, bohr.
+NWCHEM_WATER = ("0 1\nO 0 0 0.2216648585\nH -1.4309005186 0 -0.8866594338\n"
+                "H 1.4309005186 0 -0.8866594338\nunits bohr\nno_reorient\nno_com\n")
+NWCHEM_HYDROXYL = "0 2\nO 0 0 0\nH 0 0 1.832\nunits bohr\nno_reorient\nno_com\n"
+
+# name: (geometry, options, write the unoccupied orbitals too). Angstrom unless the
+# geometry says bohr.
 MOLECULES = {
     # two elements, cartesian d functions (6-31G* on Li), small enough for fast sampling
     "lih-6-31gs-cartesian": ("0 1\nLi 0 0 0\nH 0 0 1.5949\nunits angstrom\n",
@@ -77,12 +83,25 @@ MOLECULES = {
     # more orbitals of a spin (17) than the orbitals evaluate at once, over 14 centres
     "butane-6-31gs-cartesian": (butane_geometry(), {"basis": "6-31g*", "puream": False, "reference": "rhf"},
                                 False),
+    # the molecules of NWChem's files (nwchem/make-nwchem-files.sh) in their bases and in
+    # the frames NWChem writes them in: cartesian d, cartesian and spherical f, cartesian g, and
+    # unrestricted doublets with cartesian and spherical d
+    "h2o-6-31gs-cartesian": (NWCHEM_WATER, {"basis": "6-31g*", "puream": False, "reference": "rhf"}, True),
+    "h2o-cc-pvtz-cartesian": (NWCHEM_WATER, {"basis": "cc-pvtz", "puream": False, "reference": "rhf"}, False),
+    "h2o-cc-pvtz-spherical": (NWCHEM_WATER, {"basis": "cc-pvtz", "reference": "rhf"}, False),
+    "h2o-cc-pvqz-cartesian": (NWCHEM_WATER, {"basis": "cc-pvqz", "puream": False, "reference": "rhf"}, False),
+    "oh-6-31gs-cartesian-uhf": (NWCHEM_HYDROXYL, {"basis": "6-31g*", "puream": False, "reference": "uhf"}, True),
+    "oh-cc-pvdz-uhf": (NWCHEM_HYDROXYL, {"basis": "cc-pvdz", "reference": "uhf"}, True),
 }
 COMMON_OPTIONS = {"scf_type": "pk", "e_convergence": 1e-10, "d_convergence": 1e-8}
 
 # Points (bohr) about the molecule's first nucleus at which the orbital values are given.
 OFFSETS = np.array([[0.0, 0.0, 0.0], [0.05, -0.02, 0.03], [0.3, 0.2, -0.1], [-0.7, 0.4, 0.9],
                     [1.2, -1.5, 0.6], [0.1, 2.3, -1.9], [-3.0, 1.0, 2.5], [4.0, -3.5, -2.0]])
+# And for the linear OH, points on its axis: where its pi hole's direction, which NWChem and
+# psi4 choose differently, does not matter.
+AXIS = np.array([[0.0, 0.0, -0.6], [0.0, 0.0, 0.4], [0.0, 0.0, 1.1], [0.0, 0.0, 1.832], [0.0, 0.0, 2.7]])
+AXIS_OFFSETS = {"oh-6-31gs-cartesian-uhf": AXIS, "oh-cc-pvdz-uhf": AXIS}
 
 
 def scf(geometry, options):
@@ -146,7 +165,7 @@ def main():
         psi4.molden(wfn, path, dovirtual=virtual)
         energies[name] = round(energy, 10)
         first = np.array(wfn.molecule().geometry())[0]
-        points = first + OFFSETS
+        points = first + np.concatenate([OFFSETS, AXIS_OFFSETS.get(name, np.zeros((0, 3)))])
         for spin, sums in orbital_sums(wfn, points).items():
             for point, row in zip(points, sums):
                 lines.append(" ".join([name, spin] + [f"{v:.17g}" for v in (*point, *row)]))
