@@ -110,8 +110,8 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         for (std::int32_t s = 0; s < steps; ++s) {
           try {
             count += ensemble[at(w)]->sweep(settings.moves, step);
-          } catch (const NotFinite& failure) {
-            fail_at(failure, w, "step " + std::to_string(done + s + 1) + " of the warm-up");
+          } catch (const NotFinite& not_finite) {
+            fail_at(not_finite, w, "step " + std::to_string(done + s + 1) + " of the warm-up");
           }
         }
         accepted[at(w)] = static_cast<double>(count);
@@ -153,8 +153,8 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
           try {
             s.accepted += walker.sweep(settings.moves, step);
             local = walker.local_energy();
-          } catch (const NotFinite& failure) {
-            fail_at(failure, w,
+          } catch (const NotFinite& not_finite) {
+            fail_at(not_finite, w,
                     "step " + std::to_string(step_index + 1) + " of block " + std::to_string(first_block + block + 1));
           }
           s.proposed += walker.electrons();

@@ -154,7 +154,9 @@ TEST(CuspCorrectedOrbitals, DerivativesMatchFiniteDifferencesInsideTheSphere) {
   for (const Sphere& sphere : spheres())
     for (const Point& n : directions()) {
       const Point r = along(sphere.nucleus->position, n, share(random) * sphere.radius);
-      const double h = 1e-3 * sphere.radius;
+      // Central differences err by h^2 f'''/6: at 1e-3 r_c an oxygen's 1s-like orbital of
+      // OH (f''' near Z^3 phi) missed its gradient by 3e-5, at 2.5e-4 r_c by 2e-6.
+      const double h = 2.5e-4 * sphere.radius;
       const auto at = evaluate(*sphere.set, r);
       std::vector<double> laplacian(at.value.size(), 0.0);
       for (int x = 0; x < 3; ++x) {

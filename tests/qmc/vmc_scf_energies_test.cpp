@@ -66,7 +66,7 @@ TEST_P(ScfEnergy, WithinThreeErrorBarsOfTheVmcEnergy) {
 // orbitals its variance is lower too. Without the correction the local energy has tails
 // like -Z/r at each nucleus, with or without the factor (which bounds them only within
 // 1/(32 Z) bohr), and a run this short cannot tell the two variances apart: at 480 000
-// samples water's is 23 hartree^2 against 60 (README).
+// samples water's is 23 hartree^2 against 60 (docs/qmc-program.md).
 class StartJastrow : public ::testing::TestWithParam<Orbitals> {};
 
 TEST_P(StartJastrow, LowersTheEnergyAndTheVariance) {
@@ -90,7 +90,19 @@ TEST_P(StartJastrow, LowersTheEnergyAndTheVariance) {
               with.variance);
   EXPECT_LT(with.energy, alone.energy + 3 * error) << name;
   EXPECT_LT(with.energy, qmc_testing::scf_energy(name) + 3 * with.energy_error) << name;
-  if (GetParam().corrected) EXPECT_LT(with.variance, alone.variance) << name;
+  if (GetParam().corrected) {
+    EXPECT_LT(with.variance, alone.variance) << name;
+  }
+}
+
+// NWChem's files in three of their conventions, cartesian d and f; the OH radical's
+// corrected only: in 6-31G* its orbitals as written have tails of E_L that short runs do
+// not sample honestly (variances of 81 to 840 hartree^2 in 800 000 samples of three seeds,
+// their energies 1.5 to 4.5 bars off; scripts/bench-molden-files.sh samples it long).
+void add_nwchem_orbitals(std::vector<Orbitals>& all) {
+  for (const char* name : {"h2o-6-31gs-cartesian-nwchem", "h2o-cc-pvtz-cartesian-janpa"})
+    for (const bool corrected : {false, true}) all.push_back({name, corrected});
+  all.push_back({"oh-6-31gs-cartesian-uhf-none", true});
 }
 
 // Butane's orbitals as written have a tail like -Z/r at each of 14 nuclei: a run this short
@@ -101,6 +113,7 @@ std::vector<Orbitals> every_orbitals() {
   for (const std::string& name : qmc_testing::molecule_names())
     for (const bool corrected : {false, true})
       if (corrected || name != "butane-6-31gs-cartesian") all.push_back({name, corrected});
+  add_nwchem_orbitals(all);
   return all;
 }
 
@@ -115,15 +128,10 @@ INSTANTIATE_TEST_SUITE_P(, ScfEnergy, ::testing::ValuesIn(every_orbitals()), tes
 
 std::vector<Orbitals> start_orbitals() {
   std::vector<Orbitals> all;
+  // (Which program wrote the orbitals does not change the start: NWChem's files are held to
+  // their SCF energies above.)
   for (const char* name : {"h2o-cc-pvtz", "lih-6-31gs-cartesian", "n-cc-pvdz-uhf"})
     for (const bool corrected : {false, true}) all.push_back({name, corrected});
-  // NWChem's files in three of their conventions, cartesian d and f; the OH radical's
-  // corrected only: in 6-31G* its orbitals as written have tails of E_L that short runs do
-  // not sample honestly (variances of 81 to 840 hartree^2 in 800 000 samples of three seeds,
-  // their energies 1.5 to 4.5 bars off; scripts/bench-molden-files.sh samples it long).
-  for (const char* name : {"h2o-6-31gs-cartesian-nwchem", "h2o-cc-pvtz-cartesian-janpa"})
-    for (const bool corrected : {false, true}) all.push_back({name, corrected});
-  all.push_back({"oh-6-31gs-cartesian-uhf-none", true});
   return all;
 }
 
