@@ -23,13 +23,7 @@ while [[ $# -gt 0 ]]; do
 done
 [[ ${#molecules[@]} -gt 0 ]] || molecules=(helium hydrogen lithium beryllium water)
 
-"$root/scripts/install-deps.sh" build
-build="$build_root/release"
-lock_build_folder "$build"
-configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
-  -DJASTROW_BUILD_BENCHMARKS=OFF
-run_build "$build" "jastrow-qmc" "about a minute" jastrow-qmc
-unlock_build_folder
+build_release_qmc
 
 work_root="$build_root/dmc-benchmark"
 # run NAME DESCRIPTION: the description in a copy of examples/dmc/NAME, its record as
