@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s", kProgram, qmc::progress_text(done, blocks, energies, step).c_str());
     };
     const auto start = std::chrono::steady_clock::now();
-    const double seconds_before = restart && restart->sampling ? restart->sampling_seconds : 0.0;
+    const double seconds_before = restart && (restart->sampling || restart->dmc) ? restart->sampling_seconds : 0.0;
     const auto seconds = [&] {
       return seconds_before + std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
@@ -252,8 +252,12 @@ int main(int argc, char** argv) {
     if (run.dmc) control.finish = &vmc_end;
     qmc::VmcReport report;
     try {
-      report.result =
-          qmc::run_vmc(molecule, jastrow.system ? &*jastrow.system : nullptr, settings, progress, {}, control);
+      // A restart in the DMC has the VMC's result in its checkpoint.
+      if (restart && restart->dmc)
+        report.result = *restart->sampled;
+      else
+        report.result =
+            qmc::run_vmc(molecule, jastrow.system ? &*jastrow.system : nullptr, settings, progress, {}, control);
     } catch (const jastrow::InputError& error) {
       // Orbitals that no start can sample: the Molden file's fault.
       throw jastrow::InputError(run.orbitals + ": " + error.what());
@@ -266,7 +270,7 @@ int main(int argc, char** argv) {
         throw shared;
       }
     }
-    report.seconds = seconds();
+    report.seconds = restart && restart->dmc ? restart->sampling_seconds : seconds();
     report.molecule = &molecule;
     report.run = &run;
     report.orbitals = run.orbitals;
@@ -291,9 +295,14 @@ int main(int argc, char** argv) {
           std::fprintf(stderr, "%s: %s", kProgram,
                        qmc::dmc_progress_text(run.dmc->time_steps[step], done, run.dmc->blocks, so_far).c_str());
       };
+      qmc::DmcControl dmc_control;
+      if (restart && restart->dmc) dmc_control.resume = &*restart->dmc;
+      if (checkpoints)
+        dmc_control.block_end =
+            checkpoints->dmc(optimisation ? &*optimisation : nullptr, &report.result, report.seconds);
       try {
         dmc = qmc::dmc_report(qmc::run_dmc(molecule, jastrow.system ? &*jastrow.system : nullptr, *run.dmc, settings,
-                                           vmc_end, report.result.energy, dmc_progress),
+                                           vmc_end, report.result.energy, dmc_progress, dmc_control),
                               *run.dmc);
       } catch (const qmc::DmcFailure&) {
         // Every rank fails so, at the same generation.

@@ -6,13 +6,17 @@
 //    from its start on a restart; its sampling is a function of the iteration and the
 //    parameters), with the iterations reported before;
 //  - sampling: the run of [sampling] between two blocks, with the optimisation's result
-//    when there was one.
+//    when there was one;
+//  - dmc: the DMC between two blocks of generations, with the VMC's result (and the
+//    optimisation's when there was one).
 
 #include <optional>
 #include <string>
 
 #include "qmc/optimiser/run_optimisation.hpp"
+#include "qmc/sampler/dmc_state.hpp"
 #include "qmc/sampler/sampler_state.hpp"
+#include "qmc/sampler/vmc.hpp"
 
 namespace qmc {
 
@@ -28,9 +32,11 @@ struct InputDigests {
 struct Checkpoint {
   InputDigests inputs;
   std::optional<OptimisationCheckpoint> optimising;  ///< in the optimising phase
-  std::optional<RunOptimisation> optimised;          ///< in the sampling phase after an optimisation
+  std::optional<RunOptimisation> optimised;          ///< in the sampling and dmc phases after an optimisation
   std::optional<SamplerState> sampling;              ///< in the sampling phase
   double sampling_seconds = 0;                        ///< the sampling's time before
+  std::optional<VmcResult> sampled;                  ///< in the dmc phase: the VMC's result
+  std::optional<DmcState> dmc;                       ///< in the dmc phase
 };
 
 /// The digest of everything a checkpoint holds but its input digests (which the restart

@@ -20,9 +20,12 @@ namespace qmc {
 namespace {
 
 constexpr const char* kFormat = "jastrow-vmc checkpoint";
-constexpr std::int64_t kVersion = 2;
+/// 3: the DMC's phase (version 2 files, of the VMC and the optimisation alone, are refused
+/// with the versions named).
+constexpr std::int64_t kVersion = 3;
 constexpr const char* kOptimising = "optimising";
 constexpr const char* kSampling = "sampling";
+constexpr const char* kDmc = "dmc";
 
 /// What went wrong inside the file, said as a message's "found" part.
 struct Fault {
@@ -158,6 +161,24 @@ void write_optimisation(hid_t file, const OptimisationCheckpoint& o, const RunOp
   write_iterations(reported, o.iterations);
 }
 
+/// Every walker's random stream.
+void write_streams(hid_t group, const std::vector<RandomStreamState>& streams) {
+  std::vector<std::uint64_t> counters;
+  std::vector<std::int32_t> next;
+  std::vector<std::int8_t> has_spare;
+  std::vector<double> spare;
+  for (const RandomStreamState& r : streams) {
+    counters.insert(counters.end(), r.counter.begin(), r.counter.end());
+    next.push_back(r.next);
+    has_spare.push_back(r.has_spare ? 1 : 0);
+    spare.push_back(r.spare);
+  }
+  write_dataset(group, "stream_counter", std::span<const std::uint64_t>(counters), {streams.size(), 4});
+  write_dataset(group, "stream_next", next);
+  write_dataset(group, "stream_has_spare", has_spare);
+  write_dataset(group, "stream_spare", spare);
+}
+
 void write_sampling(hid_t file, const SamplerState& s, double seconds) {
   const Handle group(H5Gcreate2(file, "sampling", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose,
                      "no group sampling");
@@ -173,21 +194,91 @@ void write_sampling(hid_t file, const SamplerState& s, double seconds) {
   write_attribute(group, "seconds", seconds);
   const auto walkers = static_cast<hsize_t>(s.walkers), electrons = static_cast<hsize_t>(s.electrons);
   write_dataset(group, "positions", std::span<const double>(s.positions), {walkers, electrons, 3});
-  std::vector<std::uint64_t> counters;
-  std::vector<std::int32_t> next;
-  std::vector<std::int8_t> has_spare;
-  std::vector<double> spare;
-  for (const RandomStreamState& r : s.streams) {
-    counters.insert(counters.end(), r.counter.begin(), r.counter.end());
-    next.push_back(r.next);
-    has_spare.push_back(r.has_spare ? 1 : 0);
-    spare.push_back(r.spare);
-  }
-  write_dataset(group, "stream_counter", std::span<const std::uint64_t>(counters), {walkers, 4});
-  write_dataset(group, "stream_next", next);
-  write_dataset(group, "stream_has_spare", has_spare);
-  write_dataset(group, "stream_spare", spare);
+  write_streams(group, s.streams);
   write_dataset(group, "block_energies", s.block_energies);
+}
+
+void write_vmc_result(hid_t file, const VmcResult& v, double seconds) {
+  const Handle group(H5Gcreate2(file, "vmc", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose, "no group vmc");
+  write_attribute(group, "energy", v.energy);
+  write_attribute(group, "energy_error", v.energy_error);
+  write_attribute<std::int8_t>(group, "error_converged", v.error_converged ? 1 : 0);
+  write_attribute(group, "variance", v.variance);
+  write_attribute(group, "acceptance", v.acceptance);
+  write_attribute(group, "step", v.step);
+  write_attribute<std::int64_t>(group, "samples", v.samples);
+  write_attribute(group, "autocorrelation", v.autocorrelation);
+  write_attribute(group, "seconds", seconds);
+  write_dataset(group, "block_energies", v.block_energies);
+}
+
+void write_block(hid_t group, const DmcBlock& b) {
+  write_attribute(group, "block_energy", b.energy);
+  write_attribute(group, "block_weight", b.weight);
+  write_attribute(group, "block_population", b.population);
+  write_attribute(group, "block_trial_energy", b.trial_energy);
+}
+
+/// A time step's accumulation, finished or so far, as the group `name`.
+void write_time_step(hid_t parent, const std::string& name, const DmcTimeStep& t) {
+  const Handle group(H5Gcreate2(parent, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose,
+                     "no group " + name);
+  write_attribute(group, "time_step", t.time_step);
+  write_attribute(group, "energy", t.energy);
+  write_attribute(group, "energy_error", t.energy_error);
+  write_attribute<std::int8_t>(group, "error_converged", t.error_converged ? 1 : 0);
+  write_attribute(group, "variance", t.variance);
+  write_attribute(group, "acceptance", t.acceptance);
+  write_attribute(group, "effective_time_step", t.effective_time_step);
+  write_attribute(group, "population", t.population);
+  write_attribute<std::int64_t>(group, "generations", t.generations);
+  write_attribute<std::int64_t>(group, "samples", t.samples);
+  write_attribute<std::int64_t>(group, "node_crossings", t.node_crossings);
+  write_attribute(group, "seconds", t.seconds);
+  std::vector<double> energy, weight, population, trial;
+  for (const DmcBlock& b : t.blocks) {
+    energy.push_back(b.energy);
+    weight.push_back(b.weight);
+    population.push_back(b.population);
+    trial.push_back(b.trial_energy);
+  }
+  write_dataset(group, "block_energies", energy);
+  write_dataset(group, "block_weights", weight);
+  write_dataset(group, "block_populations", population);
+  write_dataset(group, "block_trial_energies", trial);
+}
+
+void write_dmc(hid_t file, const DmcState& s) {
+  const Handle group(H5Gcreate2(file, "dmc", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose, "no group dmc");
+  write_attribute<std::int32_t>(group, "step", s.step);
+  write_attribute<std::int32_t>(group, "generation", s.generation);
+  write_attribute<std::uint64_t>(group, "generation_count", s.generation_count);
+  write_attribute<std::int64_t>(group, "blocks_passed", s.blocks_passed);
+  write_attribute(group, "reference", s.reference);
+  write_attribute(group, "trial", s.trial);
+  write_attribute<std::int32_t>(group, "walkers", s.walkers());
+  write_attribute<std::int32_t>(group, "electrons", s.electrons);
+  write_attribute(group, "proposed_square", s.proposed_square);
+  write_attribute(group, "accepted_square", s.accepted_square);
+  write_attribute(group, "trials_sum", s.trials_sum);
+  write_attribute(group, "weight_total", s.weight_total);
+  write_attribute(group, "energy_total", s.energy_total);
+  write_attribute(group, "square_total", s.square_total);
+  write_attribute(group, "population_total", s.population_total);
+  write_attribute<std::int64_t>(group, "accepted_moves", s.accepted_moves);
+  write_attribute<std::int64_t>(group, "proposed_moves", s.proposed_moves);
+  write_block(group, s.block);
+  write_attribute<std::int32_t>(group, "in_block", s.in_block);
+  write_attribute<std::int32_t>(group, "time_steps_done", static_cast<std::int32_t>(s.done.size()));
+  const auto walkers = static_cast<hsize_t>(s.walkers()), electrons = static_cast<hsize_t>(s.electrons);
+  write_dataset(group, "numbers", s.numbers);
+  write_dataset(group, "positions", std::span<const double>(s.positions), {walkers, electrons, 3});
+  write_dataset(group, "energies", s.energies);
+  write_streams(group, s.streams);
+  write_dataset(group, "generation_energies", s.generation_energies);
+  write_dataset(group, "trials", s.trials);
+  write_time_step(group, "current", s.run);
+  for (std::size_t k = 0; k < s.done.size(); ++k) write_time_step(group, "done_" + std::to_string(k), s.done[k]);
 }
 
 void write_file(const std::string& path, const Checkpoint& c) {
@@ -198,7 +289,7 @@ void write_file(const std::string& path, const Checkpoint& c) {
                     std::string("a file that cannot be created (") + std::strerror(errno) + ")");
   write_text_attribute(file, "format", kFormat);
   write_attribute<std::int64_t>(file, "version", kVersion);
-  write_text_attribute(file, "phase", c.sampling ? kSampling : kOptimising);
+  write_text_attribute(file, "phase", c.dmc ? kDmc : c.sampling ? kSampling : kOptimising);
   write_text_attribute(file, "run_digest", c.inputs.run);
   write_text_attribute(file, "orbitals_digest", c.inputs.orbitals);
   write_text_attribute(file, "coefficients_digest", c.inputs.coefficients);
@@ -207,6 +298,8 @@ void write_file(const std::string& path, const Checkpoint& c) {
   if (c.optimised)
     write_optimisation(file, {{}, c.optimised->summary.iterations, c.optimised->summary.seconds}, &*c.optimised);
   if (c.sampling) write_sampling(file, *c.sampling, c.sampling_seconds);
+  if (c.sampled) write_vmc_result(file, *c.sampled, c.sampling_seconds);
+  if (c.dmc) write_dmc(file, *c.dmc);
   check(H5Fflush(file, H5F_SCOPE_GLOBAL), "a file that cannot be flushed");
 }
 
@@ -332,6 +425,32 @@ OptimisationCheckpoint read_optimisation(hid_t file, RunOptimisation* done) {
   return o;
 }
 
+/// `walkers` random streams.
+std::vector<RandomStreamState> read_streams(hid_t group, hsize_t walkers) {
+  const auto counters = read_dataset<std::uint64_t>(group, "stream_counter", {walkers, 4});
+  const auto next = read_dataset<std::int32_t>(group, "stream_next", {walkers});
+  const auto has_spare = read_dataset<std::int8_t>(group, "stream_has_spare", {walkers});
+  const auto spare = read_dataset<double>(group, "stream_spare", {walkers});
+  std::vector<RandomStreamState> streams;
+  for (std::size_t w = 0; w < walkers; ++w) {
+    RandomStreamState r;
+    for (std::size_t k = 0; k < 4; ++k) r.counter[k] = counters[4 * w + k];
+    r.next = next[w];
+    r.has_spare = has_spare[w] != 0;
+    r.spare = spare[w];
+    // A block is drawn before its words are used: a stream with words left has drawn one.
+    if (r.next < 0 || r.next > 4 || (r.next < 4 && r.counter[0] == 0))
+      throw Fault{"a random stream out of range (walker " + std::to_string(w) + ")"};
+    streams.push_back(r);
+  }
+  return streams;
+}
+
+void check_finite(const std::vector<double>& values, const std::string& what) {
+  for (const double x : values)
+    if (!std::isfinite(x)) throw Fault{what + " that are not finite"};
+}
+
 SamplerState read_sampling(hid_t file, double& seconds) {
   if (!has_link(file, "sampling")) throw Fault{"no group 'sampling'"};
   const Handle group(H5Gopen2(file, "sampling", H5P_DEFAULT), H5Gclose, "no group 'sampling'");
@@ -350,32 +469,104 @@ SamplerState read_sampling(hid_t file, double& seconds) {
     throw Fault{"walkers, electrons or blocks_done out of range"};
   const auto walkers = static_cast<hsize_t>(s.walkers), electrons = static_cast<hsize_t>(s.electrons);
   s.positions = read_dataset<double>(group, "positions", {walkers, electrons, 3});
-  const auto counters = read_dataset<std::uint64_t>(group, "stream_counter", {walkers, 4});
-  const auto next = read_dataset<std::int32_t>(group, "stream_next", {walkers});
-  const auto has_spare = read_dataset<std::int8_t>(group, "stream_has_spare", {walkers});
-  const auto spare = read_dataset<double>(group, "stream_spare", {walkers});
+  s.streams = read_streams(group, walkers);
   s.block_energies = read_dataset<double>(group, "block_energies", {static_cast<hsize_t>(s.blocks_done)});
-  for (std::size_t w = 0; w < walkers; ++w) {
-    RandomStreamState r;
-    for (std::size_t k = 0; k < 4; ++k) r.counter[k] = counters[4 * w + k];
-    r.next = next[w];
-    r.has_spare = has_spare[w] != 0;
-    r.spare = spare[w];
-    // A block is drawn before its words are used: a stream with words left has drawn one.
-    if (r.next < 0 || r.next > 4 || (r.next < 4 && r.counter[0] == 0))
-      throw Fault{"a random stream out of range (walker " + std::to_string(w) + ")"};
-    s.streams.push_back(r);
-  }
-  for (const double x : s.positions)
-    if (!std::isfinite(x)) throw Fault{"positions that are not finite"};
+  check_finite(s.positions, "positions");
+  return s;
+}
+
+VmcResult read_vmc_result(hid_t file, double& seconds) {
+  if (!has_link(file, "vmc")) throw Fault{"no group 'vmc'"};
+  const Handle group(H5Gopen2(file, "vmc", H5P_DEFAULT), H5Gclose, "no group 'vmc'");
+  VmcResult v;
+  v.energy = read_attribute<double>(group, "energy");
+  v.energy_error = read_attribute<double>(group, "energy_error");
+  v.error_converged = read_attribute<std::int8_t>(group, "error_converged") != 0;
+  v.variance = read_attribute<double>(group, "variance");
+  v.acceptance = read_attribute<double>(group, "acceptance");
+  v.step = read_attribute<double>(group, "step");
+  v.samples = read_attribute<std::int64_t>(group, "samples");
+  v.autocorrelation = read_attribute<double>(group, "autocorrelation");
+  seconds = read_attribute<double>(group, "seconds");
+  v.block_energies = read_list<double>(group, "block_energies");
+  return v;
+}
+
+DmcBlock read_block(hid_t group) {
+  return {read_attribute<double>(group, "block_energy"), read_attribute<double>(group, "block_weight"),
+          read_attribute<double>(group, "block_population"), read_attribute<double>(group, "block_trial_energy")};
+}
+
+DmcTimeStep read_time_step(hid_t parent, const std::string& name) {
+  if (!has_link(parent, name.c_str())) throw Fault{"no group 'dmc/" + name + "'"};
+  const Handle group(H5Gopen2(parent, name.c_str(), H5P_DEFAULT), H5Gclose, "no group 'dmc/" + name + "'");
+  DmcTimeStep t;
+  t.time_step = read_attribute<double>(group, "time_step");
+  t.energy = read_attribute<double>(group, "energy");
+  t.energy_error = read_attribute<double>(group, "energy_error");
+  t.error_converged = read_attribute<std::int8_t>(group, "error_converged") != 0;
+  t.variance = read_attribute<double>(group, "variance");
+  t.acceptance = read_attribute<double>(group, "acceptance");
+  t.effective_time_step = read_attribute<double>(group, "effective_time_step");
+  t.population = read_attribute<double>(group, "population");
+  t.generations = read_attribute<std::int64_t>(group, "generations");
+  t.samples = read_attribute<std::int64_t>(group, "samples");
+  t.node_crossings = read_attribute<std::int64_t>(group, "node_crossings");
+  t.seconds = read_attribute<double>(group, "seconds");
+  const auto energy = read_list<double>(group, "block_energies");
+  const std::vector<hsize_t> n{energy.size()};
+  const auto weight = read_dataset<double>(group, "block_weights", n);
+  const auto population = read_dataset<double>(group, "block_populations", n);
+  const auto trial = read_dataset<double>(group, "block_trial_energies", n);
+  for (std::size_t k = 0; k < energy.size(); ++k) t.blocks.push_back({energy[k], weight[k], population[k], trial[k]});
+  return t;
+}
+
+DmcState read_dmc(hid_t file) {
+  if (!has_link(file, "dmc")) throw Fault{"no group 'dmc'"};
+  const Handle group(H5Gopen2(file, "dmc", H5P_DEFAULT), H5Gclose, "no group 'dmc'");
+  DmcState s;
+  s.step = read_attribute<std::int32_t>(group, "step");
+  s.generation = read_attribute<std::int32_t>(group, "generation");
+  s.generation_count = read_attribute<std::uint64_t>(group, "generation_count");
+  s.blocks_passed = read_attribute<std::int64_t>(group, "blocks_passed");
+  s.reference = read_attribute<double>(group, "reference");
+  s.trial = read_attribute<double>(group, "trial");
+  const auto walkers = read_attribute<std::int32_t>(group, "walkers");
+  s.electrons = read_attribute<std::int32_t>(group, "electrons");
+  s.proposed_square = read_attribute<double>(group, "proposed_square");
+  s.accepted_square = read_attribute<double>(group, "accepted_square");
+  s.trials_sum = read_attribute<double>(group, "trials_sum");
+  s.weight_total = read_attribute<double>(group, "weight_total");
+  s.energy_total = read_attribute<double>(group, "energy_total");
+  s.square_total = read_attribute<double>(group, "square_total");
+  s.population_total = read_attribute<double>(group, "population_total");
+  s.accepted_moves = read_attribute<std::int64_t>(group, "accepted_moves");
+  s.proposed_moves = read_attribute<std::int64_t>(group, "proposed_moves");
+  s.block = read_block(group);
+  s.in_block = read_attribute<std::int32_t>(group, "in_block");
+  const auto done = read_attribute<std::int32_t>(group, "time_steps_done");
+  if (walkers < 1 || s.electrons < 1 || s.step < 0 || s.generation < 1 || done != s.step)
+    throw Fault{"walkers, electrons, step, generation or time_steps_done of the DMC out of range"};
+  const auto w = static_cast<hsize_t>(walkers), electrons = static_cast<hsize_t>(s.electrons);
+  s.numbers = read_dataset<std::uint64_t>(group, "numbers", {w});
+  s.positions = read_dataset<double>(group, "positions", {w, electrons, 3});
+  s.energies = read_dataset<double>(group, "energies", {w});
+  s.streams = read_streams(group, w);
+  s.generation_energies = read_dataset<double>(group, "generation_energies", {static_cast<hsize_t>(s.generation) + 1});
+  s.trials = read_list<double>(group, "trials");
+  s.run = read_time_step(group, "current");
+  for (std::int32_t k = 0; k < done; ++k) s.done.push_back(read_time_step(group, "done_" + std::to_string(k)));
+  check_finite(s.positions, "positions");
+  check_finite(s.energies, "local energies");
   return s;
 }
 
 Checkpoint read_file(hid_t file) {
   if (read_text_attribute(file, "format") != kFormat) throw Fault{"another format than '" + std::string(kFormat) + "'"};
   if (const auto version = read_attribute<std::int64_t>(file, "version"); version != kVersion)
-    throw Fault{"version " + std::to_string(version) + " (this jastrow-vmc reads version " + std::to_string(kVersion) +
-                ")"};
+    throw Fault{"version " + std::to_string(version) + " (this jastrow-qmc reads version " + std::to_string(kVersion) +
+                " alone: a checkpoint of another version cannot be gone on from, start the run again)"};
   Checkpoint c;
   const std::string phase = read_text_attribute(file, "phase");
   c.inputs.run = read_text_attribute(file, "run_digest");
@@ -383,7 +574,7 @@ Checkpoint read_file(hid_t file) {
   c.inputs.coefficients = read_text_attribute(file, "coefficients_digest");
   if (phase == kOptimising) {
     c.optimising = read_optimisation(file, nullptr);
-  } else if (phase == kSampling) {
+  } else if (phase == kSampling || phase == kDmc) {
     if (has_link(file, "optimisation")) {
       RunOptimisation done;
       const OptimisationCheckpoint o = read_optimisation(file, &done);
@@ -391,7 +582,12 @@ Checkpoint read_file(hid_t file) {
       done.summary.seconds = o.seconds;
       c.optimised = std::move(done);
     }
-    c.sampling = read_sampling(file, c.sampling_seconds);
+    if (phase == kSampling) {
+      c.sampling = read_sampling(file, c.sampling_seconds);
+    } else {
+      c.sampled = read_vmc_result(file, c.sampling_seconds);
+      c.dmc = read_dmc(file);
+    }
   } else {
     throw Fault{"the phase '" + phase + "'"};
   }

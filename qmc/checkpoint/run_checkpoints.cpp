@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <utility>
@@ -17,6 +18,12 @@ namespace qmc {
 namespace {
 
 constexpr const char* kDieBeforeRename = "JASTROW_VMC_TEST_DIE_BEFORE_RENAME";
+
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
 
 std::string of_total(std::size_t done, std::size_t total) {
   return std::to_string(done) + " of " + std::to_string(total);
@@ -108,6 +115,32 @@ BlockEnd RunCheckpoints::sampling(const RunOptimisation* optimised, std::functio
   };
 }
 
+DmcBlockEnd RunCheckpoints::dmc(const RunOptimisation* optimised, const VmcResult* sampled, double sampling_seconds) {
+  const DmcSettings& settings = *run_->dmc;
+  return [this, optimised, sampled, sampling_seconds, &settings](const DmcState& where,
+                                                                  const std::function<DmcState()>& state) {
+    const auto [signal, due] = decide(static_cast<std::int32_t>(where.blocks_passed));
+    if (signal == 0 && !due) return;
+    Checkpoint c;
+    c.inputs = inputs_;
+    if (optimised != nullptr) c.optimised = *optimised;
+    c.sampled = *sampled;
+    c.sampling_seconds = sampling_seconds;
+    c.dmc = state();
+    write(c);
+    if (signal != 0) {
+      const std::int32_t generations = settings.warmup + settings.blocks * settings.steps_per_block;
+      throw RunStopped{signal,
+                       "in the DMC at time step " + number_text(settings.time_steps[static_cast<std::size_t>(where.step)]) +
+                           " after generation " + of_total(static_cast<std::size_t>(where.generation),
+                                                           static_cast<std::size_t>(generations)) +
+                           " (" + std::to_string(where.run.blocks.size()) + " of its " +
+                           std::to_string(settings.blocks) + " blocks done)",
+                       path_};
+    }
+  };
+}
+
 Checkpoint read_restart(const std::string& path, const std::string& run_file, const RunDescription& run,
                         const InputDigests& inputs, std::int32_t electrons) {
   Checkpoint c = read_checkpoint(path);
@@ -129,9 +162,22 @@ Checkpoint read_restart(const std::string& path, const std::string& run_file, co
       throw input_error(path, 0, fits,
                         "a sampling of " + std::to_string(s.walkers) + " walkers of " + std::to_string(s.electrons) +
                             " electrons after " + std::to_string(s.blocks_done) + " blocks");
-    if (run.optimise.has_value() != c.optimised.has_value())
-      throw input_error(path, 0, fits, run.optimise ? "no optimisation's result" : "an optimisation's result");
   }
+  if (c.dmc) {
+    // The description's [dmc] table is the one the checkpoint was made with (the run
+    // description's digest above); the state's sizes must fit it too.
+    const DmcState& s = *c.dmc;
+    const std::int32_t generations =
+        run.dmc ? run.dmc->warmup + run.dmc->blocks * run.dmc->steps_per_block : 0;
+    if (!run.dmc || s.electrons != electrons || static_cast<std::size_t>(s.step) >= run.dmc->time_steps.size() ||
+        s.generation >= generations || s.generation % run.dmc->steps_per_block != 0)
+      throw input_error(path, 0, fits,
+                        "a DMC of " + std::to_string(s.electrons) + " electrons at time step " +
+                            std::to_string(s.step + 1) + ", generation " + std::to_string(s.generation) +
+                            (run.dmc ? "" : " (the description has no [dmc] table)"));
+  }
+  if ((c.sampling || c.dmc) && run.optimise.has_value() != c.optimised.has_value())
+    throw input_error(path, 0, fits, run.optimise ? "no optimisation's result" : "an optimisation's result");
   return c;
 }
 

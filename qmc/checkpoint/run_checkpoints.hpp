@@ -1,8 +1,9 @@
 #pragma once
-// The checkpoints of one run of jastrow-vmc: written during the optimisation at every
+// The checkpoints of one run of jastrow-qmc: written during the optimisation at every
 // iteration's start (the state is small: no walker outlives its iteration), during the
-// final sampling as qmc/checkpoint/checkpoint_schedule.hpp says, and at the next block's
-// end after SIGTERM or SIGINT, after which the run stops (RunStopped). A restart reads
+// final sampling and the DMC as qmc/checkpoint/checkpoint_schedule.hpp says (the DMC's
+// blocks of generations counted as the sampling's blocks), and at the next block's end
+// after SIGTERM or SIGINT, after which the run stops (RunStopped). A restart reads
 // the checkpoint back, checked against the run's inputs before anything is written.
 //
 // Over several ranks, the ranks decide together at every block's end whether to write and
@@ -20,6 +21,7 @@
 #include "qmc/optimiser/run_optimisation.hpp"
 #include "qmc/parallel/ranks.hpp"
 #include "qmc/run/run_description.hpp"
+#include "qmc/sampler/dmc.hpp"
 #include "qmc/sampler/vmc.hpp"
 
 namespace qmc {
@@ -51,6 +53,11 @@ class RunCheckpoints {
   /// The block ends of the final sampling; `optimised` is the optimisation's result (null:
   /// none) and `seconds` gives the sampling's time so far (a restart's included).
   BlockEnd sampling(const RunOptimisation* optimised, std::function<double()> seconds);
+
+  /// The blocks of generations' ends of the DMC after the VMC whose result is `sampled`
+  /// (`sampling_seconds` its time), `optimised` as above; `checkpoint_every` counts these
+  /// blocks, over every time step.
+  DmcBlockEnd dmc(const RunOptimisation* optimised, const VmcResult* sampled, double sampling_seconds);
 
  private:
   /// Rank 0 writes; a failure stops every rank (a collective).

@@ -80,7 +80,7 @@ std::uint64_t child_number(std::uint64_t parent, std::uint64_t generation, std::
 
 DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, const DmcSettings& settings,
                   const SamplingSettings& sampling, const SamplerState& start, double start_energy,
-                  const DmcProgress& progress) {
+                  const DmcProgress& progress, const DmcControl& control) {
   const Ranks& ranks = sampling_ranks(sampling);
   const int rank = ranks.rank(), size = ranks.size();
   const std::int32_t electrons = molecule.up->count() + molecule.down->count();
@@ -90,8 +90,9 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   const std::uint64_t seed = sampling.seed;
 
   // The start: walker k of the target is VMC walker k mod W with its stream (k < W) or a
-  // child of it (k >= W).
-  std::int32_t total = target;
+  // child of it (k >= W); or the population of the state to go on from.
+  const DmcState* resume = control.resume;
+  std::int32_t total = resume ? resume->walkers() : target;
   // Every rank's contiguous range of the population, in rank order: balanced at the start
   // and at every block's end, each rank's walkers and their children in between.
   std::vector<WalkerRange> ranges(static_cast<std::size_t>(size));
@@ -103,6 +104,16 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   std::exception_ptr failure;
   try {
     for_each_walker(mine.first, mine.last, threads, [&](std::int32_t k) {
+      Member& m = members[static_cast<std::size_t>(k - mine.first)];
+      if (resume) {
+        const auto w = static_cast<std::size_t>(k);
+        RandomStream stream(seed, resume->numbers[w]);
+        stream.restore(resume->streams[w]);
+        m.walker = std::make_unique<Walker>(molecule, jastrow, seed, resume->numbers[w]);
+        m.walker->restore(std::span(resume->positions).subspan(w * width, width), stream);
+        m.energy = resume->energies[w];
+        return;
+      }
       const std::int32_t source = k % start.walkers, copy = k / start.walkers;
       RandomStream stream(seed, static_cast<std::uint64_t>(source));
       stream.restore(start.streams[static_cast<std::size_t>(source)]);
@@ -110,7 +121,6 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         stream = RandomStream(seed, child_number(static_cast<std::uint64_t>(source), 0, static_cast<std::uint64_t>(copy)));
       auto walker = std::make_unique<Walker>(molecule, jastrow, seed, stream.walker());
       walker->restore(std::span(start.positions).subspan(static_cast<std::size_t>(source) * width, width), stream);
-      Member& m = members[static_cast<std::size_t>(k - mine.first)];
       m.energy = walker->local_energy().total();
       m.walker = std::move(walker);
     });
@@ -121,9 +131,18 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
 
   DmcResult result;
   std::uint64_t generation_count = 0;  // over the whole run: the children's numbers
+  std::int64_t blocks_passed = 0;      // the blocks of generations over the whole run
   double reference = start_energy;     // the best estimate of the energy so far
+  if (resume) {
+    result.runs = resume->done;
+    generation_count = resume->generation_count;
+    blocks_passed = resume->blocks_passed;
+    reference = resume->reference;
+  }
   const std::int32_t generations = settings.warmup + settings.blocks * settings.steps_per_block;
-  for (std::size_t step = 0; step < settings.time_steps.size(); ++step) {
+  for (auto step = static_cast<std::size_t>(resume ? resume->step : 0); step < settings.time_steps.size(); ++step) {
+    // Going on from the state, at its time step.
+    const DmcState* resumed = resume && static_cast<std::size_t>(resume->step) == step ? resume : nullptr;
     const auto begun = std::chrono::steady_clock::now();
     const double tau = settings.time_steps[step];
     const double cutoff = settings.energy_cutoff * std::sqrt(static_cast<double>(electrons) / tau);
@@ -141,8 +160,27 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
     std::int32_t in_block = 0;
     std::vector<double> block_energies;
     std::vector<double> records;
-    if (settings.warmup == 0 && progress) progress(step, 0, run);
-    for (std::int32_t g = 0; g < generations; ++g) {
+    const double seconds_before = resumed ? resumed->run.seconds : 0.0;
+    if (resumed) {
+      run = resumed->run;
+      proposed_square = resumed->proposed_square;
+      accepted_square = resumed->accepted_square;
+      generation_energies = resumed->generation_energies;
+      trials.assign(resumed->trials.begin(), resumed->trials.end());
+      trials_sum = resumed->trials_sum;
+      trial = resumed->trial;
+      weight_total = resumed->weight_total;
+      energy_total = resumed->energy_total;
+      square_total = resumed->square_total;
+      population_total = resumed->population_total;
+      accepted_moves = resumed->accepted_moves;
+      proposed_moves = resumed->proposed_moves;
+      block = resumed->block;
+      in_block = resumed->in_block;
+      for (const DmcBlock& b : run.blocks) block_energies.push_back(b.energy);
+    }
+    if (settings.warmup == 0 && progress && !resumed) progress(step, 0, run);
+    for (std::int32_t g = resumed ? resumed->generation : 0; g < generations; ++g) {
       ++generation_count;
       // The moves, each walker's on its own stream.
       records.assign(kRecordWidth * members.size(), 0.0);
@@ -356,6 +394,65 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       total = next_total;
       ranges = std::move(next_ranges);
       mine = fresh;
+
+      // A block of generations' end within the time step: where a checkpoint may be made.
+      if ((g + 1) % settings.steps_per_block != 0 || g + 1 == generations) continue;
+      ++blocks_passed;
+      if (!control.block_end) continue;
+      const auto sums = [&] {
+        DmcState s;
+        s.step = static_cast<std::int32_t>(step);
+        s.generation = g + 1;
+        s.generation_count = generation_count;
+        s.blocks_passed = blocks_passed;
+        s.reference = reference;
+        s.trial = trial;
+        s.electrons = electrons;
+        s.proposed_square = proposed_square;
+        s.accepted_square = accepted_square;
+        s.generation_energies = generation_energies;
+        s.trials.assign(trials.begin(), trials.end());
+        s.trials_sum = trials_sum;
+        s.weight_total = weight_total;
+        s.energy_total = energy_total;
+        s.square_total = square_total;
+        s.population_total = population_total;
+        s.accepted_moves = accepted_moves;
+        s.proposed_moves = proposed_moves;
+        s.block = block;
+        s.in_block = in_block;
+        s.run = run;
+        s.run.seconds = seconds_before + std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+        s.done = result.runs;
+        return s;
+      };
+      // Every walker's number, positions, local energy and stream, gathered from every rank.
+      const auto whole = [&] {
+        DmcState s = sums();
+        std::vector<double> my_numbers, my_positions, my_energies, my_streams(kStreamWidth * members.size());
+        for (std::size_t k = 0; k < members.size(); ++k) {
+          Walker& w = *members[k].walker;
+          const std::uint64_t number = w.random_stream().walker();
+          my_numbers.push_back(static_cast<double>(number >> 32));
+          my_numbers.push_back(static_cast<double>(number & 0xffffffffU));
+          my_positions.insert(my_positions.end(), w.positions().begin(), w.positions().end());
+          my_energies.push_back(members[k].energy);
+          pack(w.random_stream().state(), &my_streams[kStreamWidth * k]);
+        }
+        const auto gathered = [&](const std::vector<double>& values, std::size_t per) {
+          return size > 1 ? ranks.gather_ranges(values, ranges, per) : values;
+        };
+        const std::vector<double> numbers = gathered(my_numbers, 2), every_stream = gathered(my_streams, kStreamWidth);
+        s.positions = gathered(my_positions, width);
+        s.energies = gathered(my_energies, 1);
+        for (std::size_t k = 0; k < s.energies.size(); ++k) {
+          s.numbers.push_back((static_cast<std::uint64_t>(numbers[2 * k]) << 32) |
+                              static_cast<std::uint64_t>(numbers[2 * k + 1]));
+          s.streams.push_back(unpack(&every_stream[kStreamWidth * k]));
+        }
+        return s;
+      };
+      control.block_end(sums(), whole);
     }
     run.energy = energy_total / weight_total;
     const MeanEstimate estimate = estimate_mean(block_energies);
@@ -366,7 +463,7 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
     run.acceptance = static_cast<double>(accepted_moves) / static_cast<double>(proposed_moves);
     run.effective_time_step = proposed_square > 0 ? tau * accepted_square / proposed_square : tau;
     run.population = population_total / static_cast<double>(run.generations);
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    run.seconds = seconds_before + std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
     result.runs.push_back(std::move(run));
   }
   return result;

@@ -23,6 +23,7 @@
 #include <jastrow/jastrow.hpp>
 
 #include "qmc/orbitals/molecule.hpp"
+#include "qmc/sampler/dmc_state.hpp"
 #include "qmc/sampler/sampler_state.hpp"
 #include "qmc/sampler/vmc.hpp"
 
@@ -41,33 +42,23 @@ struct DmcSettings {
   double correction_time = 2.0;          ///< hartree^-1: the generations whose trial energies the weights undo
 };
 
-/// A block of generations.
-struct DmcBlock {
-  double energy = 0;        ///< the block's weighted mean of the local energy
-  double weight = 0;        ///< its total weight
-  double population = 0;    ///< the mean number of walkers over its generations
-  double trial_energy = 0;  ///< the mean trial energy over its generations
-};
-
-/// The accumulation at one time step.
-struct DmcTimeStep {
-  double time_step = 0;
-  double energy = 0;
-  double energy_error = 0;
-  bool error_converged = false;
-  double variance = 0;             ///< the weighted variance of the local energy
-  double acceptance = 0;           ///< of the electron moves
-  double effective_time_step = 0;  ///< tau times the accepted over the proposed squared displacements
-  double population = 0;           ///< the mean population
-  std::int64_t generations = 0;    ///< accumulated (after the warm-up)
-  std::int64_t samples = 0;        ///< walker steps accumulated
-  std::int64_t node_crossings = 0; ///< moves refused for crossing a node, over the accumulation
-  double seconds = 0;              ///< the warm-up's and the accumulation's
-  std::vector<DmcBlock> blocks;
-};
-
 struct DmcResult {
   std::vector<DmcTimeStep> runs;  ///< one per time step, in the order given
+};
+
+/// Called on every rank at every block of generations' end, once the population is spread
+/// over the ranks again (`where` the state there without its walkers: where it stands and
+/// its sums); `state` gathers the whole state (every walker's, for a checkpoint): a
+/// collective, which every rank calls or none. The run stops when it throws, and goes on
+/// unchanged otherwise.
+using DmcBlockEnd = std::function<void(const DmcState& where, const std::function<DmcState()>& state)>;
+
+/// A DMC that goes on from a saved state, or that is watched at its blocks' ends.
+struct DmcControl {
+  /// The state to go on from (of these settings, on any number of ranks and threads)
+  /// instead of the VMC's walkers; null: from the VMC's walkers.
+  const DmcState* resume = nullptr;
+  DmcBlockEnd block_end;
 };
 
 /// Called at every rank after the warm-up of time step `step` (done = 0) and after each
@@ -103,6 +94,6 @@ std::uint64_t child_number(std::uint64_t parent, std::uint64_t generation, std::
 /// DmcFailure on every rank when the population explodes or collapses.
 DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, const DmcSettings& settings,
                   const SamplingSettings& sampling, const SamplerState& start, double start_energy,
-                  const DmcProgress& progress = {});
+                  const DmcProgress& progress = {}, const DmcControl& control = {});
 
 }  // namespace qmc

@@ -63,4 +63,21 @@ inline bool appears(const fs::path& file, std::int32_t blocks = 0) {
   return false;
 }
 
+/// Waits until `file` holds a DMC's state at time step `step` (its index) of at least
+/// `generations` generations done there.
+inline bool appears_in_dmc(const fs::path& file, std::int32_t step, std::int32_t generations) {
+  for (int k = 0; k < 60000; ++k) {
+    if (fs::exists(file)) {
+      try {
+        const qmc::Checkpoint c = qmc::read_checkpoint(file.string());
+        if (c.dmc && (c.dmc->step > step || (c.dmc->step == step && c.dmc->generation >= generations))) return true;
+      } catch (const std::exception&) {
+        // replaced as it was read: the next look sees the new one
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 }  // namespace qmc_testing
