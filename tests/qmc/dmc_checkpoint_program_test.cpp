@@ -32,8 +32,9 @@ using qmc_testing::start;
 using qmc_testing::wait_for;
 
 /// Lithium: a VMC of about a second with a checkpoint every 20 blocks, then a DMC of two
-/// time steps of a few seconds, a checkpoint every 5 of its blocks of 20 generations (its
-/// warm-up of 10 generations puts the ends of its accumulated blocks between those).
+/// time steps of a few seconds each, with a checkpoint every 20 of its blocks of 20
+/// generations (after 400, 800 and 1200 of each time step's 1210; its warm-up of 10
+/// generations puts the ends of its accumulated blocks between those).
 const std::string kRun = "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
                          "\"\n[sampling]\nwalkers = 6\nwarmup = 20\nblocks = 800\nsteps_per_block = 5\n"
                          "checkpoint_every = 20\n[dmc]\ntime_steps = [0.02, 0.01]\nwalkers = 10\nwarmup = 10\n"

@@ -3,7 +3,8 @@
 // threads to the numbers of a run of one process never stopped; one rank stopped by
 // SIGTERM stops them all at the same block, after rank 0 has written the checkpoint, and
 // the run goes on on 4 ranks; SIGUSR1 sent to mpirun stops them all the same way, with
-// their status. Registered only when jastrow-vmc is built with MPI and HDF5.
+// their status. The same with a DMC, stopped in the DMC. Registered only when jastrow-vmc
+// is built with MPI and HDF5.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 namespace {
 
 using qmc_testing::appears;
+using qmc_testing::appears_in_dmc;
 using qmc_testing::contents;
 using qmc_testing::launcher;
 using qmc_testing::numbers_of;
@@ -95,6 +97,44 @@ TEST(VmcCheckpointRanks, OneRankKilledGoesOnOnOtherRanksToTheSameNumbers) {
   EXPECT_EQ(wait_for(stopped), 128 + SIGTERM);
   EXPECT_TRUE(std::regex_search(contents(folder.path() / "err.txt"),
                                 std::regex("\njastrow-vmc: stopped by SIGTERM after block [0-9]+ of 800; ")))
+      << contents(folder.path() / "err.txt");
+  const ProgramRun four =
+      folder.run("run.toml --threads 1 --json four.json --restart run.checkpoint.h5", launcher(4));
+  ASSERT_EQ(four.status, 0) << four.err;
+  EXPECT_EQ(numbers_of(contents(folder.path() / "four.json")), whole);
+}
+
+TEST(VmcCheckpointRanks, ADmcStoppedOnSomeRanksGoesOnOnOthersToTheSameNumbers) {
+  // A checkpoint every 5 blocks: in the DMC, every 100 of its 810 generations.
+  ProgramFolder folder({{"run.toml", "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
+                                         "\"\n[sampling]\nwalkers = 7\nwarmup = 20\nblocks = 100\n"
+                                         "steps_per_block = 5\ncheckpoint_every = 5\n[dmc]\ntime_steps = [0.02]\n"
+                                         "walkers = 10\nwarmup = 10\nblocks = 40\nsteps_per_block = 20\n"}});
+  const ProgramRun alone = folder.run("run.toml --threads 1 --json whole.json");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const std::string whole = numbers_of(contents(folder.path() / "whole.json"));
+  std::filesystem::remove(folder.path() / "run.checkpoint.h5");
+
+  const pid_t killed = start(folder.path(), "run.toml --threads 1", "", launcher(3));
+  const std::vector<pid_t> ranks = ranks_of(killed, 3);
+  ASSERT_EQ(ranks.size(), 3u);
+  ASSERT_TRUE(appears_in_dmc(folder.path() / "run.checkpoint.h5", 0, 200));
+  ::kill(ranks[1], SIGKILL);
+  EXPECT_NE(wait_for(killed), 0);
+  const ProgramRun two = folder.run("run.toml --threads 2 --json two.json --restart run.checkpoint.h5", launcher(2));
+  ASSERT_EQ(two.status, 0) << two.err;
+  EXPECT_EQ(numbers_of(contents(folder.path() / "two.json")), whole);
+
+  std::filesystem::remove(folder.path() / "run.checkpoint.h5");
+  const pid_t stopped = start(folder.path(), "run.toml --threads 1", "", launcher(3));
+  const std::vector<pid_t> again = ranks_of(stopped, 3);
+  ASSERT_EQ(again.size(), 3u);
+  ASSERT_TRUE(appears_in_dmc(folder.path() / "run.checkpoint.h5", 0, 100));
+  ::kill(again[2], SIGTERM);
+  EXPECT_EQ(wait_for(stopped), 128 + SIGTERM);
+  EXPECT_TRUE(std::regex_search(contents(folder.path() / "err.txt"),
+                                std::regex("\njastrow-vmc: stopped by SIGTERM in the DMC at time step 0.02 after "
+                                           "generation [0-9]+ of 810 \\([0-9]+ of its 40 blocks done\\); ")))
       << contents(folder.path() / "err.txt");
   const ProgramRun four =
       folder.run("run.toml --threads 1 --json four.json --restart run.checkpoint.h5", launcher(4));
