@@ -1,8 +1,10 @@
-// The checkpoint file: every part of a run's state read back as it was written, in both
-// phases; a write that fails leaves the previous checkpoint as it was.
+// The checkpoint file: every part of a run's state read back as it was written, in each of
+// its phases; a file of another version is refused, saying so; a write that fails leaves
+// the previous checkpoint as it was.
 
 #include <gtest/gtest.h>
 
+#include <hdf5.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include <jastrow/error.hpp>
 
+#include "qmc/checkpoint/checkpoint.hpp"
 #include "qmc/checkpoint/checkpoint_file.hpp"
 
 namespace {
@@ -131,6 +134,91 @@ TEST(CheckpointFile, ReadsBackEveryPartOfBothPhases) {
   EXPECT_EQ(s.accepted, t.accepted);
   EXPECT_EQ(s.proposed, t.proposed);
   EXPECT_EQ(read.sampling_seconds, 0.5);
+  fs::remove_all(path.parent_path());
+}
+
+qmc::DmcTimeStep time_step(double tau, std::size_t blocks) {
+  qmc::DmcTimeStep t{tau, -7.47, 0.002, true, 0.31, 0.995, 0.9 * tau, 10.5, 40, 420, 3, 1.25, {}};
+  for (std::size_t k = 0; k < blocks; ++k)
+    t.blocks.push_back({-7.4 - 0.01 * static_cast<double>(k), 9.5 + static_cast<double>(k), 10.25, -7.45});
+  return t;
+}
+
+TEST(CheckpointFile, ReadsBackEveryPartOfTheDmcPhase) {
+  const fs::path path = folder() / "dmc.h5";
+  qmc::Checkpoint c;
+  c.inputs = {"a", "b", ""};
+  c.sampled = qmc::VmcResult{-7.45, 0.003, true, 0.35, 0.62, 0.28, 4800, 2.5, {-7.44, -7.46}};
+  c.sampling_seconds = 3.5;
+  qmc::DmcState& d = *(c.dmc = qmc::DmcState{});
+  d.step = 1;
+  d.generation = 120;
+  d.generation_count = 1330;
+  d.blocks_passed = 66;
+  d.reference = -7.471;
+  d.trial = -7.4725;
+  d.electrons = 3;
+  d.numbers = {5, 0x8000000000000001ULL};  // a VMC walker's and a child's, with the top bit set
+  for (int k = 0; k < 18; ++k) d.positions.push_back(0.5 * k - 1.0 / 7.0);
+  d.energies = {-7.2, -7.9};
+  d.streams = {{{9, 1, 0, 0}, 1, true, 0.75}, {{3, 0, 0, 0}, 4, false, 0}};
+  d.proposed_square = 123.5;
+  d.accepted_square = 120.25;
+  for (int k = 0; k <= 120; ++k) d.generation_energies.push_back(-7.47 * k);
+  d.trials = {-7.47, -7.48, -7.46};
+  d.trials_sum = -22.41;
+  d.weight_total = 1100.5;
+  d.energy_total = -8222.25;
+  d.square_total = 61400.125;
+  d.population_total = 1050;
+  d.accepted_moves = 3100;
+  d.proposed_moves = 3150;
+  d.block = {-74.1, 100.5, 105, -74.7};
+  d.in_block = 10;
+  d.run = time_step(0.01, 5);
+  d.done = {time_step(0.02, 60)};
+  qmc::write_checkpoint(path.string(), c);
+  const qmc::Checkpoint read = qmc::read_checkpoint(path.string());
+  // The digest takes in every field: equal digests, equal states.
+  EXPECT_EQ(qmc::content_digest(read), qmc::content_digest(c));
+  EXPECT_FALSE(read.sampling);
+  EXPECT_FALSE(read.optimised);
+  ASSERT_TRUE(read.sampled && read.dmc);
+  EXPECT_EQ(read.sampled->block_energies, c.sampled->block_energies);
+  EXPECT_EQ(read.dmc->numbers, d.numbers);
+  EXPECT_EQ(read.dmc->streams, d.streams);
+  EXPECT_EQ(read.dmc->positions, d.positions);
+  EXPECT_EQ(read.dmc->trials, d.trials);
+  ASSERT_EQ(read.dmc->done.size(), 1u);
+  EXPECT_EQ(read.dmc->done[0].blocks.size(), 60u);
+  EXPECT_EQ(read.dmc->run.blocks.back().weight, d.run.blocks.back().weight);
+  EXPECT_EQ(read.dmc->block.trial_energy, d.block.trial_energy);
+  fs::remove_all(path.parent_path());
+}
+
+TEST(CheckpointFile, AFileOfAnotherVersionIsRefusedSayingSo) {
+  const fs::path path = folder() / "old.h5";
+  qmc::Checkpoint c;
+  c.sampling = sampler_state();
+  qmc::write_checkpoint(path.string(), c);
+  {
+    // The version of the checkpoints before the DMC's state.
+    const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(file, 0);
+    const hid_t version = H5Aopen(file, "version", H5P_DEFAULT);
+    const std::int64_t two = 2;
+    EXPECT_GE(H5Awrite(version, H5T_NATIVE_INT64, &two), 0);
+    H5Aclose(version);
+    H5Fclose(file);
+  }
+  try {
+    qmc::read_checkpoint(path.string());
+    ADD_FAILURE() << "read";
+  } catch (const jastrow::InputError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              path.string() + ": expected a jastrow-vmc checkpoint, found version 2 (this jastrow-qmc reads version 3 "
+                              "alone: a checkpoint of another version cannot be gone on from, start the run again)");
+  }
   fs::remove_all(path.parent_path());
 }
 
