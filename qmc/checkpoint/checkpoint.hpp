@@ -1,7 +1,7 @@
 #pragma once
 // A checkpoint of jastrow-vmc: the state of a run, not a log of it. It holds everything a
 // restart needs to end with the numbers of a run never stopped, and a digest of each input
-// it belongs to. A run is in one of two phases:
+// it belongs to. A run is in one of three phases:
 //  - optimising: the optimisation at an iteration's start (the iteration is sampled again
 //    from its start on a restart; its sampling is a function of the iteration and the
 //    parameters), with the iterations reported before;

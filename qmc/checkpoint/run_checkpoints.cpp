@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <utility>
@@ -12,18 +11,13 @@
 #include "qmc/checkpoint/stop_signal.hpp"
 #include "qmc/parallel/shared_failure.hpp"
 #include "qmc/run/input_error.hpp"
+#include "qmc/run/report_format.hpp"
 #include "qmc/run/writable_file.hpp"
 
 namespace qmc {
 namespace {
 
 constexpr const char* kDieBeforeRename = "JASTROW_VMC_TEST_DIE_BEFORE_RENAME";
-
-std::string number_text(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
 
 std::string of_total(std::size_t done, std::size_t total) {
   return std::to_string(done) + " of " + std::to_string(total);
@@ -131,7 +125,7 @@ DmcBlockEnd RunCheckpoints::dmc(const RunOptimisation* optimised, const VmcResul
     if (signal != 0) {
       const std::int32_t generations = settings.warmup + settings.blocks * settings.steps_per_block;
       throw RunStopped{signal,
-                       "in the DMC at time step " + number_text(settings.time_steps[static_cast<std::size_t>(where.step)]) +
+                       format("in the DMC at time step %.6g", settings.time_steps[static_cast<std::size_t>(where.step)]) +
                            " after generation " + of_total(static_cast<std::size_t>(where.generation),
                                                            static_cast<std::size_t>(generations)) +
                            " (" + std::to_string(where.run.blocks.size()) + " of its " +

@@ -91,7 +91,10 @@ std::uint64_t child_number(std::uint64_t parent, std::uint64_t generation, std::
 /// streams; the first `settings.walkers` of the population are those, in turn, and their
 /// children), `start_energy` the VMC's energy, `sampling` giving the seed, the threads and
 /// the ranks. A collective of the ranks, each of which returns the same result. Throws
-/// DmcFailure on every rank when the population explodes or collapses.
+/// DmcFailure on every rank when the population explodes or collapses. With
+/// `control.resume` it goes on from that state instead (`start` and `start_energy` unused),
+/// to the result of a run never stopped; `control.block_end` is called at every block of
+/// generations' end within a time step (not at its last generation).
 DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, const DmcSettings& settings,
                   const SamplingSettings& sampling, const SamplerState& start, double start_energy,
                   const DmcProgress& progress = {}, const DmcControl& control = {});
