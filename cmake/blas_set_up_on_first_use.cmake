@@ -10,7 +10,9 @@
 #
 # In:  BLAS_LIBRARIES (FindBLAS).
 # Out: jastrow_blas, the BLAS to link (an interface target), and
-#      JASTROW_BLAS_SET_UP_ON_FIRST_USE, true where the copy is linked. Any other BLAS (a
+#      JASTROW_BLAS_SET_UP_ON_FIRST_USE, true where the copy is linked (JASTROW_BLAS_COPY;
+#      a target whose JASTROW_SHARED_BLAS property is set links it as a shared library,
+#      cmake/blas_on_threads.cmake). Any other BLAS (a
 #      shared OpenBLAS, another vendor, an archive of another layout) is linked unchanged.
 
 set(JASTROW_BLAS_SET_UP_ON_FIRST_USE OFF)
@@ -78,7 +80,15 @@ if(openblas_archive AND CMAKE_AR AND CMAKE_OBJCOPY)
 endif()
 
 add_library(jastrow_blas INTERFACE)
-target_link_libraries(jastrow_blas INTERFACE ${blas_libraries_linked} ${BLAS_LINKER_FLAGS})
+if(JASTROW_BLAS_SET_UP_ON_FIRST_USE)
+  # The copy, unless the consumer links the shared one (cmake/blas_on_threads.cmake).
+  set(JASTROW_BLAS_COPY "${copy}")
+  foreach(library IN LISTS blas_libraries_linked BLAS_LINKER_FLAGS)
+    target_link_libraries(jastrow_blas INTERFACE "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:JASTROW_SHARED_BLAS>>>:${library}>")
+  endforeach()
+else()
+  target_link_libraries(jastrow_blas INTERFACE ${blas_libraries_linked} ${BLAS_LINKER_FLAGS})
+endif()
 if(JASTROW_BLAS_SET_UP_ON_FIRST_USE)
   set_property(SOURCE ${PROJECT_SOURCE_DIR}/terms/matrix_multiply.cpp APPEND PROPERTY COMPILE_DEFINITIONS
                JASTROW_BLAS_SET_UP_ON_FIRST_USE=1)

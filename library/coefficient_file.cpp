@@ -1,4 +1,4 @@
-// The coefficient file written whole or not at all.
+// The coefficient file and the system description written whole or not at all.
 
 #include "jastrow/coefficient_file.hpp"
 
@@ -13,6 +13,7 @@
 
 #include "entities/records.hpp"
 #include "library/errors.hpp"
+#include "library/file_forms.hpp"
 #include "system/input_error.hpp"
 
 namespace jastrow {
@@ -48,6 +49,40 @@ std::string coefficient_text(const Description& d, std::span<const double> c) {
   return text;
 }
 
+/// Writes `text` to `path` whole or not at all: beside it under a temporary name, flushed
+/// to the disk and renamed over it.
+void write_whole(const std::string& path, const std::string& text) {
+  // A name of this process and call beside the file, created anew with the mode that
+  // the user's umask gives any file.
+  static std::atomic<unsigned> calls{0};
+  const std::string temporary =
+      path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(calls.fetch_add(1));
+  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) refuse(path, errno);
+  auto fail = [&](int error_number) {
+    ::close(descriptor);
+    ::unlink(temporary.c_str());
+    refuse(path, error_number);
+  };
+  for (std::size_t written = 0; written < text.size();) {
+    const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) fail(errno);
+    written += static_cast<std::size_t>(count);
+  }
+  if (::fsync(descriptor) != 0) fail(errno);
+  if (::close(descriptor) != 0) {
+    const int error_number = errno;
+    ::unlink(temporary.c_str());
+    refuse(path, error_number);
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error_number = errno;
+    ::unlink(temporary.c_str());
+    refuse(path, error_number);
+  }
+}
+
 }  // namespace
 
 void write_coefficients(const std::string& path, const Description& description,
@@ -62,37 +97,19 @@ void write_coefficients(const std::string& path, const Description& description,
     checked.spin_up = 0;
     (void)System(checked, std::move(nuclei), values);
 
-    const std::string text = coefficient_text(description, coefficients);
-    // A name of this process and call beside the file, created anew with the mode that
-    // the user's umask gives any file.
-    static std::atomic<unsigned> calls{0};
-    const std::string temporary =
-        path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(calls.fetch_add(1));
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor < 0) refuse(path, errno);
-    auto fail = [&](int error_number) {
-      ::close(descriptor);
-      ::unlink(temporary.c_str());
-      refuse(path, error_number);
-    };
-    for (std::size_t written = 0; written < text.size();) {
-      const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) fail(errno);
-      written += static_cast<std::size_t>(count);
-    }
-    if (::fsync(descriptor) != 0) fail(errno);
-    if (::close(descriptor) != 0) {
-      const int error_number = errno;
-      ::unlink(temporary.c_str());
-      refuse(path, error_number);
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-      const int error_number = errno;
-      ::unlink(temporary.c_str());
-      refuse(path, error_number);
-    }
+    write_whole(path, coefficient_text(description, coefficients));
   });
+}
+
+void write_system(const std::string& path, const System& system) {
+  detail::translating_errors([&] { write_whole(path, to_toml(system)); });
+}
+
+void write_coefficient_file(const std::string& path, const System& system) {
+  if (detail::names_description(path))
+    write_system(path, system);
+  else
+    write_coefficients(path, system.description(), system.coefficients());
 }
 
 }  // namespace jastrow

@@ -9,6 +9,7 @@
 #include "entities/protocol.hpp"
 #include "entities/state.hpp"
 #include "library/errors.hpp"
+#include "library/file_forms.hpp"
 #include "library/system_data.hpp"
 #include "system/description_checks.hpp"
 #include "system/description_writer.hpp"
@@ -46,6 +47,7 @@ tavo::SystemDescription detail::core_description(const Description& d) {
   system.naord = d.electron_nucleus_order;
   system.nbord = d.electron_electron_order;
   system.ncord = d.three_body_order;
+  system.elements = d.elements;
   return system;
 }
 
@@ -58,6 +60,7 @@ Description detail::face_description(const tavo::SystemDescription& system) {
   d.electron_nucleus_order = system.naord;
   d.electron_electron_order = system.nbord;
   d.three_body_order = system.ncord;
+  d.elements = system.elements;
   return d;
 }
 
@@ -95,6 +98,33 @@ std::vector<double> read_coefficients(const std::string& path, const Description
     g.system = core;
     g.coefficient_file = path;
     tavo::request(g, tavo::Provider::aord_vect);
+    return tavo::coefficients_of(g);
+  });
+}
+
+std::vector<double> read_fitting_coefficients(const std::string& path, const Description& description,
+                                              const std::string& whose) {
+  const tavo::SystemDescription core = detail::core_description(description);
+  if (const auto problem = tavo::first_problem(core)) throw detail::input_error("System", problem->expected, problem->found);
+  return detail::translating_errors([&] {
+    if (detail::names_description(path))
+      return tavo::read_fitting_coefficients(path, tavo::DescriptionFit{core, whose});
+    tavo::Graph g;
+    g.system = core;
+    g.coefficient_file = path;
+    g.reads_held_to_counts = true;
+    try {
+      tavo::request(g, tavo::Provider::aord_vect);
+    } catch (const tavo::InputError& error) {
+      // A file of other orders shows as a count that does not fit: the message says for
+      // which orders the values were counted.
+      if (error.line == 0) throw;
+      throw tavo::InputError(error.file, error.line,
+                             error.expected + " for " + whose + " orders " + std::to_string(core.naord) + ", " +
+                                 std::to_string(core.nbord) + ", " + std::to_string(core.ncord) +
+                                 " (electron-nucleus, electron-electron, three-body)",
+                             error.found);
+    }
     return tavo::coefficients_of(g);
   });
 }

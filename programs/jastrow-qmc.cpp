@@ -6,8 +6,8 @@
 // in its messages, so that what ran before prints the same bytes. Started by an MPI
 // launcher, it spreads the walkers over the launcher's processes (ranks), rank 0 writing
 // everything the program writes. With checkpoints in the description, it writes its state
-// as it goes and on SIGTERM or SIGINT, and goes on from one with --restart (on any number
-// of ranks and threads).
+// as it goes and on SIGTERM, SIGINT or SIGUSR1 (the one to send mpirun), and goes on from
+// one with --restart (on any number of ranks and threads).
 //
 //   jastrow-qmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]
 //   mpirun -n P jastrow-qmc RUN.toml [--threads T] [--json FILE] [--restart CHECKPOINT]
@@ -198,6 +198,10 @@ int main(int argc, char** argv) {
     }
     qmc::share_failures(*ranks, refusal);
     if (checkpoints) qmc::catch_stop_signals();
+    if (const std::string idle = qmc::ranks_without_walkers_text(ranks->size(), run_read->sampling.walkers);
+        writer && !idle.empty())
+      std::fprintf(stderr, "%s: %s: they only wait for the others (sampling.walkers = %d or more uses every rank)\n",
+                   kProgram, idle.c_str(), ranks->size());
     const qmc::RunDescription& run = *run_read;
     const qmc::Molecule& molecule = *molecule_read;
     qmc::RunJastrow& jastrow = *jastrow_read;

@@ -39,13 +39,7 @@ scf_energy() {
   fi
 }
 
-"$root/scripts/install-deps.sh" build
-build="$build_root/release"
-lock_build_folder "$build"
-configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
-  -DJASTROW_BUILD_BENCHMARKS=OFF
-run_build "$build" "jastrow-qmc" "about a minute" jastrow-qmc
-unlock_build_folder
+build_release_qmc
 
 printf '%-16s %14s %14s %12s %12s %14s %9s\n' molecule E_VMC error variance E_SCF fraction seconds
 for molecule in "${molecules[@]}"; do

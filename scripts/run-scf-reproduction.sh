@@ -8,13 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib/build-folder.sh"
-"$root/scripts/install-deps.sh" build vmc
-build="$build_root/release"
-lock_build_folder "$build"
-configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
-  -DJASTROW_BUILD_BENCHMARKS=OFF
-run_build "$build" "jastrow-qmc" "about a minute" jastrow-qmc
-unlock_build_folder
+build_release_qmc vmc
 table="$build_root/scf-reproduction/table.md"
 mkdir -p "$(dirname "$table")"
 python3 "$root/bench/scf_reproduction.py" "$build/jastrow-qmc" "$build_root/scf-reproduction" "$@" | tee "$table"

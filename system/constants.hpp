@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tavo {
@@ -22,6 +23,10 @@ struct SystemDescription {
   std::int32_t nbord = 5;  ///< order of the electron-electron polynomial
   std::int32_t ncord = 5;  ///< order of the three-body polynomial; below 2 the term is 0
   double kappa = 0.6;      ///< the rescaling exponent
+  /// The name of each nucleus type (its chemical element), type 1's first: empty when the
+  /// types are not named, else typenuc names. The evaluation does not use them; they say
+  /// which nuclei a description's coefficients belong to.
+  std::vector<std::string> elements{};
 
   /// Number of nuclei.
   std::int32_t nnuc() const { return static_cast<std::int32_t>(nucleus_types.size()); }

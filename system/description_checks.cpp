@@ -25,6 +25,11 @@ std::string refused_kappa_text(double kappa) {
   return text;
 }
 
+std::string elements_expected(std::int32_t typenuc) {
+  return "elements as a list of " + std::to_string(typenuc) + (typenuc == 1 ? " non-empty name" : " non-empty names") +
+         " (one per nucleus type)";
+}
+
 std::optional<DescriptionProblem> first_problem(const SystemDescription& system) {
   const auto integer = [](std::int64_t value) { return "the integer " + std::to_string(value); };
   if (system.nelec < 1) return DescriptionProblem{"electrons as an integer >= 1", integer(system.nelec)};
@@ -41,6 +46,10 @@ std::optional<DescriptionProblem> first_problem(const SystemDescription& system)
   if (system.naord < 1) return DescriptionProblem{"orders.electron_nucleus as an integer >= 1", integer(system.naord)};
   if (system.nbord < 1) return DescriptionProblem{"orders.electron_electron as an integer >= 1", integer(system.nbord)};
   if (system.ncord < 0) return DescriptionProblem{"orders.three_body as an integer >= 0", integer(system.ncord)};
+  if (!system.elements.empty() && system.elements.size() != static_cast<std::size_t>(system.typenuc()))
+    return DescriptionProblem{elements_expected(system.typenuc()), std::to_string(system.elements.size()) + " names"};
+  for (const std::string& element : system.elements)
+    if (element.empty()) return DescriptionProblem{elements_expected(system.typenuc()), "an empty name"};
   return std::nullopt;
 }
 

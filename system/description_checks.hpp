@@ -28,10 +28,13 @@ bool valid_kappa(double kappa);
 /// it is refused).
 std::string refused_kappa_text(double kappa);
 
+/// What a message expects of the names of the nucleus types.
+std::string elements_expected(std::int32_t typenuc);
+
 /// The first problem of `system` in the order of the description's keys (electrons,
 /// spin_up, nucleus_types, kappa, the orders), or nothing: nelec >= 1, 0 <= nelec_up <=
 /// nelec, at least one nucleus and every type >= 1, kappa finite and > 0, naord and nbord
-/// >= 1, ncord >= 0.
+/// >= 1, ncord >= 0, and no names of the types or one non-empty name per type.
 std::optional<DescriptionProblem> first_problem(const SystemDescription& system);
 
 }  // namespace tavo

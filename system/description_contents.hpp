@@ -21,7 +21,7 @@ struct DescribedType {
 
 /// The keys of the top level of a description, as a message lists them.
 inline constexpr const char* kDescriptionKeys =
-    "electrons, spin_up, nucleus_types, kappa, [orders], [[nucleus]], [coefficients]";
+    "electrons, spin_up, nucleus_types, kappa, elements, [orders], [[nucleus]], [coefficients]";
 
 /// Reads [[nucleus]]: the types into system.nucleus_types (when all are valid) and `types`;
 /// returns x, y, z of each nucleus in turn, or nothing after a problem.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "system/coefficient_names.hpp"
 #include "system/packed_triples.hpp"
@@ -21,6 +22,25 @@ std::string real_text(double value) {
   std::string shown(text, end);
   if (shown.find_first_of(".e") == std::string::npos) shown += ".0";
   return shown;
+}
+
+/// A TOML basic string: the text in quotes, with a quote, a backslash and a control
+/// character escaped.
+std::string string_text(const std::string& value) {
+  std::string text = "\"";
+  for (const char c : value) {
+    if (c == '"' || c == '\\') {
+      text += '\\';
+      text += c;
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      text += escape;
+    } else {
+      text += c;
+    }
+  }
+  return text + "\"";
 }
 
 /// A list of reals, on one line when it is short, else kValuesPerLine to a line, each line
@@ -55,6 +75,12 @@ std::string described_system_text(const SystemDescription& system, std::span<con
   text += "electrons = " + std::to_string(system.nelec) + "\n";
   text += "spin_up = " + std::to_string(system.nelec_up) + "\n";
   text += "kappa = " + real_text(system.kappa) + "\n";
+  if (!system.elements.empty()) {
+    text += "elements = [";
+    for (std::size_t t = 0; t < system.elements.size(); ++t)
+      text += (t == 0 ? "" : ", ") + string_text(system.elements[t]);
+    text += "]\n";
+  }
   text += "\n[orders]\n";
   text += std::string(kElectronNucleusGroup.key) + " = " + std::to_string(system.naord) + "\n";
   text += std::string(kElectronElectronGroup.key) + " = " + std::to_string(system.nbord) + "\n";

@@ -6,6 +6,7 @@
 //   spin_up = 5             # nelec_up, 0..electrons (default (electrons + 1) / 2)
 //   nucleus_types = [1, 1]  # the type (>= 1) of each nucleus; nnuc = its length (>= 1)
 //   kappa = 0.6             # > 0, finite and not subnormal; an integer is accepted
+//   elements = ["O", "H"]   # optional: the name of each nucleus type (its element), type 1's first
 //
 //   [orders]
 //   electron_nucleus = 5    # naord >= 1
@@ -55,6 +56,20 @@ DescribedSystem read_described_system(const std::string& file_name);
 /// Reads a whole description from its text; `file_name` names it in messages.
 DescribedSystem parse_described_system(std::string_view text, const std::string& file_name);
 
+
+/// The system a description's coefficients are read for, and how messages name it ("the
+/// run's").
+struct DescriptionFit {
+  SystemDescription system;
+  std::string whose;
+};
+
+/// The coefficients of the whole description in `file_name`, which must describe the
+/// system of `fit` (its sizes, nucleus types, kappa, orders, and the names of the types
+/// where both name them; the nuclear positions may differ) and hold the coefficients. The
+/// first difference is refused at its line: "FILE:9: expected orders.three_body = 4 (the
+/// run's), found 5".
+std::vector<double> read_fitting_coefficients(const std::string& file_name, const DescriptionFit& fit);
 
 struct Graph;
 

@@ -131,6 +131,8 @@ const std::vector<GoodCase>& good_cases() {
       {"ATypeNoNucleusHas", "nucleus_types = [1, 3]\n", {.nucleus_types = {1, 3}}},
       {"OrdersAsAnInlineTable", "orders = { electron_nucleus = 3, electron_electron = 4, three_body = 1 }\n",
        {.naord = 3, .nbord = 4, .ncord = 1}},
+      {"ElementsNameTheTypes", "nucleus_types = [1, 2, 2]\nelements = [\"O\", \"H\"]\n",
+       {.nucleus_types = {1, 2, 2}, .elements = {"O", "H"}}},
       {"OrdersAsDottedKeys", "orders.three_body = 0\n", {.ncord = 0}},
       {"OneOrderGiven", "[orders]\nelectron_electron = 2\n", {.nbord = 2}},
       {"CommentsAndBlankLines",
@@ -173,7 +175,7 @@ struct BadCase {
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kKeys =
-    "expected a key of the system description (electrons, spin_up, nucleus_types, kappa, [orders], [[nucleus]], "
+    "expected a key of the system description (electrons, spin_up, nucleus_types, kappa, elements, [orders], [[nucleus]], "
     "[coefficients])";
 const std::string kOrderKeys = "expected a key of [orders] (electron_nucleus, electron_electron, three_body)";
 const std::string kKappa = "expected kappa as a finite number > 0";
@@ -238,6 +240,14 @@ const std::vector<BadCase>& bad_cases() {
        "system.toml:1: expected the type of nucleus 1 as an integer >= 1, found an array"},
       {"TypeZero", "nucleus_types = [2, 0, 1]\n",
        "system.toml:1: expected the type of nucleus 2 as an integer >= 1, found the integer 0"},
+      {"AnElementTooMany", "nucleus_types = [1, 1]\nelements = [\"O\", \"H\"]\n",
+       "system.toml:2: expected elements as a list of 1 non-empty name (one per nucleus type), found 2 names"},
+      {"AnElementAsANumber", "nucleus_types = [1, 2]\nelements = [\"O\", 1]\n",
+       "system.toml:2: expected the name of nucleus type 2 as a non-empty string, found the integer 1"},
+      {"AnEmptyElement", "elements = [\"\"]\n",
+       "system.toml:1: expected the name of nucleus type 1 as a non-empty string, found the string ''"},
+      {"ElementsAsAString", "elements = \"O\"\n",
+       "system.toml:1: expected elements as a non-empty list of names (one per nucleus type), found the string 'O'"},
       {"KappaZero", "kappa = 0\n", "system.toml:1: " + kKappa + ", found the integer 0"},
       {"NegativeKappa", "kappa = -0.6\n", "system.toml:1: " + kKappa + ", found the real -0.6"},
       {"KappaNan", "kappa = nan\n", "system.toml:1: " + kKappa + ", found the real nan", true},

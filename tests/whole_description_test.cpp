@@ -49,6 +49,7 @@ void expect_same_system(const jastrow::System& a, const jastrow::System& b) {
   EXPECT_EQ(a.spin_up(), b.spin_up());
   EXPECT_EQ(a.description().nucleus_types, b.description().nucleus_types);
   EXPECT_EQ(a.description().kappa, b.description().kappa);
+  EXPECT_EQ(a.description().elements, b.description().elements);
   EXPECT_EQ(a.parameter_count(), b.parameter_count());
   expect_same_bits(a.nuclear_positions(), b.nuclear_positions());
   expect_same_bits(a.coefficients(), b.coefficients());
@@ -111,6 +112,8 @@ TEST(WholeDescription, ToTomlWritesASystemThatReadsBackBitForBit) {
   description.electron_nucleus_order = 2;
   description.electron_electron_order = 3;
   description.three_body_order = 3;
+  // Names of the types that need escapes in TOML.
+  description.elements = {"Fe \"high spin\"", "C\\13\t"};
   std::vector<double> coefficients(static_cast<std::size_t>(jastrow::parameter_count(description)));
   for (std::size_t n = 0; n < coefficients.size(); ++n) coefficients[n] = awkward[n % 7] * (n % 2 ? 1 : -1);
   const jastrow::System system(description, {0.0, -0.0, 1e-3, 0.1 + 0.2, 1.4, -2.0, 3.0, 1.0 / 3.0, 7.0},

@@ -2,7 +2,8 @@
 // Coefficients written in the form of "jast_coeffs.txt", which read_system, the programs
 // and the library read back bit for bit: the electron-nucleus coefficients one line per
 // type, the electron-electron coefficients on one line, the three-body coefficients one
-// line per type, each value with 17 significant digits.
+// line per type, each value with 17 significant digits. Or the whole system as a system
+// description (TOML), which records the orders, kappa and the types with the coefficients.
 
 #include <span>
 #include <string>
@@ -19,5 +20,16 @@ namespace jastrow {
 /// file cannot be written.
 void write_coefficients(const std::string& path, const Description& description,
                         std::span<const double> coefficients);
+
+/// Writes the whole system as a description file holds it (to_toml) to `path`, replaced
+/// only once it is whole, as write_coefficients replaces its file; read_system and
+/// read_fitting_coefficients read it back. Throws "PATH: expected a file that can be
+/// written, found ..." when the file cannot be written.
+void write_system(const std::string& path, const System& system);
+
+/// Writes the coefficients of `system` to `path` in the form its name asks for: the whole
+/// system (write_system) for a name ending in ".toml", else the form of "jast_coeffs.txt"
+/// (write_coefficients). read_fitting_coefficients reads either back.
+void write_coefficient_file(const std::string& path, const System& system);
 
 }  // namespace jastrow

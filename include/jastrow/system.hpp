@@ -30,6 +30,10 @@ struct Description {
   std::int32_t electron_nucleus_order = 5;   ///< >= 1
   std::int32_t electron_electron_order = 5;  ///< >= 1
   std::int32_t three_body_order = 5;         ///< >= 0; below 2 the three-body term is 0
+  /// The name of each nucleus type (its chemical element), type 1's first: empty, or one
+  /// non-empty name per type. The evaluation does not use them; a description file records
+  /// them, so that its coefficients are read only for nuclei of the same elements.
+  std::vector<std::string> elements{};
 };
 
 class System {
@@ -73,6 +77,20 @@ std::int32_t parameter_count(const Description& description);
 /// form of "jast_coeffs.txt") exactly as the programs read that file. Throws InputError
 /// with the messages the programs print, naming the file by `path`.
 std::vector<double> read_coefficients(const std::string& path, const Description& description);
+
+/// The coefficients of a system of the description, read from the file at `path` in
+/// either of its forms and held to the description:
+/// - a system description (a name ending in ".toml", as to_toml writes it) must hold the
+///   coefficients and describe a system of this description: the same electrons and
+///   spin-up electrons, nucleus types, kappa and orders, and the same names of the types
+///   where both name them (the nuclear positions may differ);
+/// - a file in the form of "jast_coeffs.txt" is held to the description's counts, as
+///   read_system holds it: a value more on a read's last line, or after the last read, is
+///   refused.
+/// Throws InputError at the line of the first difference; `whose` names the description
+/// in it: "FILE:9: expected orders.three_body = 4 (the run's), found 5".
+std::vector<double> read_fitting_coefficients(const std::string& path, const Description& description,
+                                              const std::string& whose);
 
 /// A system and the electron positions read from files.
 struct SystemFiles {

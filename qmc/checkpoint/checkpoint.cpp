@@ -8,10 +8,8 @@ namespace {
 void add(Digest& d, const OptimisationCheckpoint& o) {
   d.add_value(o.state.iteration);
   d.add(std::span<const double>(o.state.parameters));
-  d.add_value(o.state.have_best);
-  d.add(std::span<const double>(o.state.best));
-  d.add_value(o.state.best_energy);
-  d.add_value(o.state.best_energy_error);
+  d.add_value(o.state.have_kept);
+  d.add(std::span<const double>(o.state.kept));
   d.add_value(o.iterations.size());
   for (const IterationSummary& i : o.iterations) {
     d.add_value(i.iteration);
@@ -19,6 +17,7 @@ void add(Digest& d, const OptimisationCheckpoint& o) {
     d.add(i.method);
     d.add_value(i.energy);
     d.add_value(i.energy_error);
+    d.add_value(i.error_converged);
     d.add_value(i.variance);
     d.add_value(i.samples);
     d.add_value(i.moved);
@@ -57,7 +56,14 @@ std::string content_digest(const Checkpoint& c) {
   d.add_value(c.optimised.has_value());
   if (c.optimised) {
     d.add(std::span<const double>(c.optimised->coefficients));
-    add(d, OptimisationCheckpoint{{}, c.optimised->summary.iterations, c.optimised->summary.seconds});
+    const OptimisationSummary& o = c.optimised->summary;
+    add(d, OptimisationCheckpoint{{}, o.iterations, o.seconds});
+    d.add_value(o.first_kept);
+    d.add_value(o.last_kept);
+    d.add_value(o.kept_samples);
+    d.add_value(o.kept_energy);
+    d.add_value(o.kept_energy_error);
+    d.add_value(o.kept_error_converged);
   }
   d.add_value(c.sampling.has_value());
   if (c.sampling) add(d, *c.sampling);

@@ -20,7 +20,7 @@ namespace qmc {
 namespace {
 
 constexpr const char* kFormat = "jastrow-vmc checkpoint";
-constexpr std::int64_t kVersion = 1;
+constexpr std::int64_t kVersion = 2;
 constexpr const char* kOptimising = "optimising";
 constexpr const char* kSampling = "sampling";
 
@@ -106,7 +106,7 @@ void write_dataset(hid_t group, const char* name, const std::vector<T>& values) 
 
 void write_iterations(hid_t group, const std::vector<IterationSummary>& iterations) {
   std::vector<std::uint64_t> number, of, samples;
-  std::vector<std::int8_t> variance, moved;
+  std::vector<std::int8_t> variance, moved, converged;
   std::vector<double> energy, error, var, step, shift;
   for (const IterationSummary& i : iterations) {
     number.push_back(i.iteration);
@@ -114,6 +114,7 @@ void write_iterations(hid_t group, const std::vector<IterationSummary>& iteratio
     variance.push_back(i.method == "variance" ? 1 : 0);
     energy.push_back(i.energy);
     error.push_back(i.energy_error);
+    converged.push_back(i.error_converged ? 1 : 0);
     var.push_back(i.variance);
     samples.push_back(i.samples);
     moved.push_back(i.moved ? 1 : 0);
@@ -125,6 +126,7 @@ void write_iterations(hid_t group, const std::vector<IterationSummary>& iteratio
   write_dataset(group, "by_variance", variance);
   write_dataset(group, "energy", energy);
   write_dataset(group, "energy_error", error);
+  write_dataset(group, "error_converged", converged);
   write_dataset(group, "variance", var);
   write_dataset(group, "samples", samples);
   write_dataset(group, "moved", moved);
@@ -132,17 +134,25 @@ void write_iterations(hid_t group, const std::vector<IterationSummary>& iteratio
   write_dataset(group, "shift", shift);
 }
 
-void write_optimisation(hid_t file, const OptimisationCheckpoint& o, const std::vector<double>* coefficients) {
+/// An optimisation at an iteration's start, or (`done`, with its coefficients) finished.
+void write_optimisation(hid_t file, const OptimisationCheckpoint& o, const RunOptimisation* done) {
   const Handle group(H5Gcreate2(file, "optimisation", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose,
                      "no group optimisation");
   write_attribute<std::uint64_t>(group, "iteration", o.state.iteration);
-  write_attribute<std::int8_t>(group, "have_best", o.state.have_best ? 1 : 0);
-  write_attribute(group, "best_energy", o.state.best_energy);
-  write_attribute(group, "best_energy_error", o.state.best_energy_error);
+  write_attribute<std::int8_t>(group, "have_kept", o.state.have_kept ? 1 : 0);
   write_attribute(group, "seconds", o.seconds);
   write_dataset(group, "parameters", o.state.parameters);
-  write_dataset(group, "best", o.state.best);
-  if (coefficients != nullptr) write_dataset(group, "coefficients", *coefficients);
+  write_dataset(group, "kept", o.state.kept);
+  if (done != nullptr) {
+    const OptimisationSummary& summary = done->summary;
+    write_dataset(group, "coefficients", done->coefficients);
+    write_attribute<std::uint64_t>(group, "first_kept", summary.first_kept);
+    write_attribute<std::uint64_t>(group, "last_kept", summary.last_kept);
+    write_attribute<std::uint64_t>(group, "kept_samples", summary.kept_samples);
+    write_attribute(group, "kept_energy", summary.kept_energy);
+    write_attribute(group, "kept_energy_error", summary.kept_energy_error);
+    write_attribute<std::int8_t>(group, "kept_error_converged", summary.kept_error_converged ? 1 : 0);
+  }
   const Handle reported(H5Gcreate2(group, "reported", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose,
                         "no group optimisation/reported");
   write_iterations(reported, o.iterations);
@@ -195,8 +205,7 @@ void write_file(const std::string& path, const Checkpoint& c) {
   write_text_attribute(file, "contents_digest", content_digest(c));
   if (c.optimising) write_optimisation(file, *c.optimising, nullptr);
   if (c.optimised)
-    write_optimisation(file, {{}, c.optimised->summary.iterations, c.optimised->summary.seconds},
-                       &c.optimised->coefficients);
+    write_optimisation(file, {{}, c.optimised->summary.iterations, c.optimised->summary.seconds}, &*c.optimised);
   if (c.sampling) write_sampling(file, *c.sampling, c.sampling_seconds);
   check(H5Fflush(file, H5F_SCOPE_GLOBAL), "a file that cannot be flushed");
 }
@@ -272,6 +281,7 @@ std::vector<IterationSummary> read_iterations(hid_t group) {
   const auto variance = read_dataset<std::int8_t>(group, "by_variance", n);
   const auto energy = read_dataset<double>(group, "energy", n);
   const auto error = read_dataset<double>(group, "energy_error", n);
+  const auto converged = read_dataset<std::int8_t>(group, "error_converged", n);
   const auto var = read_dataset<double>(group, "variance", n);
   const auto samples = read_dataset<std::uint64_t>(group, "samples", n);
   const auto moved = read_dataset<std::int8_t>(group, "moved", n);
@@ -285,6 +295,7 @@ std::vector<IterationSummary> read_iterations(hid_t group) {
     i.method = variance[k] != 0 ? "variance" : "energy";
     i.energy = energy[k];
     i.energy_error = error[k];
+    i.error_converged = converged[k] != 0;
     i.variance = var[k];
     i.samples = samples[k];
     i.moved = moved[k] != 0;
@@ -294,18 +305,27 @@ std::vector<IterationSummary> read_iterations(hid_t group) {
   return iterations;
 }
 
-OptimisationCheckpoint read_optimisation(hid_t file, std::vector<double>* coefficients) {
+/// The optimisation at an iteration's start; with `done`, the finished one's coefficients
+/// and kept coefficients' summary into it.
+OptimisationCheckpoint read_optimisation(hid_t file, RunOptimisation* done) {
   if (!has_link(file, "optimisation")) throw Fault{"no group 'optimisation'"};
   const Handle group(H5Gopen2(file, "optimisation", H5P_DEFAULT), H5Gclose, "no group 'optimisation'");
   OptimisationCheckpoint o;
   o.state.iteration = read_attribute<std::uint64_t>(group, "iteration");
-  o.state.have_best = read_attribute<std::int8_t>(group, "have_best") != 0;
-  o.state.best_energy = read_attribute<double>(group, "best_energy");
-  o.state.best_energy_error = read_attribute<double>(group, "best_energy_error");
+  o.state.have_kept = read_attribute<std::int8_t>(group, "have_kept") != 0;
   o.seconds = read_attribute<double>(group, "seconds");
   o.state.parameters = read_list<double>(group, "parameters");
-  o.state.best = read_list<double>(group, "best");
-  if (coefficients != nullptr) *coefficients = read_list<double>(group, "coefficients");
+  o.state.kept = read_list<double>(group, "kept");
+  if (done != nullptr) {
+    OptimisationSummary& summary = done->summary;
+    done->coefficients = read_list<double>(group, "coefficients");
+    summary.first_kept = read_attribute<std::uint64_t>(group, "first_kept");
+    summary.last_kept = read_attribute<std::uint64_t>(group, "last_kept");
+    summary.kept_samples = read_attribute<std::uint64_t>(group, "kept_samples");
+    summary.kept_energy = read_attribute<double>(group, "kept_energy");
+    summary.kept_energy_error = read_attribute<double>(group, "kept_energy_error");
+    summary.kept_error_converged = read_attribute<std::int8_t>(group, "kept_error_converged") != 0;
+  }
   if (!has_link(group, "reported")) throw Fault{"no group 'optimisation/reported'"};
   const Handle reported(H5Gopen2(group, "reported", H5P_DEFAULT), H5Gclose, "no group 'optimisation/reported'");
   o.iterations = read_iterations(reported);
@@ -366,7 +386,7 @@ Checkpoint read_file(hid_t file) {
   } else if (phase == kSampling) {
     if (has_link(file, "optimisation")) {
       RunOptimisation done;
-      const OptimisationCheckpoint o = read_optimisation(file, &done.coefficients);
+      const OptimisationCheckpoint o = read_optimisation(file, &done);
       done.summary.iterations = o.iterations;
       done.summary.seconds = o.seconds;
       c.optimised = std::move(done);

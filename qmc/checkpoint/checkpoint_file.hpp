@@ -2,13 +2,16 @@
 // A checkpoint in an HDF5 file (serial HDF5, written by one process), in HDF5's own groups,
 // datasets and attributes:
 //
-//   /                 format = "jastrow-vmc checkpoint", version = 1, phase ("optimising"
+//   /                 format = "jastrow-vmc checkpoint", version = 2, phase ("optimising"
 //                     or "sampling"), the inputs' digests (run, orbitals, coefficients) and
 //                     the contents' digest
 //   /optimisation     at an iteration's start (optimising) or done (sampling after an
-//                     optimisation): iteration, have_best, best_energy, best_energy_error,
-//                     seconds; parameters, best, coefficients (done) and the iterations
-//                     reported, a dataset per field (iteration, method, energy, ...)
+//                     optimisation): iteration, have_kept, seconds; parameters, kept (the
+//                     mean of the kept iterations' parameters so far), and when done the
+//                     coefficients and the kept coefficients' closing sample (first_kept,
+//                     last_kept, kept_samples, kept_energy, kept_energy_error,
+//                     kept_error_converged); the iterations reported, a dataset per field
+//                     (iteration, method, energy, energy_error, error_converged, ...)
 //   /sampling         the sampler between two blocks: blocks_done, step, walkers,
 //                     electrons, the sums and seconds; positions (walkers x electrons x 3),
 //                     the random streams (counter: walkers x 4, next, has_spare, spare) and

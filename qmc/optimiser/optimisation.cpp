@@ -1,38 +1,31 @@
 #include "qmc/optimiser/optimisation.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace qmc {
 
-std::vector<double> optimise(Sampler& sampler, const std::vector<double>& start, const OptimisationSettings& settings,
-                             const std::function<void(const IterationReport&)>& report,
-                             const std::function<void(const OptimisationState&)>& at_start,
-                             const OptimisationState* resume) {
+std::size_t kept_window(std::size_t iterations) { return std::clamp<std::size_t>(iterations / 3, 1, 4); }
+
+Optimised optimise(Sampler& sampler, const std::vector<double>& start, const OptimisationSettings& settings,
+                   const std::function<void(const IterationReport&)>& report,
+                   const std::function<void(const OptimisationState&)>& at_start,
+                   const OptimisationState* resume) {
   std::vector<double> x = resume != nullptr ? resume->parameters : start;
-  std::vector<double> best = resume != nullptr && resume->have_best ? resume->best : x;
-  double best_energy = resume != nullptr ? resume->best_energy : 0;
-  double best_error = resume != nullptr ? resume->best_energy_error : 0;
-  bool have_best = resume != nullptr && resume->have_best;
+  const bool resumed_kept = resume != nullptr && resume->have_kept;
+  std::vector<double> kept = resumed_kept ? resume->kept : std::vector<double>{};
+  // The kept iterations: the last kept_window ones.
+  const std::size_t window = kept_window(settings.iterations);
+  const std::size_t first_kept = settings.iterations >= window ? settings.iterations - window + 1 : 1;
   const auto starting = [&](std::size_t iteration) {
-    if (at_start) at_start({iteration, x, have_best, best, best_energy, best_error});
+    if (at_start) at_start({iteration, x, !kept.empty(), kept});
   };
   const double shift = settings.shift;
-  auto remember = [&](const SampledIteration& s, const std::vector<double>& at) {
-    // The lowest upper bound E + 2 error: a later, better wave function is not passed over
-    // for an earlier energy that the noise put lower.
-    if (!have_best || s.energy + 2 * s.energy_error < best_energy + 2 * best_error) {
-      have_best = true;
-      best = at;
-      best_energy = s.energy;
-      best_error = s.energy_error;
-    }
-  };
   for (std::size_t iteration = resume != nullptr ? resume->iteration : 1; iteration <= settings.iterations;
        ++iteration) {
     starting(iteration);
     const Method method = iteration <= settings.variance_steps ? Method::variance : settings.method;
     const SampledIteration s = sampler.sample(x, settings.samples);
-    remember(s, x);
     auto reweight = [&](const std::vector<double>& y) { return sampler.reweight(y); };
     auto admissible = [&](const std::vector<double>& y) { return sampler.admissible(y); };
     Choice choice =
@@ -46,22 +39,34 @@ std::vector<double> optimise(Sampler& sampler, const std::vector<double>& start,
     r.method = method;
     r.energy = s.energy;
     r.energy_error = s.energy_error;
+    r.error_converged = s.error_converged;
     r.variance = s.variance;
     r.moved = choice.moved;
     r.step_size = choice.step_size;
     r.shift = choice.moved ? choice.shift : shift * 1e5;
     x = choice.parameters;
+    if (iteration >= first_kept) {
+      // The running mean of the kept iterations' parameters, n of them with this one.
+      const auto n = static_cast<double>(iteration - first_kept + 1);
+      if (kept.empty()) kept.assign(x.size(), 0.0);
+      for (std::size_t k = 0; k < x.size(); ++k) kept[k] += (x[k] - kept[k]) / n;
+    }
     r.parameters = x;
-    r.best_parameters = best;
-    r.best_energy = best_energy;
-    r.best_energy_error = best_error;
+    r.kept_parameters = kept.empty() ? x : kept;
     report(r);
   }
+  Optimised result;
+  // A mean of admissible parameters that is not admissible itself: the last step's alone.
+  const bool mean_kept = !kept.empty() && sampler.admissible(kept);
+  result.parameters = mean_kept ? kept : x;
   if (settings.iterations > 0) {
-    starting(settings.iterations + 1);
-    remember(sampler.sample(x, settings.samples), x);
+    result.first_kept = mean_kept ? first_kept : settings.iterations;
+    result.last_kept = settings.iterations;
   }
-  return best;
+  x = result.parameters;
+  starting(settings.iterations + 1);
+  result.closing = sampler.sample(result.parameters, settings.samples);
+  return result;
 }
 
 }  // namespace qmc

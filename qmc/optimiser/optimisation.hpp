@@ -10,6 +10,14 @@
 // those is either, the parameters stay. (A shift carried from iteration to iteration drifts
 // toward large values near the minimum, where the reweighted energies of the candidates
 // differ by noise alone, and the optimisation stalls.)
+//
+// The coefficients kept: the mean of the free parameters after the steps of the last
+// iterations (kept_window), sampled once more at the end on fresh samples. No sampled
+// energy chooses them, so no lucky sample can win: picking the lowest of several noisy
+// energies picks the one the noise put lowest, and its error bar then flatters it. The
+// closing sample is independent of the choice, so its energy and error are those of the
+// kept coefficients. (Near the minimum the steps scatter about it by the noise of their
+// samples; their mean scatters less.)
 
 #include <cstddef>
 #include <functional>
@@ -25,6 +33,7 @@ struct SampledIteration {
   DerivativeSums sums{0};  ///< over all samples, merged in walker order
   double energy = 0;
   double energy_error = 0;
+  bool error_converged = true;  ///< whether the reblocking of the error levelled off
   double variance = 0;
 };
 
@@ -49,18 +58,23 @@ struct OptimisationSettings {
   double shift = 1e-2;              ///< the middle shift a
 };
 
+/// The number of last iterations whose steps' mean is kept: a third of them, from 1 to 4.
+std::size_t kept_window(std::size_t iterations);
+
 /// One iteration's report.
 struct IterationReport {
   std::size_t iteration = 0;  ///< from 1
   Method method = Method::energy;
   double energy = 0, energy_error = 0, variance = 0;  ///< sampled at the iteration's start parameters
+  bool error_converged = true;  ///< whether the reblocking of energy_error levelled off
   double shift = 0;        ///< the shift of the step taken (the largest tried, when none was taken)
   double step_size = 0;    ///< the length of the change of the free parameters
   bool moved = false;
-  std::vector<double> parameters;       ///< the free parameters after the step
-  /// The sampled parameters of the best energy so far: the lowest E + 2 error.
-  std::vector<double> best_parameters;
-  double best_energy = 0, best_energy_error = 0;
+  std::vector<double> parameters;  ///< the free parameters after the step
+  /// The free parameters to keep were the optimisation to end here: before the last
+  /// kept_window iterations the parameters after the step, within them the mean of the
+  /// parameters after their steps so far.
+  std::vector<double> kept_parameters;
 };
 
 /// The optimisation at an iteration's start: all it needs to go on bit for bit (the
@@ -68,20 +82,31 @@ struct IterationReport {
 struct OptimisationState {
   std::size_t iteration = 1;  ///< the next to sample, from 1; iterations + 1: the closing sample
   std::vector<double> parameters;  ///< the free parameters to sample
-  bool have_best = false;
-  std::vector<double> best;  ///< the best parameters so far (valid when have_best)
-  double best_energy = 0, best_energy_error = 0;
+  /// The mean of the parameters after the steps of the kept iterations before this one
+  /// (valid when have_kept: some of them are done); their number follows from `iteration`.
+  bool have_kept = false;
+  std::vector<double> kept;
+};
+
+/// The end of an optimisation.
+struct Optimised {
+  std::vector<double> parameters;  ///< the free parameters kept
+  /// The iterations whose steps' mean they are (first..last, from 1); 0, 0 without
+  /// iterations: the start.
+  std::size_t first_kept = 0, last_kept = 0;
+  /// The closing sample of the kept parameters: their energy, its error and the variance.
+  SampledIteration closing;
 };
 
 /// Runs the iterations from the free parameters `start`; `report` is called after each.
-/// Returns the best parameters: those of the lowest sampled E + 2 error (the last
-/// iteration's step is sampled once more at the end, so that it can count).
+/// Returns the parameters kept (the mean of the last kept_window iterations' steps) with
+/// their closing sample. Without iterations the start is kept, and sampled.
 /// `at_start`, when given, is called at the start of each iteration and of the closing
 /// sample; `resume`, when given, is a state it was called with, from which the
 /// optimisation goes on instead of from `start`.
-std::vector<double> optimise(Sampler& sampler, const std::vector<double>& start, const OptimisationSettings& settings,
-                             const std::function<void(const IterationReport&)>& report,
-                             const std::function<void(const OptimisationState&)>& at_start = {},
-                             const OptimisationState* resume = nullptr);
+Optimised optimise(Sampler& sampler, const std::vector<double>& start, const OptimisationSettings& settings,
+                   const std::function<void(const IterationReport&)>& report,
+                   const std::function<void(const OptimisationState&)>& at_start = {},
+                   const OptimisationState* resume = nullptr);
 
 }  // namespace qmc

@@ -57,7 +57,7 @@ RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription&
   double seconds_before = 0;
   if (watch.resume != nullptr) {
     const OptimisationState& state = watch.resume->state;
-    if (state.parameters.size() != map.free_count() || (state.have_best && state.best.size() != map.free_count()))
+    if (state.parameters.size() != map.free_count() || (state.have_kept && state.kept.size() != map.free_count()))
       throw input_error(run_file, 0,
                         "a checkpoint of an optimisation of " + std::to_string(map.free_count()) + " free coefficients",
                         "one of " + std::to_string(state.parameters.size()));
@@ -72,15 +72,18 @@ RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription&
   const auto at_start = [&](const OptimisationState& state) {
     if (watch.at_start) watch.at_start({state, result.summary.iterations, seconds()});
   };
-  const std::vector<double> best = optimise(
+  const Optimised optimised = optimise(
       sampler, std::vector<double>(map.free_count(), 0.0), settings, [&](const IterationReport& r) {
-        if (writer) jastrow::write_coefficients(o.write_coefficients, description, map.full(r.best_parameters));
+        if (writer)
+          jastrow::write_coefficient_file(o.write_coefficients,
+                                          jastrow_system(molecule, description, map.full(r.kept_parameters)));
         IterationSummary s;
         s.iteration = r.iteration;
         s.iterations = o.iterations;
         s.method = r.method == Method::variance ? "variance" : "energy";
         s.energy = r.energy;
         s.energy_error = r.energy_error;
+        s.error_converged = r.error_converged;
         s.variance = r.variance;
         s.samples = static_cast<std::size_t>(sampler.last_run().samples);
         s.moved = r.moved;
@@ -90,9 +93,15 @@ RunOptimisation run_optimisation(const Molecule& molecule, const RunDescription&
         after_each(s);
       },
       at_start, watch.resume != nullptr ? &watch.resume->state : nullptr);
-  // The last step sampled once more may have become the best.
-  result.coefficients = map.full(best);
-  if (writer) jastrow::write_coefficients(o.write_coefficients, description, result.coefficients);
+  result.coefficients = map.full(optimised.parameters);
+  result.summary.first_kept = optimised.first_kept;
+  result.summary.last_kept = optimised.last_kept;
+  result.summary.kept_samples = static_cast<std::size_t>(sampler.last_run().samples);
+  result.summary.kept_energy = optimised.closing.energy;
+  result.summary.kept_energy_error = optimised.closing.energy_error;
+  result.summary.kept_error_converged = optimised.closing.error_converged;
+  if (writer)
+    jastrow::write_coefficient_file(o.write_coefficients, jastrow_system(molecule, description, result.coefficients));
   result.summary.seconds = seconds();
   return result;
 }

@@ -3,8 +3,9 @@
 // coefficients optimised by VMC runs of the [sampling] table's walkers, from the
 // coefficient file of [jastrow] or, without one, from the cusps alone (with the nuclear
 // cusp term confined, qmc/optimiser/optimisation_start.hpp). After every iteration the
-// best coefficients so far are written to optimise.write_coefficients, so that an
-// interrupted optimisation keeps them; the file is replaced whole or not at all.
+// coefficients that would be kept were it the last (qmc/optimiser/optimisation.hpp) are
+// written to optimise.write_coefficients, so that an interrupted optimisation keeps them;
+// the file is replaced whole or not at all.
 
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,7 @@
 namespace qmc {
 
 struct RunOptimisation {
-  std::vector<double> coefficients;  ///< the best found, in the library's order (as written)
+  std::vector<double> coefficients;  ///< the kept ones, in the library's order (as written)
   OptimisationSummary summary;
 };
 

@@ -1,14 +1,44 @@
 #include "qmc/optimiser/vmc_sampler.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <jastrow/error.hpp>
 
 #include "qmc/optimiser/local_energy_derivatives.hpp"
 #include "qmc/sampler/for_each_walker.hpp"
+#include "qmc/statistics/reblocking.hpp"
 #include "qmc/wavefunction/jastrow_factor.hpp"
 
 namespace qmc {
+
+IterationError iteration_error(std::span<const double> energies, std::size_t walkers, std::size_t steps) {
+  // The walkers' mean at each step, reblocked.
+  std::vector<double> step_means(steps, 0.0);
+  for (std::size_t w = 0; w < walkers; ++w)
+    for (std::size_t t = 0; t < steps; ++t) step_means[t] += energies[w * steps + t];
+  for (double& mean : step_means) mean /= static_cast<double>(walkers);
+  const MeanEstimate reblocked = estimate_mean(step_means);
+  // The means of batches of each walker's steps, kIterationBatches of them at least: the
+  // walkers are independent, so with that many walkers their means alone give the error,
+  // whatever the correlation of the steps; with fewer each walker's steps are cut in turn.
+  const std::size_t per_walker = std::min(steps, (kIterationBatches + walkers - 1) / walkers);
+  const std::size_t length = steps / per_walker;
+  std::vector<double> batches;
+  for (std::size_t w = 0; w < walkers; ++w)
+    for (std::size_t b = 0; b < per_walker; ++b) {
+      double sum = 0;
+      for (std::size_t t = b * length; t < (b + 1) * length; ++t) sum += energies[w * steps + t];
+      batches.push_back(sum / static_cast<double>(length));
+    }
+  double mean = 0, squares = 0;
+  for (double b : batches) mean += b;
+  mean /= static_cast<double>(batches.size());
+  for (double b : batches) squares += (b - mean) * (b - mean);
+  const auto n = static_cast<double>(batches.size());
+  const double batched = n > 1 ? std::sqrt(squares / (n * (n - 1))) : 0.0;
+  return {std::max(reblocked.error, batched), reblocked.converged};
+}
 
 VmcSampler::VmcSampler(const Molecule& molecule, const jastrow::Description& description, const ParameterMap& map,
                        const SamplingSettings& sampling)
@@ -35,6 +65,9 @@ SampledIteration VmcSampler::sample(const std::vector<double>& x, std::size_t sa
     std::vector<double> o, d, work, log_psi_gradient;
   };
   std::vector<Scratch> scratch(local);
+  // Each walker's local energies in the order sampled, for the error bar.
+  std::vector<double> energies(local * kept_per_walker_);
+  std::vector<std::size_t> sampled(local, 0);
   last_ = run_vmc(*molecule_, &system, settings, {}, [&](std::int32_t w, Walker& walker, const LocalEnergy& e) {
     Scratch& s = scratch[at(w)];
     s.o.resize(n);
@@ -45,6 +78,7 @@ SampledIteration VmcSampler::sample(const std::vector<double>& x, std::size_t sa
     jastrow::Evaluator& evaluator = *walker.jastrow_evaluator();
     free_derivatives(*map_, evaluator.parameter_derivatives(), s.log_psi_gradient, s.o, s.d, s.work);
     sums[at(w)].add(e.total(), s.o, s.d);
+    energies[at(w) * kept_per_walker_ + sampled[at(w)]++] = e.total();
     kept_[at(w)].add(walker.positions(), evaluator.evaluate({}, {}).total, dg, walker.determinant_laplacian(),
                      e.electron_electron + e.electron_nucleus + e.nuclear);
   }, VmcControl{nullptr, block_end_});
@@ -57,8 +91,11 @@ SampledIteration VmcSampler::sample(const std::vector<double>& x, std::size_t sa
   const std::vector<double> all = ranks.gather_walkers(packed, sampling_.walkers, width);
   for (std::size_t w = 0; w < walkers; ++w) result.sums.add_packed(std::span(all).subspan(w * width, width));
   result.energy = last_.energy;
-  result.energy_error = last_.energy_error;
   result.variance = last_.variance;
+  const std::vector<double> all_energies = ranks.gather_walkers(energies, sampling_.walkers, kept_per_walker_);
+  const IterationError error = iteration_error(all_energies, walkers, kept_per_walker_);
+  result.energy_error = error.error;
+  result.error_converged = error.converged;
   return result;
 }
 

@@ -7,7 +7,9 @@
 // order, so the iteration's numbers are the same on every rank and do not depend on the
 // ranks or the threads.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,23 @@
 #include "qmc/sampler/vmc.hpp"
 
 namespace qmc {
+
+/// The batches an iteration's error bar is taken from, at least.
+inline constexpr std::size_t kIterationBatches = 32;
+
+/// An iteration's error bar from its local energies (`walkers` x `steps`, each walker's in
+/// the order sampled; the run's own blocks are too few for an iteration's samples: 20 000
+/// samples of 60 walkers are 7 blocks of 50 steps). The larger of two estimates, which
+/// err in opposite ways: the reblocking of the walkers' mean at each step (350 steps; it
+/// flatters where the steps stay correlated over much of the run), and the spread of the
+/// means of batches of each walker's steps (the walkers' own means where there are
+/// kIterationBatches walkers or more: independent, whatever the steps' correlation).
+/// `converged`: whether the reblocking levelled off.
+struct IterationError {
+  double error = 0;
+  bool converged = true;
+};
+IterationError iteration_error(std::span<const double> energies, std::size_t walkers, std::size_t steps);
 
 class VmcSampler : public Sampler {
  public:

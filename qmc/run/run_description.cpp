@@ -15,6 +15,7 @@
 #include "external/toml.hpp"
 #include "qmc/checkpoint/checkpoints_built.hpp"
 #include "qmc/run/input_error.hpp"
+#include "qmc/run/toml_syntax.hpp"
 
 namespace qmc {
 namespace {
@@ -257,7 +258,7 @@ void read_optimise(Reading& reading, const toml::node& node, const std::filesyst
     return;
   }
   o.line = line_of(node.source());
-  o.write_coefficients = (folder / "jastrow_optimised.txt").lexically_normal().string();
+  o.write_coefficients = (folder / "jastrow_optimised.toml").lexically_normal().string();
   o.write_coefficients_line = o.line;
   for (const auto& [key, value] : *table) {
     if (key == "iterations") {
@@ -296,8 +297,7 @@ RunDescription parse_run_description(const std::string& text, const std::string&
   try {
     document = toml::parse(text, file_name);
   } catch (const toml::parse_error& error) {
-    throw input_error(file_name, std::max(1, line_of(error.source())), "a TOML document",
-                     "a syntax error (" + std::string(error.description()) + ")");
+    throw toml_syntax_error(text, file_name, std::max(1, line_of(error.source())), std::string(error.description()));
   }
   const std::filesystem::path folder = std::filesystem::path(file_name).parent_path();
   Reading reading(file_name);

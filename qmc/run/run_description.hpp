@@ -7,7 +7,8 @@
 //                                      # gives them (the Jastrow factor then has the cusp)
 //   [jastrow]
 //   enabled = true                     # false: the determinants alone
-//   coefficients = "jast_coeffs.txt"   # optional; without it, the cusps and nothing else
+//   coefficients = "jastrow_optimised.toml"  # optional, a description (.toml) or in the form
+//                                      # of jast_coeffs.txt; without it, the cusps alone
 //   kappa = 0.6
 //   orders = { electron_nucleus = 5, electron_electron = 5, three_body = 5 }
 //   [sampling]
@@ -25,7 +26,8 @@
 //   [optimise]                         # optional: optimise the coefficients first
 //   iterations = 12
 //   samples = 20000                    # per iteration, over all walkers
-//   write_coefficients = "jastrow_optimised.txt"
+//   write_coefficients = "jastrow_optimised.toml"  # the whole Jastrow factor (a name not
+//                                      # ending in .toml: the form of jast_coeffs.txt)
 //   method = "energy"                  # or "variance", or N: N variance steps, then energy
 //   shift = 0.01                       # the middle shift of the linear method's diagonal
 //
@@ -49,7 +51,7 @@ namespace qmc {
 struct OptimiseDescription {
   std::size_t iterations = 12;
   std::size_t samples = 20000;          ///< per iteration, over all walkers
-  std::string write_coefficients;       ///< the path (default jastrow_optimised.txt beside the description)
+  std::string write_coefficients;       ///< the path (default jastrow_optimised.toml beside the description)
   bool variance = false;                ///< every iteration by variance minimisation
   std::size_t variance_steps = 0;       ///< else the first iterations by variance minimisation
   double shift = 1e-2;

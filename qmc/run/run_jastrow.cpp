@@ -22,7 +22,7 @@ RunJastrow run_jastrow(const Molecule& molecule, const RunDescription& run) {
   if (!run.coefficients)
     return {jastrow_system(molecule, description, cusp_only_coefficients(molecule, description)),
             "cusp coefficients (the cusps and nothing else)"};
-  std::vector<double> coefficients = jastrow::read_coefficients(*run.coefficients, description);
+  std::vector<double> coefficients = jastrow::read_fitting_coefficients(*run.coefficients, description, "the run's");
   for (const CuspCoefficient& cusp : cusp_coefficients(molecule, description))
     if (coefficients[cusp.index] != cusp.value)
       throw input_error(*run.coefficients, 0, cusp.name + " = " + number_text(cusp.value) + " (a cusp, held fixed)",

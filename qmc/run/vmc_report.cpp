@@ -37,9 +37,10 @@ std::string json_string(const std::string& text) {
 
 std::string iteration_json(const IterationSummary& i) {
   return format("{\"iteration\": %zu, \"method\": \"%s\", \"energy\": %.17g, \"energy_error\": %.17g, "
-                "\"variance\": %.17g, \"samples\": %zu, \"moved\": %s, \"step_size\": %.17g, \"shift\": %.17g}",
-                i.iteration, i.method.c_str(), i.energy, i.energy_error, i.variance, i.samples,
-                i.moved ? "true" : "false", i.step_size, i.shift);
+                "\"error_converged\": %s, \"variance\": %.17g, \"samples\": %zu, \"moved\": %s, "
+                "\"step_size\": %.17g, \"shift\": %.17g}",
+                i.iteration, i.method.c_str(), i.energy, i.energy_error, i.error_converged ? "true" : "false",
+                i.variance, i.samples, i.moved ? "true" : "false", i.step_size, i.shift);
 }
 
 }  // namespace
@@ -61,8 +62,21 @@ std::string iteration_text(const IterationSummary& i) {
   const std::string step =
       i.moved ? format("step %.4g (shift %.3g)", i.step_size, i.shift) : std::string("no step (no shift was fit)");
   const int width = static_cast<int>(std::to_string(i.iterations).size());
-  return format("iteration %*zu of %zu (%s): energy %.6f +/- %.6f hartree, variance %.6f hartree^2, %s\n", width,
-                i.iteration, i.iterations, i.method.c_str(), i.energy, i.energy_error, i.variance, step.c_str());
+  return format("iteration %*zu of %zu (%s): energy %.6f +/- %.6f hartree, variance %.6f hartree^2, %s%s\n", width,
+                i.iteration, i.iterations, i.method.c_str(), i.energy, i.energy_error, i.variance, step.c_str(),
+                i.error_converged ? "" : ("; " + std::string(kNotLevelledOff) + ": more samples are needed").c_str());
+}
+
+const char* const kNotLevelledOff = "the blocking did not level off";
+
+std::string kept_text(const OptimisationSummary& o) {
+  const std::string which = o.last_kept == 0 ? std::string("the start coefficients")
+                            : o.first_kept == o.last_kept
+                                ? format("the coefficients after iteration %zu", o.last_kept)
+                                : format("the mean of the coefficients after iterations %zu-%zu", o.first_kept, o.last_kept);
+  return format("kept:        %s, sampled again: energy %.6f +/- %.6f hartree%s (%zu samples)\n", which.c_str(),
+                o.kept_energy, o.kept_energy_error,
+                o.kept_error_converged ? "" : (" (" + std::string(kNotLevelledOff) + ")").c_str(), o.kept_samples);
 }
 
 std::string summary_text(const VmcReport& r) {
@@ -86,19 +100,22 @@ std::string summary_text(const VmcReport& r) {
     for (const IterationSummary& i : r.optimisation->iterations) samples += i.samples;
     text += format("optimised:   %zu iterations, %zu samples, %.2f s\n", r.optimisation->iterations.size(), samples,
                    r.optimisation->seconds);
+    text += kept_text(*r.optimisation);
   }
   text += format("energy:      %.6f +/- %.6f hartree (autocorrelation %.2f steps%s)\n", r.result.energy,
                  r.result.energy_error, r.result.autocorrelation,
-                 r.result.error_converged ? "" : "; the blocking did not level off: more blocks are needed");
+                 r.result.error_converged ? "" : ("; " + std::string(kNotLevelledOff) + ": more blocks are needed").c_str());
   text += format("variance:    %.6f hartree^2\n", r.result.variance);
   text += format("acceptance:  %.4f (%s moves, step %.6g after the warm-up)\n", r.result.acceptance,
                  move_kind_name(s.moves), r.result.step);
   text += format("samples:     %lld (%d walkers x %d blocks x %d steps, after %d steps of warm-up)\n",
                  static_cast<long long>(r.result.samples), s.walkers, s.blocks, s.steps_per_block, s.warmup);
   if (r.ranks > 1) {
+    const std::string idle = ranks_without_walkers_text(r.ranks, s.walkers);
     text += format("time:        %.2f s on %d ranks x %d thread%s (%.3f s gathering the walkers' sums, %.3f s "
-                   "waiting for the slowest rank)",
-                   r.seconds, r.ranks, r.threads, r.threads == 1 ? "" : "s", r.gather_seconds, r.wait_seconds);
+                   "waiting for the slowest rank%s)",
+                   r.seconds, r.ranks, r.threads, r.threads == 1 ? "" : "s", r.gather_seconds, r.wait_seconds,
+                   idle.empty() ? "" : ("; " + idle).c_str());
   } else {
     text += format("time:        %.2f s on %d thread%s", r.seconds, r.threads, r.threads == 1 ? "" : "s");
   }
@@ -110,6 +127,12 @@ std::string summary_text(const VmcReport& r) {
 
 double efficiency(const VmcReport& r) {
   return 1.0 / (r.result.energy_error * r.result.energy_error * r.seconds);
+}
+
+std::string ranks_without_walkers_text(int ranks, std::int32_t walkers) {
+  if (ranks <= walkers) return "";
+  return format("%d of the %d ranks without walkers (%d walker%s)", ranks - walkers, ranks, walkers,
+                walkers == 1 ? "" : "s");
 }
 
 std::string json_text(const VmcReport& r) {
@@ -125,6 +148,8 @@ std::string json_text(const VmcReport& r) {
   if (r.ranks > 1)
     text += format("\"ranks\": %d, \"gather_seconds\": %.6f, \"wait_seconds\": %.6f, ", r.ranks, r.gather_seconds,
                    r.wait_seconds);
+  if (r.ranks > r.run->sampling.walkers)
+    text += format("\"ranks_without_walkers\": %d, ", r.ranks - r.run->sampling.walkers);
   text += "\"orbitals\": " + json_string(r.orbitals);
   if (r.convention != nullptr) text += ", \"molden_convention\": " + json_string(std::string(r.convention->name));
   text += std::string(", \"cusp_correction\": ") + (r.molecule->nuclear_cusps ? "true" : "false");
@@ -135,7 +160,11 @@ std::string json_text(const VmcReport& r) {
             json_string(r.optimisation->coefficients) + ", \"iterations\": [";
     for (std::size_t k = 0; k < r.optimisation->iterations.size(); ++k)
       text += (k == 0 ? "" : ", ") + iteration_json(r.optimisation->iterations[k]);
-    text += "]";
+    const OptimisationSummary& o = *r.optimisation;
+    text += format("], \"kept\": {\"first_iteration\": %zu, \"last_iteration\": %zu, \"energy\": %.17g, "
+                   "\"energy_error\": %.17g, \"error_converged\": %s, \"samples\": %zu}",
+                   o.first_kept, o.last_kept, o.kept_energy, o.kept_energy_error,
+                   o.kept_error_converged ? "true" : "false", o.kept_samples);
   }
   text += "}\n";
   return text;

@@ -17,6 +17,7 @@ struct IterationSummary {
   std::size_t iteration = 0, iterations = 0;  ///< from 1, of how many
   std::string method;                         ///< "energy" or "variance"
   double energy = 0, energy_error = 0, variance = 0;  ///< sampled at the iteration's start
+  bool error_converged = true;  ///< whether the reblocking of energy_error levelled off
   std::size_t samples = 0;
   bool moved = false;  ///< false: no shift gave a fit step, the coefficients stayed
   double step_size = 0, shift = 0;
@@ -25,8 +26,15 @@ struct IterationSummary {
 /// The optimisation before a run, when there was one.
 struct OptimisationSummary {
   std::vector<IterationSummary> iterations;
-  std::string coefficients;  ///< the file the best coefficients were written to
+  std::string coefficients;  ///< the file the kept coefficients were written to
   double seconds = 0;
+  /// The coefficients kept: the mean of the steps of iterations first_kept..last_kept,
+  /// and their closing sample (its samples, energy, error and whether the error levelled
+  /// off).
+  std::size_t first_kept = 0, last_kept = 0;
+  std::size_t kept_samples = 0;
+  double kept_energy = 0, kept_energy_error = 0;
+  bool kept_error_converged = true;
 };
 
 /// A finished run, with what the report says about it.
@@ -59,6 +67,16 @@ std::string non_finite_result(const VmcReport& report);
 std::string iteration_text(const IterationSummary& iteration);
 /// The summary on standard output.
 std::string summary_text(const VmcReport& report);
+/// With more ranks than walkers, "2 of the 8 ranks without walkers (6 walkers)": the
+/// summary and the note at the start say so; else "".
+std::string ranks_without_walkers_text(int ranks, std::int32_t walkers);
+/// The text of an error bar whose reblocking did not level off, after the number.
+extern const char* const kNotLevelledOff;
+
+/// The line of the kept coefficients: "kept:        the mean of the steps of iterations
+/// 9-12, sampled again: energy -76.391 +/- 0.011 hartree (20000 samples)".
+std::string kept_text(const OptimisationSummary& summary);
+
 /// The JSON record of --json.
 std::string json_text(const VmcReport& report);
 /// A progress line after `done` of `blocks` blocks (0: the warm-up's end).

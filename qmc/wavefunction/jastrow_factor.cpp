@@ -26,6 +26,7 @@ jastrow::Description jastrow_description(const Molecule& molecule, const Jastrow
   d.electron_nucleus_order = shape.electron_nucleus_order;
   d.electron_electron_order = shape.electron_electron_order;
   d.three_body_order = shape.three_body_order;
+  d.elements = elements;
   return d;
 }
 

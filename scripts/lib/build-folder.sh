@@ -97,6 +97,22 @@ run_build() {
   local message="building $what (a rebuild of what changed)"
   ${build_first_time:-false} && message="building $what (first time, $duration)"
   quietly "$dir/build.log" "$message" cmake --build "$dir" -j "$build_jobs" "${targets[@]}"
-  # The build is clean of warnings; one that appears is shown, with its context.
-  grep -A 4 -e 'warning:' -e 'Warning:' "$dir/build.log" >&2 || true
+  # The build is clean of warnings; one that appears is shown, with its context. Not the
+  # linker's note on the statically linked jastrow-qmc, whose HDF5 can load filter plugins
+  # with dlopen (it needs the glibc it was linked with to load one; a checkpoint uses none).
+  grep -v "warning: Using 'dlopen' in statically linked applications" "$dir/build.log" |
+    grep -A 4 -e 'warning:' -e 'Warning:' >&2 || true
+}
+
+# build_release_qmc [GROUP...]: jastrow-qmc of the release programs, built in
+# $build_root/release, which it sets `build` to (the folder run-example.sh builds the
+# programs in), after installing what the build and the GROUPs of install-deps.sh need.
+build_release_qmc() {
+  "$root/scripts/install-deps.sh" build "$@"
+  build="$build_root/release"
+  lock_build_folder "$build"
+  configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
+    -DJASTROW_BUILD_BENCHMARKS=OFF
+  run_build "$build" "jastrow-qmc" "about a minute" jastrow-qmc
+  unlock_build_folder
 }

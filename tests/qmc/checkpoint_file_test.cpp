@@ -52,9 +52,9 @@ qmc::SamplerState sampler_state() {
 
 qmc::OptimisationCheckpoint optimisation_state() {
   qmc::OptimisationCheckpoint o;
-  o.state = {2, {0.1, -0.2, 0.3}, true, {0.1, -0.2, 0.25}, -2.89, 0.004};
-  o.iterations = {{1, 3, "variance", -2.87, 0.006, 0.11, 1600, true, 0.52, 0.01},
-                  {2, 3, "energy", -2.89, 0.004, 0.09, 1600, false, 0, 1e3}};
+  o.state = {2, {0.1, -0.2, 0.3}, true, {0.1, -0.2, 0.25}};
+  o.iterations = {{1, 3, "variance", -2.87, 0.006, 0.11, true, 1600, true, 0.52, 0.01},
+                  {2, 3, "energy", -2.89, 0.004, 0.09, false, 1600, false, 0, 1e3}};
   o.seconds = 1.5;
   return o;
 }
@@ -62,10 +62,8 @@ qmc::OptimisationCheckpoint optimisation_state() {
 void expect_equal(const qmc::OptimisationCheckpoint& a, const qmc::OptimisationCheckpoint& b) {
   EXPECT_EQ(a.state.iteration, b.state.iteration);
   EXPECT_EQ(a.state.parameters, b.state.parameters);
-  EXPECT_EQ(a.state.have_best, b.state.have_best);
-  EXPECT_EQ(a.state.best, b.state.best);
-  EXPECT_EQ(a.state.best_energy, b.state.best_energy);
-  EXPECT_EQ(a.state.best_energy_error, b.state.best_energy_error);
+  EXPECT_EQ(a.state.have_kept, b.state.have_kept);
+  EXPECT_EQ(a.state.kept, b.state.kept);
   ASSERT_EQ(a.iterations.size(), b.iterations.size());
   for (std::size_t k = 0; k < a.iterations.size(); ++k) {
     const qmc::IterationSummary &x = a.iterations[k], &y = b.iterations[k];
@@ -74,6 +72,7 @@ void expect_equal(const qmc::OptimisationCheckpoint& a, const qmc::OptimisationC
     EXPECT_EQ(x.method, y.method);
     EXPECT_EQ(x.energy, y.energy);
     EXPECT_EQ(x.energy_error, y.energy_error);
+    EXPECT_EQ(x.error_converged, y.error_converged);
     EXPECT_EQ(x.variance, y.variance);
     EXPECT_EQ(x.samples, y.samples);
     EXPECT_EQ(x.moved, y.moved);
@@ -98,7 +97,8 @@ TEST(CheckpointFile, ReadsBackEveryPartOfBothPhases) {
 
   qmc::Checkpoint sampling;
   sampling.inputs = {"a", "b", "c"};
-  sampling.optimised = qmc::RunOptimisation{{0.5, 1.25, -3}, {optimisation_state().iterations, "", 9.75}};
+  sampling.optimised =
+      qmc::RunOptimisation{{0.5, 1.25, -3}, {optimisation_state().iterations, "", 9.75, 2, 3, 1600, -2.9, 0.003, false}};
   sampling.sampling = sampler_state();
   sampling.sampling_seconds = 0.5;
   qmc::write_checkpoint(path.string(), sampling);
@@ -109,6 +109,13 @@ TEST(CheckpointFile, ReadsBackEveryPartOfBothPhases) {
   EXPECT_EQ(read.optimised->coefficients, sampling.optimised->coefficients);
   expect_equal({{}, read.optimised->summary.iterations, read.optimised->summary.seconds},
                {{}, sampling.optimised->summary.iterations, sampling.optimised->summary.seconds});
+  const qmc::OptimisationSummary &kept = read.optimised->summary, &written = sampling.optimised->summary;
+  EXPECT_EQ(kept.first_kept, written.first_kept);
+  EXPECT_EQ(kept.last_kept, written.last_kept);
+  EXPECT_EQ(kept.kept_samples, written.kept_samples);
+  EXPECT_EQ(kept.kept_energy, written.kept_energy);
+  EXPECT_EQ(kept.kept_energy_error, written.kept_energy_error);
+  EXPECT_EQ(kept.kept_error_converged, written.kept_error_converged);
   ASSERT_TRUE(read.sampling);
   const qmc::SamplerState &s = *read.sampling, &t = *sampling.sampling;
   EXPECT_EQ(s.blocks_done, t.blocks_done);

@@ -104,7 +104,7 @@ TEST(RunDescription, DefaultsAreThoseOfTheReadme) {
   ASSERT_TRUE(optimised.optimise);
   EXPECT_EQ(optimised.optimise->iterations, 12u);
   EXPECT_EQ(optimised.optimise->samples, 20000u);
-  EXPECT_EQ(optimised.optimise->write_coefficients, "he/jastrow_optimised.txt");
+  EXPECT_EQ(optimised.optimise->write_coefficients, "he/jastrow_optimised.toml");
   EXPECT_EQ(optimised.optimise->write_coefficients_line, 2);
   EXPECT_TRUE(optimised.optimise->variance);
   EXPECT_EQ(optimised.optimise->variance_steps, 0u);
@@ -274,8 +274,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"orbitals = \"a\"\n[sampling\n",
                 "run.toml:2: expected a TOML document, found a syntax error (Error while parsing table header: "
                 "expected ']', saw '\\n')"},
+        // A key without its value, or with more than one, is named with its table.
+        Refusal{"orbitals = \"a\"\n[sampling]\nwalkers =\nblocks = 4\n",
+                "run.toml:3: expected sampling.walkers = VALUE, found nothing after '='"},
+        Refusal{"orbitals = \"a\"\n[sampling]  # the walk\nwalkers =   # how many?\n",
+                "run.toml:3: expected sampling.walkers = VALUE, found nothing after '='"},
+        Refusal{"orbitals = \"a\"\n[jastrow]\norders.three_body = 6 6\n",
+                "run.toml:3: expected jastrow.orders.three_body = VALUE, found a syntax error (Error while parsing "
+                "key-value pair: expected a comment or whitespace, saw '6')"},
+        Refusal{"orbitals =\n", "run.toml:1: expected orbitals = VALUE, found nothing after '='"},
         Refusal{"orbitals = \"a\xe9\"\n",
-                "run.toml:1: expected a TOML document, found a syntax error (Encountered invalid utf-8 sequence)"}));
+                "run.toml:1: expected orbitals = VALUE, found a syntax error (Encountered invalid utf-8 sequence)"}));
 
 TEST(RunDescription, RefusesAMissingFileAndADirectory) {
   try {

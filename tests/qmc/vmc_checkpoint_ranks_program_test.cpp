@@ -2,7 +2,8 @@
 // (SIGKILL) in the middle of the sampling, goes on from its last checkpoint on 2 ranks of 2
 // threads to the numbers of a run of one process never stopped; one rank stopped by
 // SIGTERM stops them all at the same block, after rank 0 has written the checkpoint, and
-// the run goes on on 4 ranks. Registered only when jastrow-vmc is built with MPI and HDF5.
+// the run goes on on 4 ranks; SIGUSR1 sent to mpirun stops them all the same way, with
+// their status. Registered only when jastrow-vmc is built with MPI and HDF5.
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,22 @@ TEST(VmcCheckpointRanks, OneRankKilledGoesOnOnOtherRanksToTheSameNumbers) {
       folder.run("run.toml --threads 1 --json four.json --restart run.checkpoint.h5", launcher(4));
   ASSERT_EQ(four.status, 0) << four.err;
   EXPECT_EQ(numbers_of(contents(folder.path() / "four.json")), whole);
+}
+
+TEST(VmcCheckpointRanks, SigusrOneSentToTheLauncherStopsEveryRankWithItsStatus) {
+  // mpirun passes SIGUSR1 on to the ranks and returns their status; it goes on as any stop.
+  ProgramFolder folder({{"run.toml", kSampling}});
+  const pid_t stopped = start(folder.path(), "run.toml --threads 1", "", launcher(3));
+  ASSERT_EQ(ranks_of(stopped, 3).size(), 3u);
+  ASSERT_TRUE(appears(folder.path() / "run.checkpoint.h5", 20));
+  ::kill(stopped, SIGUSR1);
+  EXPECT_EQ(wait_for(stopped), 128 + SIGUSR1);
+  const std::string err = contents(folder.path() / "err.txt");
+  EXPECT_TRUE(std::regex_search(err, std::regex("\njastrow-vmc: stopped by SIGUSR1 after block [0-9]+ of 800; the "
+                                                "checkpoint to go on from: run.checkpoint.h5\n")))
+      << err;
+  const ProgramRun again = folder.run("run.toml --threads 1 --restart run.checkpoint.h5", launcher(2));
+  EXPECT_EQ(again.status, 0) << again.err;
 }
 
 }  // namespace

@@ -93,20 +93,26 @@ double number_after(const std::string& text, const std::string& label) {
 }
 
 TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesWhatALaterRunReads) {
-  ProgramFolder folder({{"optimise.toml", helium_run("[optimise]\niterations = 4\nsamples = 4000\n"
-                                                     "write_coefficients = \"he.txt\"\n")},
-                        {"again.toml", helium_run("", "coefficients = \"he.txt\"\n")}});
+  // The optimised Jastrow factor is written whole, as a description, by default.
+  ProgramFolder folder({{"optimise.toml", helium_run("[optimise]\niterations = 4\nsamples = 4000\n")},
+                        {"again.toml", helium_run("", "coefficients = \"jastrow_optimised.toml\"\n")}});
   const ProgramRun optimised = folder.run("optimise.toml --threads 3 --json optimise.json");
   ASSERT_EQ(optimised.status, 0) << optimised.err;
   const std::regex iteration(
       "iteration ([1-4]) of 4 \\(energy\\): energy -?[0-9.]+ \\+/- [0-9.]+ hartree, variance [0-9.]+ hartree\\^2, "
-      "(step [0-9.e+-]+ \\(shift [0-9.e+-]+\\)|no step \\(no shift was fit\\))\n");
+      "(step [0-9.e+-]+ \\(shift [0-9.e+-]+\\)|no step \\(no shift was fit\\))"
+      "(; the blocking did not level off: more samples are needed)?\n");
   std::size_t lines = 0;
   for (auto m = std::sregex_iterator(optimised.out.begin(), optimised.out.end(), iteration);
        m != std::sregex_iterator(); ++m, ++lines)
     EXPECT_EQ((*m)[1], std::to_string(lines + 1));
   EXPECT_EQ(lines, 4u) << optimised.out;
-  EXPECT_NE(optimised.out.find("Jastrow:     optimised coefficients, written to he.txt\n"), std::string::npos);
+  EXPECT_NE(optimised.out.find("Jastrow:     optimised coefficients, written to jastrow_optimised.toml\n"), std::string::npos);
+  // The kept coefficients: the mean of the last iteration's steps (a third of 4 is 1), sampled again.
+  EXPECT_TRUE(std::regex_search(optimised.out,
+                                std::regex("\nkept:        the coefficients after iteration 4, sampled again: energy "
+                                           "-?[0-9.]+ \\+/- [0-9.]+ hartree \\(4000 samples\\)\n")))
+      << optimised.out;
 
   // The final run against the start (the first iteration samples the start coefficients).
   const double start_energy = number_after(optimised.out, "iteration 1 of 4 (energy): energy ");
@@ -122,7 +128,8 @@ TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesWhatALaterRunReads) {
   // The JSON: the final run's keys as for any run, and the iterations.
   const std::string json = contents(folder.path() / "optimise.json");
   for (const char* key : {"\"energy\": ", "\"energy_error\": ", "\"variance\": ", "\"samples\": 16000,",
-                          "\"coefficients_written\": \"he.txt\"", "\"iterations\": [{\"iteration\": 1, "})
+                          "\"coefficients_written\": \"jastrow_optimised.toml\"", "\"iterations\": [{\"iteration\": 1, ",
+                          "\"error_converged\": ", "\"kept\": {\"first_iteration\": 4, \"last_iteration\": 4, \"energy\": "})
     EXPECT_NE(json.find(key), std::string::npos) << key;
   EXPECT_NE(json.find("{\"iteration\": 4, \"method\": \"energy\", "), std::string::npos) << json;
 
@@ -140,7 +147,11 @@ TEST(VmcOptimisation, LowersEnergyAndVarianceAndWritesWhatALaterRunReads) {
       qmc::read_run_description((folder.path() / "again.toml").string());
   const qmc::Molecule helium = qmc::run_molecule(again_run_description).molecule;
   const jastrow::Description description = qmc::jastrow_description(helium, again_run_description.jastrow);
-  const std::vector<double> c = jastrow::read_coefficients((folder.path() / "he.txt").string(), description);
+  const std::string written = contents(folder.path() / "jastrow_optimised.toml");
+  for (const char* key : {"electrons = 2\n", "kappa = 0.6\n", "elements = [\"He\"]\n", "three_body = 3\n"})
+    EXPECT_NE(written.find(key), std::string::npos) << key << " in\n" << written;
+  const std::vector<double> c = jastrow::read_fitting_coefficients(
+      (folder.path() / "jastrow_optimised.toml").string(), description, "the run's");
   const std::vector<qmc::CuspCoefficient> cusps = qmc::cusp_coefficients(helium, description);
   ASSERT_EQ(cusps.size(), 2u);
   EXPECT_EQ(c[cusps[0].index], cusps[0].value);

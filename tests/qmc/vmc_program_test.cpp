@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <map>
 #include <regex>
+#include <utility>
 #include <string>
 
 #include "molecule_files.hpp"
@@ -75,6 +78,67 @@ TEST(VmcProgram, RefusesBadArgumentsAndInputWithOneLine) {
     EXPECT_EQ(r.status, refusal.status) << refusal.arguments;
     EXPECT_EQ(r.err, refusal.message) << refusal.arguments;
     EXPECT_EQ(r.out, "") << refusal.arguments;
+  }
+}
+
+/// Lithium's Jastrow factor of orders 2, 2, 0 as a description file holds it.
+const std::string kLithiumJastrow =
+    "electrons = 3\nspin_up = 2\nkappa = 0.6\nelements = [\"Li\"]\n\n"
+    "[orders]\nelectron_nucleus = 2\nelectron_electron = 2\nthree_body = 0\n\n"
+    "[[nucleus]]\ntype = 1\nposition = [0.0, 0.0, 0.0]\n\n"
+    "[coefficients]\nelectron_nucleus = [[0.0, 0.2, 0.1]]\nelectron_electron = [0.5, 3.0, 0.1]\n";
+
+/// kLithiumJastrow with each `from` replaced by its `to`.
+std::string lithium_jastrow(std::initializer_list<std::pair<std::string, std::string>> changes) {
+  std::string text = kLithiumJastrow;
+  for (const auto& [from, to] : changes) text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+/// Lithium's run of orders 2, 2, 0 with the coefficients of `file`.
+std::string lithium_with(const std::string& file) {
+  return kLithium + "[jastrow]\ncoefficients = \"" + file +
+         "\"\norders = { electron_nucleus = 2, electron_electron = 2, three_body = 0 }\n";
+}
+
+TEST(VmcProgram, ReadsACoefficientFileOnlyForTheRunItFits) {
+  const std::map<std::string, std::string> files = {
+      {"fit.toml", kLithiumJastrow},
+      {"electrons.toml", lithium_jastrow({{"electrons = 3", "electrons = 4"}})},
+      {"kappa.toml", lithium_jastrow({{"kappa = 0.6", "kappa = 0.8"}})},
+      {"elements.toml", lithium_jastrow({{"[\"Li\"]", "[\"Na\"]"}})},
+      {"orders.toml", lithium_jastrow({{"electron_electron = 2", "electron_electron = 3"},
+                                       {"3.0, 0.1]", "3.0, 0.1, 0.0]"}})},
+      {"nuclei.toml", lithium_jastrow({{"[coefficients]", "[[nucleus]]\ntype = 1\nposition = [0.0, 0.0, 3.0]\n\n"
+                                                          "[coefficients]"}})},
+      {"bare.toml", kLithiumJastrow.substr(0, kLithiumJastrow.find("[coefficients]"))},
+      {"plain.txt", "0.0 0.2 0.1\n0.5 3.0 0.1\n"},
+      {"plain-orders.txt", "0.0 0.2 0.1 0.3\n0.5 3.0 0.1 0.0\n"},
+  };
+  std::map<std::string, std::string> folder_files = files;
+  for (const auto& [name, text] : files) folder_files[name + ".run.toml"] = lithium_with(name);
+  ProgramFolder folder(folder_files);
+  for (const char* name : {"fit.toml", "plain.txt"}) {
+    const ProgramRun r = folder.run(std::string(name) + ".run.toml");
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_NE(r.out.find(std::string("coefficients from ") + name), std::string::npos) << r.out;
+  }
+  const std::pair<const char*, const char*> refusals[] = {
+      {"electrons.toml", "electrons.toml:1: expected electrons = 3 (the run's), found 4"},
+      {"kappa.toml", "kappa.toml:3: expected kappa = 0.6 (the run's), found 0.8"},
+      {"elements.toml", "elements.toml:4: expected elements = [\"Li\"] (the run's), found [\"Na\"]"},
+      {"orders.toml", "orders.toml:8: expected orders.electron_electron = 2 (the run's), found 3"},
+      {"nuclei.toml", "nuclei.toml:11: expected 1 nucleus (the run's), found 2"},
+      {"bare.toml", "bare.toml:1: expected the Jastrow coefficients ([coefficients]), found nothing"},
+      {"plain-orders.txt",
+       "plain-orders.txt:1: expected the end of the electron-nucleus coefficients (3 per type, 1 type) for the run's "
+       "orders 2, 2, 0 (electron-nucleus, electron-electron, three-body), found a 4th value"},
+  };
+  for (const auto& [name, message] : refusals) {
+    const ProgramRun r = folder.run(std::string(name) + ".run.toml");
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err, std::string("jastrow-vmc: ") + message + "\n") << name;
+    EXPECT_EQ(r.out, "") << name;
   }
 }
 

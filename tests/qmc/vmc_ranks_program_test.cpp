@@ -93,6 +93,23 @@ TEST(VmcRanks, TheLayoutIsNamedInTheRecordAndTheSummary) {
   EXPECT_NE(json.find(", \"wait_seconds\": "), std::string::npos) << json;
 }
 
+TEST(VmcRanks, MoreRanksThanWalkersSaysWhichRanksHaveNone) {
+  ProgramFolder folder({{"run.toml", lithium_hydride_run("", "2")}});
+  const ProgramRun r = folder.run("run.toml --threads 1 --json ranks.json", launcher(3));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+            "jastrow-vmc: 1 of the 3 ranks without walkers (2 walkers): they only wait for the others "
+            "(sampling.walkers = 3 or more uses every rank)\n");
+  EXPECT_NE(r.out.find(" s waiting for the slowest rank; 1 of the 3 ranks without walkers (2 walkers))\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(contents(folder.path() / "ranks.json").find("\"ranks_without_walkers\": 1, "), std::string::npos);
+  // The same numbers as on one rank.
+  const ProgramRun alone = folder.run("run.toml --threads 1");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  EXPECT_EQ(without_times(r.out), without_times(alone.out));
+}
+
 struct Refusal {
   const char* name;
   std::string description;

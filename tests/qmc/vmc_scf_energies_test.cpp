@@ -66,7 +66,7 @@ TEST_P(ScfEnergy, WithinThreeErrorBarsOfTheVmcEnergy) {
 // orbitals its variance is lower too. Without the correction the local energy has tails
 // like -Z/r at each nucleus, with or without the factor (which bounds them only within
 // 1/(32 Z) bohr), and a run this short cannot tell the two variances apart: at 480 000
-// samples water's is 23 hartree^2 against 60 (README).
+// samples water's is 23 hartree^2 against 60 (docs/qmc-program.md).
 class StartJastrow : public ::testing::TestWithParam<Orbitals> {};
 
 TEST_P(StartJastrow, LowersTheEnergyAndTheVariance) {

@@ -148,8 +148,10 @@ TEST(Helium, OptimisingLowersEnergyAndVarianceAndStaysAboveTheExactEnergy) {
   settings.iterations = 4;
   settings.samples = 2000;
   std::vector<qmc::IterationReport> reports;
-  const std::vector<double> best = qmc::optimise(sampler, std::vector<double>(sampler.map().free_count(), 0.0),
-                                                 settings, [&](const qmc::IterationReport& r) { reports.push_back(r); });
+  const std::vector<double> best =
+      qmc::optimise(sampler, std::vector<double>(sampler.map().free_count(), 0.0), settings,
+                    [&](const qmc::IterationReport& r) { reports.push_back(r); })
+          .parameters;
   const qmc::SampledIteration final_run = sampler.sample(best, 4000);
   EXPECT_LT(final_run.energy + 3 * final_run.energy_error, reports[0].energy);
   EXPECT_LT(final_run.variance, 0.5 * reports[0].variance);

@@ -200,40 +200,114 @@ class HydrogenSampler : public qmc::Sampler {
     return Hydrogen::reweighted(sampled_, y, distances_);
   }
   bool admissible(const std::vector<double>& y) override { return y[0] > 0 && y[1] >= -1e-12; }
+  /// The parameters of the last sample.
+  const std::vector<double>& sampled() const { return sampled_; }
 
  private:
   std::mt19937_64 random_{21};
   std::vector<double> sampled_, distances_;
 };
 
-TEST(Optimise, StartsWithVarianceStepsReportsEveryIterationAndReturnsTheBest) {
+TEST(Optimise, KeepsAThirdOfTheIterationsFromOneToFour) {
+  const std::pair<std::size_t, std::size_t> windows[] = {{1, 1}, {2, 1}, {3, 1}, {6, 2}, {9, 3}, {12, 4}, {40, 4}};
+  for (const auto& [iterations, window] : windows) EXPECT_EQ(qmc::kept_window(iterations), window) << iterations;
+}
+
+TEST(Optimise, StartsWithVarianceStepsReportsEveryIterationAndKeepsTheMeanOfTheLastSteps) {
   HydrogenSampler sampler;
   qmc::OptimisationSettings settings;
   settings.iterations = 10;
   settings.samples = 4000;
   settings.variance_steps = 2;
   std::vector<qmc::IterationReport> reports;
-  const std::vector<double> best =
+  const qmc::Optimised kept =
       qmc::optimise(sampler, {0.6, 0.3}, settings, [&](const qmc::IterationReport& r) { reports.push_back(r); });
   ASSERT_EQ(reports.size(), 10u);
   EXPECT_EQ(reports[0].method, qmc::Method::variance);
   EXPECT_EQ(reports[1].method, qmc::Method::variance);
   EXPECT_EQ(reports[2].method, qmc::Method::energy);
+  // The last 3 iterations are kept: before them each report keeps its own step, within
+  // them the mean of their steps so far.
+  EXPECT_EQ(kept.first_kept, 8u);
+  EXPECT_EQ(kept.last_kept, 10u);
+  std::vector<double> mean(2, 0.0);
   for (std::size_t k = 0; k < reports.size(); ++k) {
     EXPECT_EQ(reports[k].iteration, k + 1);
-    if (k > 0) {
-      EXPECT_LE(reports[k].best_energy + 2 * reports[k].best_energy_error,
-                reports[k - 1].best_energy + 2 * reports[k - 1].best_energy_error);
+    if (k < 7) {
+      EXPECT_EQ(reports[k].kept_parameters, reports[k].parameters) << k;
+      continue;
+    }
+    for (std::size_t p = 0; p < 2; ++p) {
+      mean[p] += reports[k].parameters[p];
+      EXPECT_NEAR(reports[k].kept_parameters[p], mean[p] / static_cast<double>(k - 6), 1e-15) << k;
     }
   }
+  EXPECT_EQ(kept.parameters, reports.back().kept_parameters);
+  // The closing sample is of the kept parameters.
+  EXPECT_EQ(sampler.sampled(), kept.parameters);
+  EXPECT_LT(kept.closing.variance, 1e-9);
   EXPECT_GT(reports[0].variance, 1e-2);
-  EXPECT_LT(reports.back().variance, 1e-9);
-  EXPECT_NEAR(best[0], 1.0, 1e-6);
-  EXPECT_NEAR(best[1], 0.0, 1e-6);
-  // No iterations: the start is the best.
+  EXPECT_NEAR(kept.parameters[0], 1.0, 1e-6);
+  EXPECT_NEAR(kept.parameters[1], 0.0, 1e-6);
+  // No iterations: the start is kept, and sampled.
   settings.iterations = 0;
-  EXPECT_EQ(qmc::optimise(sampler, {0.6, 0.3}, settings, [](const qmc::IterationReport&) { FAIL(); }),
-            (std::vector<double>{0.6, 0.3}));
+  const qmc::Optimised start = qmc::optimise(sampler, {0.6, 0.3}, settings, [](const qmc::IterationReport&) { FAIL(); });
+  EXPECT_EQ(start.parameters, (std::vector<double>{0.6, 0.3}));
+  EXPECT_EQ(start.last_kept, 0u);
+  EXPECT_EQ(sampler.sampled(), start.parameters);
+}
+
+/// The toy whose iteration `lucky` samples an energy far below every other, with a tiny
+/// error bar: what picking the lowest sampled energy would keep.
+class LuckySampler : public HydrogenSampler {
+ public:
+  explicit LuckySampler(std::size_t lucky) : lucky_(lucky) {}
+  qmc::SampledIteration sample(const std::vector<double>& x, std::size_t samples) override {
+    qmc::SampledIteration s = HydrogenSampler::sample(x, samples);
+    if (++runs_ == lucky_) {
+      s.energy = -1.0;
+      s.energy_error = 1e-6;
+    }
+    return s;
+  }
+
+ private:
+  std::size_t lucky_, runs_ = 0;
+};
+
+TEST(Optimise, NoLuckySampleChoosesTheKeptParameters) {
+  qmc::OptimisationSettings settings;
+  settings.iterations = 9;
+  settings.samples = 400;  // noisy steps, near the minimum from the fourth on
+  const auto kept_with_lucky = [&](std::size_t lucky) {
+    LuckySampler sampler(lucky);
+    return qmc::optimise(sampler, {0.6, 0.3}, settings, [](const qmc::IterationReport&) {}).parameters;
+  };
+  const std::vector<double> none = kept_with_lucky(0);
+  for (std::size_t lucky : {2, 5, 7, 9}) EXPECT_EQ(kept_with_lucky(lucky), none) << "lucky iteration " << lucky;
+}
+
+TEST(Optimise, GoesOnFromAnyIterationsStartToTheSameKeptParameters) {
+  qmc::OptimisationSettings settings;
+  settings.iterations = 7;
+  settings.samples = 800;
+  std::vector<qmc::OptimisationState> states;
+  std::vector<std::size_t> runs;
+  HydrogenSampler whole;
+  const qmc::Optimised kept = qmc::optimise(whole, {0.6, 0.3}, settings, [](const qmc::IterationReport&) {},
+                                            [&](const qmc::OptimisationState& s) { states.push_back(s); });
+  ASSERT_EQ(states.size(), 8u);  // the iterations' starts and the closing sample's
+  EXPECT_FALSE(states[4].have_kept);
+  EXPECT_TRUE(states[6].have_kept);  // iterations 6 and 7 are kept: iteration 6 is done
+  for (const qmc::OptimisationState& state : states) {
+    // A sampler whose walk goes on as the whole run's did at that start: replayed.
+    HydrogenSampler again;
+    for (std::size_t k = 1; k < state.iteration; ++k) again.sample({1.0, 0.0}, settings.samples);
+    const qmc::Optimised resumed =
+        qmc::optimise(again, {9.0, 9.0}, settings, [](const qmc::IterationReport&) {}, {}, &state);
+    EXPECT_EQ(resumed.parameters, kept.parameters) << "from iteration " << state.iteration;
+    EXPECT_EQ(resumed.closing.energy, kept.closing.energy) << "from iteration " << state.iteration;
+  }
 }
 
 }  // namespace
