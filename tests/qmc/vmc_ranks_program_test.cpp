@@ -100,7 +100,7 @@ TEST(VmcRanks, MoreRanksThanWalkersSaysWhichRanksHaveNone) {
   EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
             "jastrow-vmc: 1 of the 3 ranks without walkers (2 walkers): they only wait for the others "
             "(sampling.walkers = 3 or more uses every rank)\n");
-  EXPECT_NE(r.out.find(" s waiting for the slowest rank; 1 of the 3 ranks without walkers (2 walkers))\n"),
+  EXPECT_NE(r.out.find(" s waiting for the slowest rank; 1 of the 3 ranks without walkers (2 walkers)); efficiency "),
             std::string::npos)
       << r.out;
   EXPECT_NE(contents(folder.path() / "ranks.json").find("\"ranks_without_walkers\": 1, "), std::string::npos);
