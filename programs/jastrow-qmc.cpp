@@ -32,11 +32,13 @@
 #include "qmc/optimiser/run_optimisation.hpp"
 #include "qmc/parallel/shared_failure.hpp"
 #include "qmc/parallel/world.hpp"
+#include "qmc/run/dmc_report.hpp"
 #include "qmc/run/run_description.hpp"
 #include "qmc/run/run_jastrow.hpp"
 #include "qmc/run/run_molecule.hpp"
 #include "qmc/run/vmc_report.hpp"
 #include "qmc/run/writable_file.hpp"
+#include "qmc/sampler/dmc.hpp"
 #include "qmc/sampler/thread_count.hpp"
 #include "qmc/sampler/vmc.hpp"
 #include "qmc/wavefunction/jastrow_factor.hpp"
@@ -230,8 +232,11 @@ int main(int argc, char** argv) {
                  "optimised coefficients, written to " + optimisation->summary.coefficients};
     }
     // Progress at the end of the warm-up and at every tenth of the blocks.
+    const auto shown = [&](std::int32_t done, std::int32_t blocks) {
+      return writer && (done == 0 || done == blocks || (10LL * done) / blocks != (10LL * (done - 1)) / blocks);
+    };
     const auto progress = [&](std::int32_t done, std::int32_t blocks, const std::vector<double>& energies, double step) {
-      if (writer && (done == 0 || done == blocks || (10LL * done) / blocks != (10LL * (done - 1)) / blocks))
+      if (shown(done, blocks))
         std::fprintf(stderr, "%s: %s", kProgram, qmc::progress_text(done, blocks, energies, step).c_str());
     };
     const auto start = std::chrono::steady_clock::now();
@@ -242,6 +247,9 @@ int main(int argc, char** argv) {
     qmc::VmcControl control;
     if (restart && restart->sampling) control.resume = &*restart->sampling;
     if (checkpoints) control.block_end = checkpoints->sampling(optimisation ? &*optimisation : nullptr, seconds);
+    // The DMC starts from the VMC's walkers.
+    qmc::SamplerState vmc_end;
+    if (run.dmc) control.finish = &vmc_end;
     qmc::VmcReport report;
     try {
       report.result =
@@ -272,9 +280,34 @@ int main(int argc, char** argv) {
     // Every rank has the same numbers: each stops with the same failure, and rank 0 says it.
     if (const std::string bad = qmc::non_finite_result(report); !bad.empty())
       throw qmc::SharedFailure(std::make_exception_ptr(std::runtime_error("expected finite results, found " + bad)));
+    if (writer) {
+      std::fputs(qmc::summary_text(report).c_str(), stdout);
+      if (std::fflush(stdout) != 0) return fail(kExitOutput, "standard output could not be written");
+    }
+    std::optional<qmc::DmcReport> dmc;
+    if (run.dmc) {
+      const auto dmc_progress = [&](std::size_t step, std::int32_t done, const qmc::DmcTimeStep& so_far) {
+        if (shown(done, run.dmc->blocks))
+          std::fprintf(stderr, "%s: %s", kProgram,
+                       qmc::dmc_progress_text(run.dmc->time_steps[step], done, run.dmc->blocks, so_far).c_str());
+      };
+      try {
+        dmc = qmc::dmc_report(qmc::run_dmc(molecule, jastrow.system ? &*jastrow.system : nullptr, *run.dmc, settings,
+                                           vmc_end, report.result.energy, dmc_progress),
+                              *run.dmc);
+      } catch (const qmc::DmcFailure&) {
+        // Every rank fails so, at the same generation.
+        throw qmc::SharedFailure(std::current_exception());
+      }
+      if (const std::string bad = qmc::non_finite_dmc(*dmc); !bad.empty())
+        throw qmc::SharedFailure(std::make_exception_ptr(std::runtime_error("expected finite results, found " + bad)));
+      report.dmc = &*dmc;
+      if (writer) {
+        std::fputs(qmc::dmc_summary_text(*dmc).c_str(), stdout);
+        if (std::fflush(stdout) != 0) return fail(kExitOutput, "standard output could not be written");
+      }
+    }
     if (!writer) return 0;
-    std::fputs(qmc::summary_text(report).c_str(), stdout);
-    if (std::fflush(stdout) != 0) return fail(kExitOutput, "standard output could not be written");
     if (arguments.json != nullptr && !qmc::replace_file(arguments.json, qmc::json_text(report)))
       return fail(kExitOutput, std::string(arguments.json) + " could not be written");
     return 0;

@@ -2,7 +2,7 @@
 # The determinants alone (no Jastrow factor) of every NWChem test file and of psi4's files
 # of the same molecules (tests/qmc/molecules/nwchem/make-nwchem-files.sh and
 # ../make-molden-files.py), sampled long, with the orbitals as written and corrected near
-# each nucleus, against the SCF energy each program printed: builds jastrow-vmc (release
+# each nucleus, against the SCF energy each program printed: builds jastrow-qmc (release
 # configuration) and prints a Markdown table of the convention each file was read in, the
 # SCF energy, both VMC energies with their error bars, and how many bars each is from the
 # SCF energy (docs/molden-files.md holds its output).
@@ -19,13 +19,7 @@ while [[ $# -gt 0 ]]; do
     *) echo "bench-molden-files.sh: unexpected argument '$1'" >&2; exit 2 ;;
   esac
 done
-"$root/scripts/install-deps.sh" build
-build="$build_root/release"
-lock_build_folder "$build"
-configure_build "$build" "the programs" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
-  -DJASTROW_BUILD_BENCHMARKS=OFF
-run_build "$build" "jastrow-vmc" "about a minute" jastrow-vmc
-unlock_build_folder
+build_release_qmc
 
 molecules="$root/tests/qmc/molecules"
 work=$(mktemp -d)
@@ -62,7 +56,7 @@ moves = "gaussian"
 acceptance = 0.5
 step = 0.3
 RUN
-    "$build/jastrow-vmc" "$work/run.toml" --threads "$threads" --json "$work/$cusp.json" >/dev/null 2>"$work/err" ||
+    "$build/jastrow-qmc" "$work/run.toml" --threads "$threads" --json "$work/$cusp.json" >/dev/null 2>"$work/err" ||
       { cat "$work/err" >&2; exit 1; }
   done
   python3 - "$work/false.json" "$work/true.json" "$scf" "$row" <<'PYTHON'

@@ -14,10 +14,11 @@ lock_build_folder "$build"
 configure_build "$build" "the thread-sanitized evaluator and ensemble tests" -DCMAKE_BUILD_TYPE=Debug -DJASTROW_THREAD_SANITIZE=ON \
   -DJASTROW_BUILD_BENCHMARKS=OFF
 run_build "$build" "the thread-sanitized evaluator and ensemble tests" "some minutes" library_test walkers_test \
-  worker_pool_test qmc_vmc_exact_energies_test matrix_multiply_test
+  worker_pool_test qmc_vmc_exact_energies_test matrix_multiply_test qmc_dmc_test
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 "$build/tests/library_test" --gtest_filter='Evaluators.*'
 "$build/tests/worker_pool_test"
 "$build/tests/matrix_multiply_test" --gtest_filter='MatrixMultiplyOnThreads.*'
 "$build/tests/walkers_test"
 "$build/tests/qmc/qmc_vmc_exact_energies_test" --gtest_filter='*Threads*'
+"$build/tests/qmc/qmc_dmc_test" --gtest_filter='WalkerThreads.*'

@@ -9,16 +9,23 @@ namespace qmc {
 
 std::vector<double> Ranks::gather_walkers(std::span<const double> mine, std::int32_t walkers,
                                           std::size_t width) const {
+  std::vector<WalkerRange> ranges(static_cast<std::size_t>(size()));
+  for (int r = 0; r < size(); ++r) ranges[static_cast<std::size_t>(r)] = rank_walkers(walkers, r, size());
+  return gather_ranges(mine, ranges, width);
+}
+
+std::vector<double> Ranks::gather_ranges(std::span<const double> mine, const std::vector<WalkerRange>& ranges,
+                                         std::size_t width) const {
   const auto start = std::chrono::steady_clock::now();
   // MPI counts and offsets are ints: the whole gather must fit in one.
-  const std::size_t total = static_cast<std::size_t>(walkers) * width;
+  const std::size_t total = static_cast<std::size_t>(ranges.back().last) * width;
   if (total > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     throw jastrow::UsageError("gather over ranks: " + std::to_string(total) +
                               " values of all walkers, more than one gather holds");
   std::vector<int> counts(static_cast<std::size_t>(size()));
   for (int r = 0; r < size(); ++r)
     counts[static_cast<std::size_t>(r)] =
-        static_cast<int>(static_cast<std::size_t>(rank_walkers(walkers, r, size()).count()) * width);
+        static_cast<int>(static_cast<std::size_t>(ranges[static_cast<std::size_t>(r)].count()) * width);
   const auto expected = static_cast<std::size_t>(counts[static_cast<std::size_t>(rank())]);
   if (mine.size() != expected)
     throw jastrow::UsageError("gather over ranks: expected " + std::to_string(expected) +

@@ -47,6 +47,11 @@ class Ranks {
   /// rank's walkers' values (walkers(walkers).count() * width, in walker order). A
   /// collective: every rank calls it with the same `walkers` and `width`.
   std::vector<double> gather_walkers(std::span<const double> mine, std::int32_t walkers, std::size_t width) const;
+  /// The same for walkers spread unevenly: rank r holds the contiguous range `ranges[r]`
+  /// (the ranges in rank order, one after the other from walker 0), as a DMC's population
+  /// between two balancings.
+  std::vector<double> gather_ranges(std::span<const double> mine, const std::vector<WalkerRange>& ranges,
+                                    std::size_t width) const;
   /// Every rank's `value`, in rank order, on every rank. A collective.
   virtual std::vector<int> gather_each(int value) const = 0;
   /// Returns once every rank has called it. A collective.

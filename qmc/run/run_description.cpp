@@ -290,6 +290,54 @@ void read_optimise(Reading& reading, const toml::node& node, const std::filesyst
   }
 }
 
+void read_dmc(Reading& reading, const toml::node& node, DmcSettings& d) {
+  const auto* table = node.as_table();
+  if (table == nullptr) {
+    reading.problem(node.source(), "dmc as a table", found_text(node));
+    return;
+  }
+  const auto positive = [](double v) { return v > 0; };
+  for (const auto& [key, value] : *table) {
+    if (key == "time_steps") {
+      const auto* list = value.as_array();
+      if (list == nullptr || list->empty()) {
+        reading.problem(value.source(), "dmc.time_steps as a list of one or more time steps > 0",
+                        list != nullptr ? "an empty list" : found_text(value));
+        continue;
+      }
+      d.time_steps.assign(list->size(), 0.0);
+      for (std::size_t k = 0; k < list->size(); ++k)
+        reading.real((*list)[k], "each of dmc.time_steps as a finite number > 0", positive, d.time_steps[k]);
+    } else if (key == "walkers") {
+      reading.integer(value, "dmc.walkers", 1, kLargestCount, d.walkers);
+    } else if (key == "warmup") {
+      reading.integer(value, "dmc.warmup", 0, kLargestCount, d.warmup);
+    } else if (key == "blocks") {
+      reading.integer(value, "dmc.blocks", 2, kLargestCount, d.blocks);
+    } else if (key == "steps_per_block") {
+      reading.integer(value, "dmc.steps_per_block", 1, kLargestCount, d.steps_per_block);
+    } else if (key == "drift_limit") {
+      reading.real(value, "dmc.drift_limit as a number from 0 to 1 (0 excluded)",
+                   [](double v) { return v > 0 && v <= 1; }, d.drift_limit);
+    } else if (key == "energy_cutoff") {
+      reading.real(value, "dmc.energy_cutoff as a finite number > 0", positive, d.energy_cutoff);
+    } else if (key == "feedback_time") {
+      reading.real(value, "dmc.feedback_time as a finite number > 0", positive, d.feedback_time);
+    } else if (key == "correction_time") {
+      reading.real(value, "dmc.correction_time as a finite number > 0", positive, d.correction_time);
+    } else {
+      reading.unknown_key(key, value,
+                          "a key of [dmc] (time_steps, walkers, warmup, blocks, steps_per_block, drift_limit, "
+                          "energy_cutoff, feedback_time, correction_time)");
+    }
+  }
+  // The generations of a run are counted in 32 bits.
+  if (static_cast<std::int64_t>(d.blocks) * d.steps_per_block + d.warmup > kLargestCount)
+    reading.problem(node.source(), "dmc.warmup + dmc.blocks * dmc.steps_per_block at most " +
+                                       std::to_string(kLargestCount) + " generations",
+                    std::to_string(static_cast<std::int64_t>(d.blocks) * d.steps_per_block + d.warmup) + " generations");
+}
+
 }  // namespace
 
 RunDescription parse_run_description(const std::string& text, const std::string& file_name) {
@@ -313,9 +361,12 @@ RunDescription parse_run_description(const std::string& text, const std::string&
       read_sampling(reading, value, folder, run.sampling, run.checkpoint);
     else if (key == "optimise")
       read_optimise(reading, value, folder, run.optimise.emplace());
+    else if (key == "dmc")
+      read_dmc(reading, value, run.dmc.emplace());
     else
       reading.unknown_key(key, value,
-                          "a key of the run description (orbitals, cusp_correction, [jastrow], [sampling], [optimise])");
+                          "a key of the run description (orbitals, cusp_correction, [jastrow], [sampling], [optimise], "
+                          "[dmc])");
   }
   if (run.optimise && !run.jastrow_enabled)
     reading.problem(document["optimise"].node()->source(),

@@ -1,5 +1,5 @@
 #pragma once
-// The description of a run of jastrow-vmc, a TOML file:
+// The description of a run of jastrow-qmc, a TOML file:
 //
 //   orbitals = "h2o.molden"            # the Molden file: nuclei, basis, molecular orbitals
 //   cusp_correction = true             # the orbitals corrected near each nucleus, so that
@@ -30,6 +30,16 @@
 //                                      # ending in .toml: the form of jast_coeffs.txt)
 //   method = "energy"                  # or "variance", or N: N variance steps, then energy
 //   shift = 0.01                       # the middle shift of the linear method's diagonal
+//   [dmc]                              # optional: fixed-node DMC after the VMC (docs/dmc.md)
+//   time_steps = [0.01]                # hartree^-1, one or more, each in turn
+//   walkers = 1000                     # the target population, over all ranks
+//   warmup = 200                       # generations before the accumulation, at each time step
+//   blocks = 100
+//   steps_per_block = 50               # generations per block
+//   drift_limit = 1.0                  # a of the limited drift
+//   energy_cutoff = 0.2                # alpha of the cutoff alpha sqrt(N / tau) of E_L in the weights
+//   feedback_time = 1.0                # hartree^-1, the trial energy's feedback on the population
+//   correction_time = 2.0              # hartree^-1, the trial energies the weights undo
 //
 // Paths are relative to the folder of the description. Every key but orbitals is
 // optional, with the values above as defaults. The run writes checkpoints when [sampling]
@@ -41,6 +51,7 @@
 #include <optional>
 #include <string>
 
+#include "qmc/sampler/dmc.hpp"
 #include "qmc/sampler/vmc.hpp"
 #include "qmc/wavefunction/jastrow_factor.hpp"
 
@@ -75,6 +86,7 @@ struct RunDescription {
   SamplingSettings sampling;                ///< all but the threads
   std::optional<OptimiseDescription> optimise;
   std::optional<CheckpointDescription> checkpoint;  ///< none: no checkpoints
+  std::optional<DmcSettings> dmc;                   ///< none: no DMC
 };
 
 /// Reads a run description; throws InputError with the message of the first problem in

@@ -6,34 +6,11 @@
 #include <string>
 
 #include "qmc/orbitals/cusp_corrected_orbitals.hpp"
+#include "qmc/run/report_format.hpp"
 #include "qmc/statistics/reblocking.hpp"
 
 namespace qmc {
 namespace {
-
-template <class... Values>
-std::string format(const char* pattern, Values... values) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, pattern, values...);
-  return buffer;
-}
-
-/// A JSON string: the text in double quotes, with quotes, backslashes and control
-/// characters escaped.
-std::string json_string(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      out += format("\\u%04x", static_cast<unsigned>(c));
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::string iteration_json(const IterationSummary& i) {
   return format("{\"iteration\": %zu, \"method\": \"%s\", \"energy\": %.17g, \"energy_error\": %.17g, "
@@ -125,14 +102,14 @@ std::string summary_text(const VmcReport& r) {
   return text;
 }
 
-double efficiency(const VmcReport& r) {
-  return 1.0 / (r.result.energy_error * r.result.energy_error * r.seconds);
-}
-
 std::string ranks_without_walkers_text(int ranks, std::int32_t walkers) {
   if (ranks <= walkers) return "";
   return format("%d of the %d ranks without walkers (%d walker%s)", ranks - walkers, ranks, walkers,
                 walkers == 1 ? "" : "s");
+}
+
+double efficiency(const VmcReport& r) {
+  return 1.0 / (r.result.energy_error * r.result.energy_error * r.seconds);
 }
 
 std::string json_text(const VmcReport& r) {
@@ -166,6 +143,7 @@ std::string json_text(const VmcReport& r) {
                    o.first_kept, o.last_kept, o.kept_energy, o.kept_energy_error,
                    o.kept_error_converged ? "true" : "false", o.kept_samples);
   }
+  if (r.dmc != nullptr) text += ", \"dmc\": " + dmc_json(*r.dmc);
   text += "}\n";
   return text;
 }

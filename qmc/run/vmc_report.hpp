@@ -1,5 +1,5 @@
 #pragma once
-// What jastrow-vmc writes: the summary for people, the progress lines and the JSON record.
+// What jastrow-qmc writes: the summary for people, the progress lines and the JSON record.
 
 #include <cstdint>
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "qmc/molden/molden_conventions.hpp"
 #include "qmc/orbitals/molecule.hpp"
+#include "qmc/run/dmc_report.hpp"
 #include "qmc/run/run_description.hpp"
 #include "qmc/sampler/vmc.hpp"
 
@@ -54,6 +55,7 @@ struct VmcReport {
   std::int32_t ranks = 1;
   double gather_seconds = 0, wait_seconds = 0;
   const OptimisationSummary* optimisation = nullptr;  ///< none: a run of the given coefficients
+  const DmcReport* dmc = nullptr;                     ///< the DMC after the VMC, when there was one
 };
 
 /// The run's efficiency kappa = 1 / (sigma^2 t), in hartree^-2 s^-1: sigma the energy's

@@ -32,6 +32,9 @@ class RandomStream {
     return (static_cast<double>(block_[next_++] >> 11) + 0.5) * 0x1p-53;
   }
 
+  /// The walker number the stream is keyed by (with the run's seed).
+  std::uint64_t walker() const { return key_.v[1]; }
+
   RandomStreamState state() const {
     return {{counter_.v[0], counter_.v[1], counter_.v[2], counter_.v[3]}, next_, has_spare_, spare_};
   }

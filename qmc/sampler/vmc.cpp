@@ -10,6 +10,7 @@
 #include "qmc/parallel/serial_ranks.hpp"
 #include "qmc/parallel/shared_failure.hpp"
 #include "qmc/sampler/for_each_walker.hpp"
+#include "qmc/sampler/stream_packing.hpp"
 #include "qmc/statistics/reblocking.hpp"
 
 namespace qmc {
@@ -17,31 +18,6 @@ namespace {
 
 /// Steps of the warm-up between two adjustments of the step.
 constexpr std::int32_t kAdjustmentInterval = 10;
-
-/// A random stream's state as doubles, which travel between ranks: each counter word as
-/// two halves of 32 bits (a double holds them exactly), the next word, the spare's flag and
-/// the spare.
-constexpr std::size_t kStreamWidth = 11;
-
-void pack(const RandomStreamState& r, double* out) {
-  for (std::size_t k = 0; k < 4; ++k) {
-    out[2 * k] = static_cast<double>(r.counter[k] >> 32);
-    out[2 * k + 1] = static_cast<double>(r.counter[k] & 0xffffffffU);
-  }
-  out[8] = r.next;
-  out[9] = r.has_spare ? 1 : 0;
-  out[10] = r.spare;
-}
-
-RandomStreamState unpack(const double* in) {
-  RandomStreamState r;
-  for (std::size_t k = 0; k < 4; ++k)
-    r.counter[k] = (static_cast<std::uint64_t>(in[2 * k]) << 32) | static_cast<std::uint64_t>(in[2 * k + 1]);
-  r.next = static_cast<std::int32_t>(in[8]);
-  r.has_spare = in[9] != 0;
-  r.spare = in[10];
-  return r;
-}
 
 /// A walker's number that is not finite, with the walker and its step: a failure of the run.
 [[noreturn]] void fail_at(const NotFinite& failure, std::int32_t walker, const std::string& step) {
@@ -231,6 +207,7 @@ VmcResult run_vmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   // A local energy that never changes (an exact wave function) has no correlation to measure.
   result.autocorrelation = result.variance > 0 ? n * result.energy_error * result.energy_error / result.variance : 0.0;
   result.acceptance = static_cast<double>(accepted_total) / static_cast<double>(proposed_total);
+  if (control.finish != nullptr) *control.finish = state(settings.blocks);
   return result;
 }
 

@@ -97,6 +97,9 @@ struct VmcControl {
   /// With it, the ranks meet at every block's end (not only about ten times in a run) so
   /// that it can be called there.
   BlockEnd block_end;
+  /// Where the state of the walkers at the run's end is put (every walker's, on every rank:
+  /// the start of a diffusion Monte Carlo); null: nowhere.
+  SamplerState* finish = nullptr;
 };
 
 /// Runs VMC of the molecule; `jastrow` null: the determinants alone. A collective of the

@@ -10,12 +10,12 @@ namespace qmc {
 namespace {
 
 /// The drift v limited near nodes and nuclei, where |v| diverges or jumps: v scaled by
-/// (-1 + sqrt(1 + 2 a v^2 tau)) / (a v^2 tau) with a = 1 (Umrigar, Nightingale and Runge,
-/// J. Chem. Phys. 99, 2865, 1993), which keeps v where a v^2 tau is small and bounds the
-/// displacement tau v by sqrt(2 tau / a).
-std::array<double, 3> limited_drift(std::array<double, 3> v, double tau) {
+/// (-1 + sqrt(1 + 2 a v^2 tau)) / (a v^2 tau) (Umrigar, Nightingale and Runge, J. Chem.
+/// Phys. 99, 2865, 1993; a = 1 in VMC, a settable in DMC), which keeps v where a v^2 tau
+/// is small and bounds the displacement tau v by sqrt(2 tau / a).
+std::array<double, 3> limited_drift(std::array<double, 3> v, double tau, double a) {
   const double v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-  const double av2tau = v2 * tau;
+  const double av2tau = a * v2 * tau;
   if (av2tau > 1e-12) {
     const double scale = (-1.0 + std::sqrt(1.0 + 2.0 * av2tau)) / av2tau;
     for (double& c : v) c *= scale;
@@ -129,6 +129,11 @@ void Walker::restore(std::span<const double> positions, const RandomStreamState&
   set_positions(positions);
 }
 
+void Walker::restore(std::span<const double> positions, const RandomStream& stream) {
+  random_ = stream;
+  set_positions(positions);
+}
+
 double Walker::log_abs() {
   double log = up_.log_abs() + down_.log_abs();
   if (evaluator_) log += evaluator_->evaluate({}, {}).total;
@@ -145,7 +150,7 @@ std::array<double, 3> Walker::drift(std::int32_t i) {
   return v;
 }
 
-bool Walker::move(std::int32_t i, MoveKind kind, double step) {
+bool Walker::move(std::int32_t i, MoveKind kind, double step, double drift_limit, DiffusionTally* tally) {
   SlaterDeterminant& determinant = determinant_of(i);
   const std::int32_t k = index_in_determinant(i);
   const std::array<double, 3> r{positions_[3 * i], positions_[3 * i + 1], positions_[3 * i + 2]};
@@ -155,7 +160,7 @@ bool Walker::move(std::int32_t i, MoveKind kind, double step) {
   std::array<double, 3> r_new{};
   std::array<double, 3> v{};
   if (drifts) {
-    v = limited_drift(drift(i), tau);
+    v = limited_drift(drift(i), tau, drift_limit);
     if (!finite(v)) throw NotFinite("drift", i, first_not_finite(v));
     const double width = std::sqrt(tau);
     for (int x = 0; x < 3; ++x) r_new[x] = r[x] + tau * v[x] + width * random_.normal();
@@ -176,10 +181,20 @@ bool Walker::move(std::int32_t i, MoveKind kind, double step) {
     }
   }
   double probability = ratio * ratio;
+  double square = 0;
+  if (tally != nullptr) {
+    for (int x = 0; x < 3; ++x) square += (r_new[x] - r[x]) * (r_new[x] - r[x]);
+    tally->proposed_square += square;
+    // The fixed-node condition: the walk stays in the nodal pocket it is in.
+    if (!(ratio > 0)) {
+      ++tally->node_crossings;
+      probability = 0;
+    }
+  }
   if (drifts) {
     // The Green's functions' ratio G(r' -> r) / G(r -> r').
     const double tau_new = kind == MoveKind::scaled ? scaled_time_step(r_new, step) : step;
-    v_new = limited_drift(v_new, tau_new);
+    v_new = limited_drift(v_new, tau_new, drift_limit);
     double forward = 0, backward = 0;
     for (int x = 0; x < 3; ++x) {
       const double f = r_new[x] - r[x] - tau * v[x];
@@ -200,6 +215,10 @@ bool Walker::move(std::int32_t i, MoveKind kind, double step) {
       jastrow_current_ = false;
     }
     std::copy(r_new.begin(), r_new.end(), positions_.begin() + 3 * i);
+    if (tally != nullptr) {
+      ++tally->accepted;
+      tally->accepted_square += square;
+    }
   } else if (evaluator_) {
     evaluator_->reject();
   }
@@ -210,6 +229,12 @@ std::int32_t Walker::sweep(MoveKind kind, double step) {
   std::int32_t accepted = 0;
   for (std::int32_t i = 0; i < electrons(); ++i) accepted += move(i, kind, step) ? 1 : 0;
   return accepted;
+}
+
+DiffusionTally Walker::diffuse(double tau, double drift_limit) {
+  DiffusionTally tally;
+  for (std::int32_t i = 0; i < electrons(); ++i) move(i, MoveKind::drift, tau, drift_limit, &tally);
+  return tally;
 }
 
 LocalEnergy Walker::local_energy() {

@@ -52,6 +52,16 @@ inline constexpr double kScaledMoveFloor = 0.25;
 /// The name of a move kind in a run description and in a summary.
 const char* move_kind_name(MoveKind kind);
 
+/// What one sweep of diffusion Monte Carlo's moves did (Walker::diffuse): the moves
+/// accepted, the moves refused because they would have changed the sign of Psi, and the
+/// squared displacements proposed and accepted, whose ratio makes the effective time step.
+struct DiffusionTally {
+  std::int32_t accepted = 0;
+  std::int32_t node_crossings = 0;
+  double proposed_square = 0;  ///< sum of |r' - r|^2 over the proposed moves
+  double accepted_square = 0;  ///< the same over the accepted moves
+};
+
 /// A number of a walker that is not finite: the drift at an electron's position, a proposed
 /// position, or the local energy. A walk cannot go on from it, and a result made of it
 /// would not be one: the run fails, and the sampler names the walker and the step.
@@ -93,6 +103,18 @@ class Walker {
   /// Moves every electron once, in order; returns the number of moves accepted. Throws
   /// NotFinite when a drift or a proposed position is not finite.
   std::int32_t sweep(MoveKind kind, double step);
+  /// Moves every electron once, in order, by the drift-diffusion move of fixed-node
+  /// diffusion Monte Carlo: the drift move of time step `tau`, its drift limited with the
+  /// parameter `drift_limit` (a of limited_drift in walker.cpp), and a move that would
+  /// change the sign of Psi refused.
+  DiffusionTally diffuse(double tau, double drift_limit);
+
+  /// The walker's random stream: drawn from by a driver's decisions about this walker
+  /// (diffusion Monte Carlo's branching), so that they follow the walker wherever it runs.
+  RandomStream& random_stream() { return random_; }
+  /// Puts the electrons at `positions` and gives the walker `stream`, and recomputes: the
+  /// walker is then a copy of the one at `positions` with a stream of its own.
+  void restore(std::span<const double> positions, const RandomStream& stream);
 
   /// The local energy at the current configuration. Throws NotFinite when it is not finite.
   LocalEnergy local_energy();
@@ -113,7 +135,9 @@ class Walker {
   jastrow::Evaluator* jastrow_evaluator() { return evaluator_ ? &*evaluator_ : nullptr; }
 
  private:
-  bool move(std::int32_t i, MoveKind kind, double step);
+  /// Moves electron i; with a tally (diffusion Monte Carlo), a move that changes the sign
+  /// of Psi is refused and the move is counted there.
+  bool move(std::int32_t i, MoveKind kind, double step, double drift_limit = 1.0, DiffusionTally* tally = nullptr);
   /// The time step of a scaled move from r.
   double scaled_time_step(const std::array<double, 3>& r, double step) const;
   std::array<double, 3> drift(std::int32_t i);

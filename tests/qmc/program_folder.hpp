@@ -15,6 +15,11 @@
 #include <sstream>
 #include <string>
 
+// The program a test runs: jastrow-vmc (the old name) unless it names another.
+#ifndef JASTROW_PROGRAM_PATH
+#define JASTROW_PROGRAM_PATH JASTROW_VMC_PATH
+#endif
+
 namespace qmc_testing {
 
 namespace fs = std::filesystem;
@@ -60,10 +65,10 @@ class ProgramFolder {
   ~ProgramFolder() { fs::remove_all(path_); }
   const fs::path& path() const { return path_; }
 
-  /// Runs jastrow-vmc with `arguments`, after `launcher` when one is given (mpirun and
+  /// Runs the program with `arguments`, after `launcher` when one is given (mpirun and
   /// its options).
   ProgramRun run(const std::string& arguments, const std::string& launcher = "") const {
-    const std::string command = "cd '" + path_.string() + "' && " + launcher + " '" JASTROW_VMC_PATH "' " +
+    const std::string command = "cd '" + path_.string() + "' && " + launcher + " '" JASTROW_PROGRAM_PATH "' " +
                                 arguments + " > out.txt 2> err.txt";
     ProgramRun r;
     const int status = std::system(command.c_str());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include <jastrow/error.hpp>
 
@@ -111,6 +112,45 @@ TEST(RunDescription, DefaultsAreThoseOfTheReadme) {
   EXPECT_EQ(optimised.optimise->shift, 0.01);
 }
 
+TEST(RunDescription, ReadsTheDmcTableWithItsDefaults) {
+  const qmc::RunDescription run = qmc::parse_run_description(R"(orbitals = "he.molden"
+[dmc]
+time_steps = [0.04, 0.02, 1]
+walkers = 300
+warmup = 0
+blocks = 2
+steps_per_block = 7
+drift_limit = 0.5
+energy_cutoff = 1
+feedback_time = 0.5
+correction_time = 4
+)",
+                                                             "run.toml");
+  ASSERT_TRUE(run.dmc);
+  EXPECT_EQ(run.dmc->time_steps, (std::vector<double>{0.04, 0.02, 1.0}));
+  EXPECT_EQ(run.dmc->walkers, 300);
+  EXPECT_EQ(run.dmc->warmup, 0);
+  EXPECT_EQ(run.dmc->blocks, 2);
+  EXPECT_EQ(run.dmc->steps_per_block, 7);
+  EXPECT_EQ(run.dmc->drift_limit, 0.5);
+  EXPECT_EQ(run.dmc->energy_cutoff, 1.0);
+  EXPECT_EQ(run.dmc->feedback_time, 0.5);
+  EXPECT_EQ(run.dmc->correction_time, 4.0);
+
+  EXPECT_FALSE(qmc::parse_run_description("orbitals = \"a\"\n", "run.toml").dmc);
+  const qmc::RunDescription defaults = qmc::parse_run_description("orbitals = \"a\"\n[dmc]\n", "run.toml");
+  ASSERT_TRUE(defaults.dmc);
+  EXPECT_EQ(defaults.dmc->time_steps, (std::vector<double>{0.01}));
+  EXPECT_EQ(defaults.dmc->walkers, 1000);
+  EXPECT_EQ(defaults.dmc->warmup, 200);
+  EXPECT_EQ(defaults.dmc->blocks, 100);
+  EXPECT_EQ(defaults.dmc->steps_per_block, 50);
+  EXPECT_EQ(defaults.dmc->drift_limit, 1.0);
+  EXPECT_EQ(defaults.dmc->energy_cutoff, 0.2);
+  EXPECT_EQ(defaults.dmc->feedback_time, 1.0);
+  EXPECT_EQ(defaults.dmc->correction_time, 2.0);
+}
+
 // The checkpoint keys: either turns checkpoints on, the other then at its default (the file
 // beside the description, named after it; the interval by time). A build without HDF5
 // refuses them at their line.
@@ -187,10 +227,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"orbitals = \"\"\n", "run.toml:1: expected orbitals as the path of a Molden file, found an empty string"},
         Refusal{"orbitals = \"a\"\norbital = \"b\"\n",
                 "run.toml:2: expected a key of the run description (orbitals, cusp_correction, [jastrow], "
-                "[sampling], [optimise]), found the key 'orbital'"},
+                "[sampling], [optimise], [dmc]), found the key 'orbital'"},
         Refusal{"orbitals = \"a\"\n[sample]\n",
                 "run.toml:2: expected a key of the run description (orbitals, cusp_correction, [jastrow], "
-                "[sampling], [optimise]), found the table 'sample'"},
+                "[sampling], [optimise], [dmc]), found the table 'sample'"},
         Refusal{"orbitals = \"a\"\ncusp_correction = 1\n",
                 "run.toml:2: expected cusp_correction as a boolean, found the integer 1"},
         Refusal{"orbitals = \"a\"\njastrow = 1\n", "run.toml:2: expected jastrow as a table, found the integer 1"},
@@ -268,6 +308,42 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"orbitals = \"a\"\n[jastrow]\nenabled = false\n[optimise]\niterations = 2\n",
                 "run.toml:4: expected Jastrow coefficients to optimise (jastrow.enabled = true with [optimise]), "
                 "found jastrow.enabled = false"},
+        // The [dmc] table.
+        Refusal{"orbitals = \"a\"\ndmc = 3\n", "run.toml:2: expected dmc as a table, found the integer 3"},
+        Refusal{"orbitals = \"a\"\n[dmc]\ntime_steps = 0.01\n",
+                "run.toml:3: expected dmc.time_steps as a list of one or more time steps > 0, found the "
+                "real 0.01"},
+        Refusal{"orbitals = \"a\"\n[dmc]\ntime_steps = []\n",
+                "run.toml:3: expected dmc.time_steps as a list of one or more time steps > 0, found an empty list"},
+        Refusal{"orbitals = \"a\"\n[dmc]\ntime_steps = [0.02,\n  -0.01]\n",
+                "run.toml:4: expected each of dmc.time_steps as a finite number > 0, found the real -0.01"},
+        Refusal{"orbitals = \"a\"\n[dmc]\ntime_steps = [0.02, \"small\"]\n",
+                "run.toml:3: expected each of dmc.time_steps as a finite number > 0, found the string 'small'"},
+        Refusal{"orbitals = \"a\"\n[dmc]\ntime_steps = [nan]\n",
+                "run.toml:3: expected each of dmc.time_steps as a finite number > 0, found the real nan"},
+        Refusal{"orbitals = \"a\"\n[dmc]\nwalkers = 0\n",
+                "run.toml:3: expected dmc.walkers as an integer >= 1, found the integer 0"},
+        Refusal{"orbitals = \"a\"\n[dmc]\nwarmup = -1\n",
+                "run.toml:3: expected dmc.warmup as an integer >= 0, found the integer -1"},
+        Refusal{"orbitals = \"a\"\n[dmc]\nblocks = 1\n",
+                "run.toml:3: expected dmc.blocks as an integer >= 2, found the integer 1"},
+        Refusal{"orbitals = \"a\"\n[dmc]\nsteps_per_block = 2.5\n",
+                "run.toml:3: expected dmc.steps_per_block as an integer >= 1, found the real 2.5"},
+        Refusal{"orbitals = \"a\"\n[dmc]\ndrift_limit = 1.5\n",
+                "run.toml:3: expected dmc.drift_limit as a number from 0 to 1 (0 excluded), found the "
+                "real 1.5"},
+        Refusal{"orbitals = \"a\"\n[dmc]\nenergy_cutoff = 0\n",
+                "run.toml:3: expected dmc.energy_cutoff as a finite number > 0, found the integer 0"},
+        Refusal{"orbitals = \"a\"\n[dmc]\nfeedback_time = inf\n",
+                "run.toml:3: expected dmc.feedback_time as a finite number > 0, found the real inf"},
+        Refusal{"orbitals = \"a\"\n[dmc]\ncorrection_time = true\n",
+                "run.toml:3: expected dmc.correction_time as a finite number > 0, found the boolean true"},
+        Refusal{"orbitals = \"a\"\n[dmc]\ntau = 0.01\n",
+                "run.toml:3: expected a key of [dmc] (time_steps, walkers, warmup, blocks, steps_per_block, "
+                "drift_limit, energy_cutoff, feedback_time, correction_time), found the key 'tau'"},
+        Refusal{"orbitals = \"a\"\n[dmc]\nblocks = 100000\nsteps_per_block = 100000\n",
+                "run.toml:2: expected dmc.warmup + dmc.blocks * dmc.steps_per_block at most 2147483647 "
+                "generations, found 10000000200 generations"},
         // The first problem in the file is the one reported, whatever the order of the keys.
         Refusal{"orbitals = \"a\"\n[sampling]\nwalkers = 0\nblocks = 0\n",
                 "run.toml:3: expected sampling.walkers as an integer >= 1, found the integer 0"},

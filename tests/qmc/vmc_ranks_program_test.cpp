@@ -1,7 +1,8 @@
 // jastrow-vmc started by mpirun, as a user runs it over several processes: the same seed
 // and description give the same record bit for bit (apart from the timings and the layout:
-// seconds, threads, ranks) for any number of ranks and threads, for a sampling run and for
-// an optimisation, whose coefficient file is the same too; rank 0 alone writes. Bad input,
+// seconds, threads, ranks) for any number of ranks and threads, for a sampling run, for
+// an optimisation, whose coefficient file is the same too, and for a DMC; rank 0 alone
+// writes. Bad input,
 // whether every rank or rank 0 alone finds it, ends the run with one message and the
 // input status, not a hang (the test's timeout, tests/qmc/CMakeLists.txt, catches one).
 // Registered only when jastrow-vmc is built with MPI.
@@ -55,6 +56,11 @@ TEST(VmcRanks, SameRecordOutputAndCoefficientsForAnyRanksAndThreads) {
       {"sampling", lithium_hydride_run(""), nullptr},
       {"optimisation",
        lithium_hydride_run("[optimise]\niterations = 2\nsamples = 400\nwrite_coefficients = \"c.txt\"\n"), "c.txt"},
+      // A DMC of a population of 13 that branches: walkers go from rank to rank.
+      {"dmc",
+       lithium_hydride_run("[dmc]\ntime_steps = [0.05, 0.02]\nwalkers = 13\nwarmup = 10\nblocks = 3\n"
+                           "steps_per_block = 10\n"),
+       nullptr},
   };
   for (const SameNumbers& c : cases) {
     ProgramFolder folder({{"run.toml", c.description}});
