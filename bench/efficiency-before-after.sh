@@ -50,6 +50,8 @@ optimised="$out/optimise/jastrow_optimised.txt"
 if [[ ! -f "$optimised" ]]; then
   mkdir -p "$out/optimise"
   cp "$root/examples/vmc/water/optimise.toml" "$root/examples/vmc/water/h2o.molden" "$out/optimise/"
+  # The coefficients in the form of jast_coeffs.txt, which both builds' benchmark reads.
+  sed -i 's/^write_coefficients = .*/write_coefficients = "jastrow_optimised.txt"/' "$out/optimise/optimise.toml"
   (cd "$out/optimise" && "$out/after/jastrow-qmc" optimise.toml --threads 4 >optimise.out 2>&1)
 fi
 
