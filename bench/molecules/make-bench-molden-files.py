@@ -7,12 +7,9 @@ where the benchmarks run (scripts/run-benchmarks.sh), with the system's python3:
     python3 bench/molecules/make-bench-molden-files.py FOLDER
 """
 import math
-import os
 import sys
-import tempfile
 
-sys.path.insert(0, "/usr/lib/x86_64-linux-gnu")  # where Debian's psi4 module lives
-import psi4  # noqa: E402
+from psi4_molden import write_molden_files
 
 
 def ring_geometry():
@@ -51,23 +48,8 @@ MOLECULES = {"benzene-cc-pvdz": ring_geometry, "anthracene-cc-pvdz": anthracene_
 
 
 def main():
-    folder = os.path.abspath(sys.argv[1])
-    os.makedirs(folder, exist_ok=True)
-    os.chdir(tempfile.mkdtemp())
-    psi4.core.set_output_file("psi4.out", False)
-    psi4.set_memory("2 GB")
-    psi4.set_num_threads(4)
-    for name, geometry in MOLECULES.items():
-        psi4.core.clean()
-        psi4.geometry("0 1\n" + geometry() + "\nunits angstrom\nsymmetry c1\n")
-        psi4.set_options({"basis": "cc-pvdz", "reference": "rhf", "scf_type": "pk", "guess": "core"})
-        try:
-            energy, wfn = psi4.energy("scf", return_wfn=True)
-        except psi4.ConvergenceError as error:
-            print(f"{name}: psi4's SCF did not converge ({error}); no file", file=sys.stderr)
-            continue
-        psi4.molden(wfn, os.path.join(folder, name + ".molden"), dovirtual=False)
-        print(f"{name}: {energy:.8f} ({wfn.nalpha() * 2} electrons, {wfn.basisset().nbf()} basis functions)")
+    write_molden_files(sys.argv[1], [(name, "0 1\n" + geometry() + "\nunits angstrom\nsymmetry c1\n")
+                                     for name, geometry in MOLECULES.items()], {"guess": "core"})
 
 
 if __name__ == "__main__":

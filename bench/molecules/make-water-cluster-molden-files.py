@@ -10,12 +10,9 @@ run, with the system's python3 (/usr/bin/python3, which sees Debian's psi4):
 
     python3 bench/molecules/make-water-cluster-molden-files.py FOLDER
 """
-import os
 import sys
-import tempfile
 
-sys.path.insert(0, "/usr/lib/x86_64-linux-gnu")  # where Debian's psi4 module lives
-import psi4  # noqa: E402
+from psi4_molden import write_molden_files
 
 MONOMER = [("O", 0.0, 0.0, 0.2217971), ("H", 0.0, 1.4309, -0.8874), ("H", 0.0, -1.4309, -0.8874)]
 SPACING = 5.6  # bohr
@@ -34,26 +31,8 @@ def cluster_geometry(count):
 
 
 def main():
-    folder = os.path.abspath(sys.argv[1])
-    os.makedirs(folder, exist_ok=True)
-    os.chdir(tempfile.mkdtemp())
-    psi4.core.set_output_file("psi4.out", False)
-    psi4.set_memory("2 GB")
-    psi4.set_num_threads(4)
-    for count in SIZES:
-        name = f"water-{count}-cc-pvdz"
-        psi4.core.clean()
-        psi4.core.clean_options()
-        psi4.geometry(cluster_geometry(count), name=name.replace("-", "_"))
-        psi4.set_options({"basis": "cc-pvdz", "reference": "rhf", "scf_type": "pk",
-                          "e_convergence": 1e-10, "d_convergence": 1e-8})
-        try:
-            energy, wfn = psi4.energy("scf", return_wfn=True)
-        except psi4.ConvergenceError as error:
-            print(f"{name}: psi4's SCF did not converge ({error}); no file", file=sys.stderr)
-            continue
-        psi4.molden(wfn, os.path.join(folder, name + ".molden"), dovirtual=False)
-        print(f"{name}: {energy:.8f} ({wfn.nalpha() * 2} electrons, {wfn.basisset().nbf()} basis functions)")
+    write_molden_files(sys.argv[1], [(f"water-{count}-cc-pvdz", cluster_geometry(count)) for count in SIZES],
+                       {"e_convergence": 1e-10, "d_convergence": 1e-8})
 
 
 if __name__ == "__main__":
