@@ -198,6 +198,13 @@ struct one_electron_move {
   /// the pair terms of E_k, components 1:4 the weight's gradient and Laplacian; one column
   /// of nnuc (ncord + 1) values per (k, component, position).
   Array<double, 5> mv_een_weights{"mv_een_weights"};
+  /// (padded nnuc,1:2 dim_cord_vect): the coefficient of each term of the weights (two per
+  /// triple, in summation order) at each nucleus, by its type; nnuc padded to whole vectors
+  /// of lanes (the padding 0), so that the weights of four nuclei are summed at once.
+  Array<double, 2> mv_een_weight_coefficients{"mv_een_weight_coefficients"};
+  /// (padded nnuc,0:ncord,0:4): the moved electron's powers N_q(i,a) (component 0) or their
+  /// gradient and Laplacian (1:4) at one position, nucleus by nucleus, as the weights read them.
+  Array<double, 3> mv_een_power_lanes{"mv_een_power_lanes"};
   /// (nelec,0:ncord-1,0:4,1:2): for each partner j, sum over (a,q) of the weights times
   /// N_q(j,a), by component of the weights; proposed (1) and current (2) position.
   Array<double, 4> mv_een_partner_sums{"mv_een_partner_sums"};

@@ -100,6 +100,10 @@ const Partition& the_partition() {
   return split;
 }
 
+/// The nuclei rounded up to whole vectors of lanes: the three-body weights of four nuclei
+/// are summed at once.
+std::int64_t padded_nuclei(std::int64_t nnuc) { return (nnuc + lanes::kLanes - 1) / lanes::kLanes * lanes::kLanes; }
+
 const ScratchArray kScratch[] = {
     {storage_of<&Graph::mv_elec_dist>, [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}}); }},
     {storage_of<&Graph::mv_elec_dist_deriv_e>,
@@ -140,6 +144,10 @@ const ScratchArray kScratch[] = {
      [](const ShapeSizes& s) {
        return declared_bounds({{1, s.nnuc}, {0, s.ncord}, {0, s.ncord - 1}, {0, 4}, {1, 2}});
      }},
+    {storage_of<&Graph::mv_een_weight_coefficients>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, padded_nuclei(s.nnuc)}, {1, 2 * s.dim_cord_vect}}); }},
+    {storage_of<&Graph::mv_een_power_lanes>,
+     [](const ShapeSizes& s) { return declared_bounds({{1, padded_nuclei(s.nnuc)}, {0, s.ncord}, {0, 4}}); }},
     {storage_of<&Graph::mv_een_partner_sums>,
      [](const ShapeSizes& s) { return declared_bounds({{1, s.nelec}, {0, s.ncord - 1}, {0, 4}, {1, 2}}); }},
     {storage_of<&Graph::mv_een_partner_derivs>,
@@ -360,16 +368,76 @@ std::ptrdiff_t weight_offset(const Graph& g, int c, std::int32_t a, std::int32_t
 /// m = 0 and sets q = 0 and q = p - k, every value from 1 to ncord - k, and no triple sets
 /// more (m + l <= p - k). So the power ncord is never weighted (the partner sums leave it
 /// out), and at ncord 5 only 18 of the 30 (k,q) are.
-/// The weights of one nucleus (ncord + 1) ncord that a local table holds: up to ncord 7.
-constexpr std::ptrdiff_t kLocalWeights = 56;
+
+/// One term of the weights of a nucleus: W_k(a,q) += c N_q'(i,a), with c the coefficient at
+/// `coefficient` in its type's block of cord_vect_lkp (l + ncord (k + ncord (p - 2))), q' =
+/// `power` and (q,k) at `weight` = q + (ncord + 1) k. A triple (l,k,p) with its m gives two,
+/// in this order: W_k(a,m+l) += c N_m(i,a), then W_k(a,m) += c N_(m+l)(i,a); the list holds
+/// the triples in summation order.
+struct WeightTerm {
+  std::int32_t coefficient;
+  std::int32_t power;
+  std::int32_t weight;
+};
+
+/// The weights whose sums are held in a local table: those of one nucleus, (ncord + 1)
+/// ncord of them, up to ncord 7.
+constexpr std::int32_t kLocalCord = 7;
+constexpr std::ptrdiff_t kLocalWeights = (kLocalCord + 1) * kLocalCord;
+
+/// The terms of the weights for ncord (empty above kLocalCord), made once.
+const std::vector<WeightTerm>& weight_terms(std::int32_t ncord) {
+  static const std::array<std::vector<WeightTerm>, kLocalCord + 1> lists = [] {
+    std::array<std::vector<WeightTerm>, kLocalCord + 1> made;
+    for (std::int32_t n = 0; n <= kLocalCord; ++n)
+      for_each_summation_triple(n, [&](ExponentTriple t) {
+        const std::int32_t c = t.l + n * (t.k + n * (t.p - 2));
+        made[static_cast<std::size_t>(n)].push_back({c, t.m, (t.m + t.l) + (n + 1) * t.k});
+        made[static_cast<std::size_t>(n)].push_back({c, t.m + t.l, t.m + (n + 1) * t.k});
+      });
+    return made;
+  }();
+  static const std::vector<WeightTerm> none;
+  return ncord >= 0 && ncord <= kLocalCord ? lists[static_cast<std::size_t>(ncord)] : none;
+}
+
+/// The coefficient of every term of the weights at every nucleus (by its type), into
+/// mv_een_weight_coefficients: once a proposal, for its weights at both positions.
+void weight_coefficients(Graph& g) {
+  const std::vector<WeightTerm>& terms = weight_terms(g.ncord);
+  const std::ptrdiff_t ncord = g.ncord, padded = padded_nuclei(g.nnuc);
+  const std::ptrdiff_t per_type = ncord * ncord * (ncord - 1);
+  double* out = g.mv_een_weight_coefficients.data();
+  for (std::int32_t a = 1; a <= g.nnuc; ++a) {
+    const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
+    for (std::size_t e = 0; e < terms.size(); ++e)
+      out[(a - 1) + padded * static_cast<std::ptrdiff_t>(e)] = lkp[terms[e].coefficient];
+  }
+}
+
+/// The lanes of `sum` for the nuclei a0 .. a0 + count - 1 (from 0) into w + a0 onwards:
+/// all four lanes unless `last`, so that lanes past the last nucleus fall on the first
+/// nuclei of the next column (which the caller stores after this one), else lane by lane.
+void store_nuclei(double* w, std::ptrdiff_t a0, std::ptrdiff_t count, lanes::Lanes sum, bool last) {
+  if (count == lanes::kLanes || !last) {
+    lanes::store(w + a0, sum);
+    return;
+  }
+  w[a0] = sum[0];
+  if (count > 1) w[a0 + 1] = sum[1];
+  if (count > 2) w[a0 + 2] = sum[2];
+}
 
 /// The weights W_k(a,q) of electron i into position s of the weights: component 0 (the
 /// weight) from its powers `n` when `values`, else components 1:4 (the weight's gradient
 /// and Laplacian) from the derivative entries `dn` of its powers (4 adjacent values). Each
 /// component is the sum over the triples, in summation order, of c times a power of
-/// electron i. Nucleus by nucleus: within one nucleus's weights the triples come in the
-/// same order, so each sum is the same whichever loop runs outside.
+/// electron i. Four nuclei at a time (a vector of lanes by nucleus, the coefficients of
+/// each nucleus's type side by side): each sum is the one below, term after term from 0,
+/// without the index arithmetic of the triples and without the wait of every addition on
+/// the store of the one before it at the same place.
 void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, PowerTable dn) {
+  using lanes::Lanes;
   double* w = g.mv_een_weights.at(1, 0, 0, 0, s);
   const std::ptrdiff_t column_block = weight_offset(g, 1, 1, 0, 0);  // one component, every (a,q,k)
   // cord_vect_lkp(l,k,p,t) at l + ncord (k + ncord ((p - 2) + (ncord - 1) (t - 1))).
@@ -377,38 +445,53 @@ void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, Pow
   const std::ptrdiff_t per_type = ncord * ncord * (ncord - 1);
   const std::ptrdiff_t per_nucleus = (ncord + 1) * ncord;  // the (q,k) of one nucleus
   if (per_nucleus <= kLocalWeights) {
-    // One nucleus's weights summed in a local table, the four derivative components of a
-    // weight side by side in one vector of lanes, then written to their columns: each sum
-    // is the one below, triple after triple from 0, without the wait of every addition on
-    // the store of the one before it at the same place.
-    for (std::int32_t a = 1; a <= g.nnuc; ++a) {
-      const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
-      double* wa = w + (a - 1);
+    const std::vector<WeightTerm>& terms = weight_terms(g.ncord);
+    const std::ptrdiff_t padded = padded_nuclei(nnuc);
+    // The powers (or their derivative components) nucleus by nucleus: component x of
+    // power q of nucleus a at (a-1) + padded (q + (ncord + 1) x).
+    double* powers = g.mv_een_power_lanes.data();
+    for (std::int32_t a = 1; a <= g.nnuc; ++a)
+      for (std::int32_t q = 0; q <= g.ncord; ++q) {
+        double* at = powers + (a - 1) + padded * q;
+        if (values) {
+          *at = *n.at(a, q);
+        } else {
+          const double* d = dn.at(a, q);
+          for (int x = 1; x <= 4; ++x) at[padded * (ncord + 1) * x] = d[x - 1];
+        }
+      }
+    // The last vector of nuclei first: its stores may run past the last nucleus of a
+    // column onto the first nuclei of the next, columns being stored in the order they lie
+    // in (q and k ascending, then the components), and the whole vectors stored after it
+    // write those again; the very last column it stores lane by lane.
+    const double* coefficients = g.mv_een_weight_coefficients.data();
+    for (std::ptrdiff_t a0 = padded - lanes::kLanes; a0 >= 0; a0 -= lanes::kLanes) {
+      const std::ptrdiff_t count = std::min<std::ptrdiff_t>(lanes::kLanes, nnuc - a0);
       if (values) {
-        double sum[kLocalWeights];
-        std::fill(sum, sum + per_nucleus, 0.0);
-        const double* na = n.at(a, 0);
-        for_each_summation_triple(g.ncord, [&](ExponentTriple t) {
-          const double c = lkp[t.l + ncord * (t.k + ncord * (t.p - 2))];
-          double& at_ml = sum[(t.m + t.l) + (ncord + 1) * t.k];
-          double& at_m = sum[t.m + (ncord + 1) * t.k];
-          at_ml = at_ml + c * na[t.m * n.q_stride];
-          at_m = at_m + c * na[(t.m + t.l) * n.q_stride];
-        });
-        for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk) wa[nnuc * qk] = sum[qk];
-      } else {
-        lanes::Lanes sum[kLocalWeights];
-        std::fill(sum, sum + per_nucleus, lanes::broadcast<lanes::Lanes>(0.0));
-        const double* dna = dn.at(a, 0);
-        for_each_summation_triple(g.ncord, [&](ExponentTriple t) {
-          const lanes::Lanes c = lanes::broadcast<lanes::Lanes>(lkp[t.l + ncord * (t.k + ncord * (t.p - 2))]);
-          lanes::Lanes& at_ml = sum[(t.m + t.l) + (ncord + 1) * t.k];
-          lanes::Lanes& at_m = sum[t.m + (ncord + 1) * t.k];
-          at_ml = at_ml + c * lanes::load<lanes::Lanes>(dna + t.m * dn.q_stride);
-          at_m = at_m + c * lanes::load<lanes::Lanes>(dna + (t.m + t.l) * dn.q_stride);
-        });
+        Lanes sum[kLocalWeights];
+        std::fill(sum, sum + per_nucleus, lanes::broadcast<Lanes>(0.0));
+        for (std::size_t e = 0; e < terms.size(); ++e) {
+          const WeightTerm t = terms[e];
+          const Lanes c = lanes::load<Lanes>(coefficients + a0 + padded * static_cast<std::ptrdiff_t>(e));
+          sum[t.weight] = sum[t.weight] + c * lanes::load<Lanes>(powers + a0 + padded * t.power);
+        }
         for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
-          for (int x = 1; x <= 4; ++x) wa[nnuc * qk + x * column_block] = sum[qk][x - 1];
+          store_nuclei(w + nnuc * qk, a0, count, sum[qk], qk == per_nucleus - 1);
+      } else {
+        Lanes sum[4][kLocalWeights];
+        for (auto& component : sum) std::fill(component, component + per_nucleus, lanes::broadcast<Lanes>(0.0));
+        const double* first = powers + a0 + padded * (ncord + 1);
+        for (std::size_t e = 0; e < terms.size(); ++e) {
+          const WeightTerm t = terms[e];
+          const Lanes c = lanes::load<Lanes>(coefficients + a0 + padded * static_cast<std::ptrdiff_t>(e));
+          for (int x = 0; x < 4; ++x)
+            sum[x][t.weight] =
+                sum[x][t.weight] + c * lanes::load<Lanes>(first + padded * (t.power + (ncord + 1) * x));
+        }
+        for (int x = 0; x < 4; ++x)
+          for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
+            store_nuclei(w + nnuc * qk + (x + 1) * column_block, a0, count, sum[x][qk],
+                         x == 3 && qk == per_nucleus - 1);
       }
     }
     return;
@@ -440,8 +523,9 @@ void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, Pow
 }
 
 /// One group of at most kGroupColumns output columns of the partner sums: weight column c
-/// at w[c] (by inner index n), output column c at out[c] (by row).
-constexpr int kGroupColumns = 10;
+/// at w[c] (by inner index n), output column c at out[c] (by row). A group holds the
+/// columns of one k: two positions, or the four derivative components of one.
+constexpr int kGroupColumns = 4;
 struct ColumnGroup {
   const double* w[kGroupColumns];
   double* out[kGroupColumns];
@@ -453,12 +537,13 @@ struct ColumnGroup {
 /// time (a vector of lanes, rescale/electron_lanes.hpp), their C sums held in registers
 /// while the inner index runs, so that each table entry is read once for all C columns;
 /// each sum runs over n ascending, and a lane sums exactly as the scalar loop of the last
-/// rows does.
+/// rows does. Rows left over after the last whole vector are summed again with the rows
+/// before them, as the last four rows (a row summed twice is written twice with the same
+/// bits); only a table of fewer than four rows runs the scalar loop.
 template <int C>
 void group_sums(const double* table, std::ptrdiff_t rows, std::ptrdiff_t inner, const ColumnGroup& group) {
   using lanes::Lanes;
-  std::ptrdiff_t r0 = 0;
-  for (; r0 + lanes::kLanes <= rows; r0 += lanes::kLanes) {
+  const auto four_rows = [&](std::ptrdiff_t r0) {
     Lanes acc[C];
     for (int c = 0; c < C; ++c) acc[c] = lanes::broadcast<Lanes>(0.0);
     const double* t = table + r0;
@@ -467,6 +552,12 @@ void group_sums(const double* table, std::ptrdiff_t rows, std::ptrdiff_t inner, 
       for (int c = 0; c < C; ++c) acc[c] = acc[c] + lanes::broadcast<Lanes>(group.w[c][n]) * entries;
     }
     for (int c = 0; c < C; ++c) lanes::store(group.out[c] + r0, acc[c]);
+  };
+  std::ptrdiff_t r0 = 0;
+  for (; r0 + lanes::kLanes <= rows; r0 += lanes::kLanes) four_rows(r0);
+  if (r0 < rows && rows >= lanes::kLanes) {
+    four_rows(rows - lanes::kLanes);
+    return;
   }
   for (; r0 < rows; ++r0) {
     double acc[C] = {};
@@ -484,32 +575,43 @@ void group_sums_of(const double* table, std::ptrdiff_t rows, std::ptrdiff_t inne
   ((group.count == C + 1 ? group_sums<C + 1>(table, rows, inner, group) : void()), ...);
 }
 
+/// The powers q that weight the pair terms of E_k (see the weights above): 1 .. ncord - 1
+/// for k = 0, 0 .. ncord - k for k >= 1; every other weight of column k is 0.
+struct WeightedPowers {
+  std::int32_t first;
+  std::int32_t last;
+};
+WeightedPowers weighted_powers(std::int32_t ncord, std::int32_t k) {
+  return k == 0 ? WeightedPowers{1, ncord - 1} : WeightedPowers{0, ncord - k};
+}
+
 /// The partner sums of the weights' columns (k, c) of the positions `positions`, for the
 /// `rows` rows of a table whose column (a,q) starts at table + rows ((a-1) + nnuc q)
 /// (rescale_een_n: nelec rows; its derivative entries: 4 nelec rows): out(r, k, c) = sum
-/// over (a,q) of table(r, (a,q)) W_k(a,q) of component c, into `out_of(s, k, c)`. The
-/// power ncord, which no triple weights, is left out; the others run over the inner index
-/// (a-1) + nnuc q ascending (a weight that no triple sets adds its 0). The columns go in
-/// groups of kGroupColumns, each group one pass over the table: the product of the
-/// matrix-product form without the fixed cost of a library call, and with each table
-/// entry read once for a group of columns.
+/// over (a,q) of table(r, (a,q)) W_k(a,q) of component c, into `out_of(s, k, c)`. Each sum
+/// runs over the inner index (a-1) + nnuc q ascending, over the powers q that weight E_k
+/// alone (weighted_powers): the weights left out are 0, and the sums of the full range
+/// start with 0 plus those zero terms, which is 0. The columns of one k (every position and
+/// component) go in one group, one pass over those columns of the table: the product of
+/// the matrix-product form without the fixed cost of a library call and without its zero
+/// terms (at ncord 5, 18 of the 25 (k,q)), each table entry read once for the group.
 template <class Out>
 void weighted_sums(Graph& g, const double* table, std::int32_t rows, std::initializer_list<std::int32_t> positions,
                    int first, int last, const Out& out_of) {
-  const std::ptrdiff_t inner = static_cast<std::ptrdiff_t>(g.nnuc) * g.ncord;
-  ColumnGroup group;
-  const auto flush = [&] {
-    group_sums_of(table, rows, inner, group, std::make_integer_sequence<int, kGroupColumns>{});
-    group.count = 0;
-  };
-  for (const std::int32_t s : positions)
-    for (int c = first; c <= last; ++c)
-      for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
-        group.w[group.count] = g.mv_een_weights.at(1, 0, k, c, s);
+  const std::ptrdiff_t nnuc = g.nnuc;
+  for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
+    const WeightedPowers q = weighted_powers(g.ncord, k);
+    const std::ptrdiff_t n0 = nnuc * q.first, inner = nnuc * (q.last - q.first + 1);
+    ColumnGroup group;
+    for (const std::int32_t s : positions)
+      for (int c = first; c <= last; ++c) {
+        group.w[group.count] = g.mv_een_weights.at(1, 0, k, c, s) + n0;
         group.out[group.count] = out_of(s, k, c);
-        if (++group.count == kGroupColumns) flush();
+        ++group.count;
       }
-  if (group.count > 0) flush();
+    group_sums_of(table + static_cast<std::ptrdiff_t>(rows) * n0, rows, inner, group,
+                  std::make_integer_sequence<int, kGroupColumns>{});
+  }
 }
 
 /// Partner sums of the positions for components first .. last of the weights: the sum
@@ -541,6 +643,7 @@ PowerTable current_powers(const Graph& g, std::int32_t i) {
 void three_body_change(Graph& g, std::int32_t i) {
   g.move_delta_een = 0.0;
   if (!has_three_body(g)) return;
+  weight_coefficients(g);
   three_body_weights(g, kProposed, true, proposed_powers(g), {});
   three_body_weights(g, kCurrent, true, current_powers(g, i), {});
   partner_sums(g, {kProposed, kCurrent}, 0, 0);
@@ -698,6 +801,12 @@ void propose_move(Graph& g, std::int32_t i, const double (&position)[3], MovePar
   if (!same_sizes(sizes, g.move_scratch_sizes)) {
     g.move_scratch_sizes = {};
     for (const ScratchArray& scratch : kScratch) shape_scratch(g, scratch);
+    // The padding of the weights' vectors of nuclei holds 0 (it is summed, never stored).
+    const auto zero = [](auto& a) {
+      if (a.has_storage()) std::fill(a.data(), a.data() + a.size(), 0.0);
+    };
+    zero(g.mv_een_weight_coefficients);
+    zero(g.mv_een_power_lanes);
     g.move_scratch_sizes = sizes;
   }
   pair_values(g, i, position, proposed_pair_rows(g));

@@ -122,6 +122,11 @@ std::vector<MoveCase> move_cases() {
                                   }}};
   for (const GeneratedSystem& s : generated_testing::system_table())
     cases.push_back({s.name, [s] { return generated_testing::face_system(s); }});
+  // The move sums the three-body weights of four nuclei at a time: seven nuclei of two
+  // types make one whole vector of nuclei and a part of one.
+  const GeneratedSystem seven{"SevenNuclei", generated_testing::described(12, 5, {1, 2, 1, 1, 2, 1, 2}, 5, 5, 5),
+                              generated_testing::Layout::cloud, 23};
+  cases.push_back({seven.name, [seven] { return generated_testing::face_system(seven); }});
   return cases;
 }
 
