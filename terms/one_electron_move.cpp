@@ -523,44 +523,57 @@ void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, Pow
 }
 
 /// One group of at most kGroupColumns output columns of the partner sums: weight column c
-/// at w[c] (by inner index n), output column c at out[c] (by row). A group holds the
-/// columns of one k: two positions, or the four derivative components of one.
-constexpr int kGroupColumns = 4;
+/// at w[c] (by inner index n), output column c at out[c] (by row).
+constexpr int kGroupColumns = 10;
 struct ColumnGroup {
   const double* w[kGroupColumns];
   double* out[kGroupColumns];
   int count = 0;
 };
 
-/// out_c(r) = sum over n = 0 .. inner - 1 of table(r, n) w_c(n) for the C columns of a
+/// out_c(r) = sum over n = 0 .. inner - 1 of table(r, n) w_c(n), added to out_c(r) unless
+/// `from_zero`, for the C columns of a
 /// group and every row of a table whose column n starts at table + rows n. Four rows at a
 /// time (a vector of lanes, rescale/electron_lanes.hpp), their C sums held in registers
 /// while the inner index runs, so that each table entry is read once for all C columns;
-/// each sum runs over n ascending, and a lane sums exactly as the scalar loop of the last
-/// rows does. Rows left over after the last whole vector are summed again with the rows
-/// before them, as the last four rows (a row summed twice is written twice with the same
-/// bits); only a table of fewer than four rows runs the scalar loop.
+/// each sum continues the one in out_c and runs over n ascending, and a lane sums exactly
+/// as the scalar loop of a table of fewer than four rows does. The rows left over after
+/// the last whole vector are summed as the last four rows, of which only those left over
+/// are written.
 template <int C>
-void group_sums(const double* table, std::ptrdiff_t rows, std::ptrdiff_t inner, const ColumnGroup& group) {
+void group_sums(const double* table, std::ptrdiff_t rows, std::ptrdiff_t inner, const ColumnGroup& group,
+                bool from_zero) {
   using lanes::Lanes;
-  const auto four_rows = [&](std::ptrdiff_t r0) {
+  const auto four_rows = [&](std::ptrdiff_t r0, std::ptrdiff_t first_written) {
     Lanes acc[C];
-    for (int c = 0; c < C; ++c) acc[c] = lanes::broadcast<Lanes>(0.0);
+    for (int c = 0; c < C; ++c)
+      acc[c] = from_zero ? lanes::broadcast<Lanes>(0.0) : lanes::load<Lanes>(group.out[c] + r0);
     const double* t = table + r0;
     for (std::ptrdiff_t n = 0; n < inner; ++n, t += rows) {
       const Lanes entries = lanes::load<Lanes>(t);
       for (int c = 0; c < C; ++c) acc[c] = acc[c] + lanes::broadcast<Lanes>(group.w[c][n]) * entries;
     }
-    for (int c = 0; c < C; ++c) lanes::store(group.out[c] + r0, acc[c]);
+    for (int c = 0; c < C; ++c) {
+      double* out = group.out[c] + r0;
+      if (first_written == 0) {
+        lanes::store(out, acc[c]);
+      } else {
+        // The last four rows: only those no whole vector held.
+        if (first_written <= 1) out[1] = acc[c][1];
+        if (first_written <= 2) out[2] = acc[c][2];
+        out[3] = acc[c][3];
+      }
+    }
   };
   std::ptrdiff_t r0 = 0;
-  for (; r0 + lanes::kLanes <= rows; r0 += lanes::kLanes) four_rows(r0);
+  for (; r0 + lanes::kLanes <= rows; r0 += lanes::kLanes) four_rows(r0, 0);
   if (r0 < rows && rows >= lanes::kLanes) {
-    four_rows(rows - lanes::kLanes);
+    four_rows(rows - lanes::kLanes, lanes::kLanes - (rows - r0));
     return;
   }
   for (; r0 < rows; ++r0) {
-    double acc[C] = {};
+    double acc[C];
+    for (int c = 0; c < C; ++c) acc[c] = from_zero ? 0.0 : group.out[c][r0];
     for (std::ptrdiff_t n = 0; n < inner; ++n) {
       const double t = table[rows * n + r0];
       for (int c = 0; c < C; ++c) acc[c] = acc[c] + group.w[c][n] * t;
@@ -571,46 +584,65 @@ void group_sums(const double* table, std::ptrdiff_t rows, std::ptrdiff_t inner, 
 
 template <int... C>
 void group_sums_of(const double* table, std::ptrdiff_t rows, std::ptrdiff_t inner, const ColumnGroup& group,
-                   std::integer_sequence<int, C...>) {
-  ((group.count == C + 1 ? group_sums<C + 1>(table, rows, inner, group) : void()), ...);
+                   bool from_zero, std::integer_sequence<int, C...>) {
+  ((group.count == C + 1 ? group_sums<C + 1>(table, rows, inner, group, from_zero) : void()), ...);
 }
 
-/// The powers q that weight the pair terms of E_k (see the weights above): 1 .. ncord - 1
-/// for k = 0, 0 .. ncord - k for k >= 1; every other weight of column k is 0.
-struct WeightedPowers {
+/// From this many nuclei on, the partner sums run power by power (weighted_sums below).
+constexpr std::int32_t kNucleiByPower = 8;
+
+/// The k whose weights W_k(a,q) of power q some triple sets (see the weights above): k = 0
+/// for q from 1 to ncord - 1, k >= 1 for q from 0 to ncord - k. So power 0 weights k = 1 ..
+/// ncord - 1 and power q >= 1 weights k = 0 .. ncord - q; every other weight is 0.
+struct WeightedColumns {
   std::int32_t first;
   std::int32_t last;
 };
-WeightedPowers weighted_powers(std::int32_t ncord, std::int32_t k) {
-  return k == 0 ? WeightedPowers{1, ncord - 1} : WeightedPowers{0, ncord - k};
+WeightedColumns weighted_columns(std::int32_t ncord, std::int32_t q) {
+  return q == 0 ? WeightedColumns{1, ncord - 1} : WeightedColumns{0, ncord - q};
 }
 
 /// The partner sums of the weights' columns (k, c) of the positions `positions`, for the
 /// `rows` rows of a table whose column (a,q) starts at table + rows ((a-1) + nnuc q)
 /// (rescale_een_n: nelec rows; its derivative entries: 4 nelec rows): out(r, k, c) = sum
-/// over (a,q) of table(r, (a,q)) W_k(a,q) of component c, into `out_of(s, k, c)`. Each sum
-/// runs over the inner index (a-1) + nnuc q ascending, over the powers q that weight E_k
-/// alone (weighted_powers): the weights left out are 0, and the sums of the full range
-/// start with 0 plus those zero terms, which is 0. The columns of one k (every position and
-/// component) go in one group, one pass over those columns of the table: the product of
-/// the matrix-product form without the fixed cost of a library call and without its zero
-/// terms (at ncord 5, 18 of the 25 (k,q)), each table entry read once for the group.
+/// over (a,q) of table(r, (a,q)) W_k(a,q) of component c, into `out_of(s, k, c)`. The
+/// power ncord, which no triple weights, is left out; the others run over the inner index
+/// (a-1) + nnuc q ascending (a weight that no triple sets adds its 0). From kNucleiByPower
+/// nuclei on, they run one power q after another, each power with the columns k it weights
+/// alone (weighted_columns): a sum of the whole range adds the others' zero terms to 0, so
+/// each sum is that one (at ncord 5, 18 of the 25 (k,q) are weighted; at 24 nuclei the step
+/// takes 12 % less, at 3 it took 12 % more, the passes being then of 3 entries each). The
+/// columns go in groups of kGroupColumns, each group one pass over the table (or that
+/// power's part of it): the product of the matrix-product form without the fixed cost of
+/// a library call, each table entry read once for a group of columns (groups of the
+/// columns of one k, which would read it once per k, made the step at 80 electrons, whose
+/// derivative table is about 1 MB, 15 % slower).
 template <class Out>
 void weighted_sums(Graph& g, const double* table, std::int32_t rows, std::initializer_list<std::int32_t> positions,
                    int first, int last, const Out& out_of) {
   const std::ptrdiff_t nnuc = g.nnuc;
-  for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
-    const WeightedPowers q = weighted_powers(g.ncord, k);
-    const std::ptrdiff_t n0 = nnuc * q.first, inner = nnuc * (q.last - q.first + 1);
-    ColumnGroup group;
+  const bool by_power = g.nnuc >= kNucleiByPower;
+  if (by_power)
     for (const std::int32_t s : positions)
-      for (int c = first; c <= last; ++c) {
-        group.w[group.count] = g.mv_een_weights.at(1, 0, k, c, s) + n0;
-        group.out[group.count] = out_of(s, k, c);
-        ++group.count;
-      }
-    group_sums_of(table + static_cast<std::ptrdiff_t>(rows) * n0, rows, inner, group,
-                  std::make_integer_sequence<int, kGroupColumns>{});
+      for (int c = first; c <= last; ++c)
+        for (std::int32_t k = 0; k <= g.ncord - 1; ++k) std::fill(out_of(s, k, c), out_of(s, k, c) + rows, 0.0);
+  for (std::int32_t q = 0; q <= g.ncord - 1; q = by_power ? q + 1 : g.ncord) {
+    const WeightedColumns ks = by_power ? weighted_columns(g.ncord, q) : WeightedColumns{0, g.ncord - 1};
+    const std::ptrdiff_t n0 = nnuc * q, inner = by_power ? nnuc : nnuc * g.ncord;
+    ColumnGroup group;
+    const auto flush = [&] {
+      group_sums_of(table + static_cast<std::ptrdiff_t>(rows) * n0, rows, inner, group, !by_power,
+                    std::make_integer_sequence<int, kGroupColumns>{});
+      group.count = 0;
+    };
+    for (const std::int32_t s : positions)
+      for (int c = first; c <= last; ++c)
+        for (std::int32_t k = ks.first; k <= ks.last; ++k) {
+          group.w[group.count] = g.mv_een_weights.at(1, 0, k, c, s) + n0;
+          group.out[group.count] = out_of(s, k, c);
+          if (++group.count == kGroupColumns) flush();
+        }
+    if (group.count > 0) flush();
   }
 }
 

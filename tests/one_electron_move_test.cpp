@@ -122,11 +122,16 @@ std::vector<MoveCase> move_cases() {
                                   }}};
   for (const GeneratedSystem& s : generated_testing::system_table())
     cases.push_back({s.name, [s] { return generated_testing::face_system(s); }});
-  // The move sums the three-body weights of four nuclei at a time: seven nuclei of two
-  // types make one whole vector of nuclei and a part of one.
-  const GeneratedSystem seven{"SevenNuclei", generated_testing::described(12, 5, {1, 2, 1, 1, 2, 1, 2}, 5, 5, 5),
-                              generated_testing::Layout::cloud, 23};
-  cases.push_back({seven.name, [seven] { return generated_testing::face_system(seven); }});
+  // The move sums the three-body weights of four nuclei at a time, and the partner sums
+  // four electrons at a time, the whole range of the weights below eight nuclei and power
+  // by power from eight on: seven and nine nuclei of two types each make whole vectors of
+  // nuclei and a part of one, and 11 and 13 electrons a part of a vector of electrons.
+  const GeneratedSystem nuclei[] = {
+      {"SevenNuclei", generated_testing::described(11, 5, {1, 2, 1, 1, 2, 1, 2}, 5, 5, 5),
+       generated_testing::Layout::cloud, 23},
+      {"NineNuclei", generated_testing::described(13, 7, {1, 2, 1, 2, 2, 1, 2, 1, 1}, 5, 5, 5),
+       generated_testing::Layout::cloud, 24}};
+  for (const GeneratedSystem& s : nuclei) cases.push_back({s.name, [s] { return generated_testing::face_system(s); }});
   return cases;
 }
 
