@@ -416,10 +416,11 @@ void weight_coefficients(Graph& g) {
 }
 
 /// The lanes of `sum` for the nuclei a0 .. a0 + count - 1 (from 0) into w + a0 onwards:
-/// all four lanes unless `last`, so that lanes past the last nucleus fall on the first
-/// nuclei of the next column (which the caller stores after this one), else lane by lane.
-void store_nuclei(double* w, std::ptrdiff_t a0, std::ptrdiff_t count, lanes::Lanes sum, bool last) {
-  if (count == lanes::kLanes || !last) {
+/// all four lanes where `room` (the entries from w + a0 to the end of what the caller
+/// stores) holds them, so that lanes past the last nucleus fall on the first nuclei of the
+/// columns after it (which the caller stores after this one), else lane by lane.
+void store_nuclei(double* w, std::ptrdiff_t a0, std::ptrdiff_t count, lanes::Lanes sum, std::ptrdiff_t room) {
+  if (room >= lanes::kLanes) {
     lanes::store(w + a0, sum);
     return;
   }
@@ -461,9 +462,10 @@ void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, Pow
         }
       }
     // The last vector of nuclei first: its stores may run past the last nucleus of a
-    // column onto the first nuclei of the next, columns being stored in the order they lie
-    // in (q and k ascending, then the components), and the whole vectors stored after it
-    // write those again; the very last column it stores lane by lane.
+    // column onto the first nuclei of the columns after it, columns being stored in the
+    // order they lie in (q and k ascending, then the components), and the whole vectors
+    // stored after it write those again; a store that would run past the last column
+    // (with one nucleus, the last three columns' stores) goes lane by lane.
     const double* coefficients = g.mv_een_weight_coefficients.data();
     for (std::ptrdiff_t a0 = padded - lanes::kLanes; a0 >= 0; a0 -= lanes::kLanes) {
       const std::ptrdiff_t count = std::min<std::ptrdiff_t>(lanes::kLanes, nnuc - a0);
@@ -476,7 +478,7 @@ void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, Pow
           sum[t.weight] = sum[t.weight] + c * lanes::load<Lanes>(powers + a0 + padded * t.power);
         }
         for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
-          store_nuclei(w + nnuc * qk, a0, count, sum[qk], qk == per_nucleus - 1);
+          store_nuclei(w + nnuc * qk, a0, count, sum[qk], nnuc * (per_nucleus - qk) - a0);
       } else {
         Lanes sum[4][kLocalWeights];
         for (auto& component : sum) std::fill(component, component + per_nucleus, lanes::broadcast<Lanes>(0.0));
@@ -491,7 +493,7 @@ void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, Pow
         for (int x = 0; x < 4; ++x)
           for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
             store_nuclei(w + nnuc * qk + (x + 1) * column_block, a0, count, sum[x][qk],
-                         x == 3 && qk == per_nucleus - 1);
+                         (3 - x) * column_block + nnuc * (per_nucleus - qk) - a0);
       }
     }
     return;

@@ -125,12 +125,15 @@ std::vector<MoveCase> move_cases() {
   // The move sums the three-body weights of four nuclei at a time, and the partner sums
   // four electrons at a time, the whole range of the weights below eight nuclei and power
   // by power from eight on: seven and nine nuclei of two types each make whole vectors of
-  // nuclei and a part of one, and 11 and 13 electrons a part of a vector of electrons.
+  // nuclei and a part of one, and 11 and 13 electrons a part of a vector of electrons. With
+  // one nucleus a vector of nuclei spans four columns of the weights (two electrons about
+  // one nucleus at ncord 6, as helium is sampled: a partner whose update reads them).
   const GeneratedSystem nuclei[] = {
       {"SevenNuclei", generated_testing::described(11, 5, {1, 2, 1, 1, 2, 1, 2}, 5, 5, 5),
        generated_testing::Layout::cloud, 23},
       {"NineNuclei", generated_testing::described(13, 7, {1, 2, 1, 2, 2, 1, 2, 1, 1}, 5, 5, 5),
-       generated_testing::Layout::cloud, 24}};
+       generated_testing::Layout::cloud, 24},
+      {"HeliumLike", generated_testing::described(2, 1, {1}, 5, 5, 6), generated_testing::Layout::cloud, 25}};
   for (const GeneratedSystem& s : nuclei) cases.push_back({s.name, [s] { return generated_testing::face_system(s); }});
   return cases;
 }
