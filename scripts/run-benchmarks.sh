@@ -13,7 +13,7 @@
 #
 #   scripts/run-benchmarks.sh           the full run (some minutes)
 #   scripts/run-benchmarks.sh --smoke   builds the benchmarks and runs each once at a small
-#                                       size, into build/bench/smoke; docs/ is not touched
+#                                       size, into build/release-test/smoke; docs/ is not touched
 #
 # Timings are figures to read, never checks: the script fails only when something does not
 # build or does not run, or when the long walk of one-electron moves (bench/move_walk_check,
@@ -26,9 +26,9 @@ smoke=false
 source "$root/scripts/lib/build-folder.sh"
 # The full run also needs the other two BLAS libraries and the plotting library.
 if $smoke; then
-  "$root/scripts/install-deps.sh" benchmarks mpi
+  "$root/scripts/install-deps.sh" tests mpi
 else
-  "$root/scripts/install-deps.sh" benchmarks comparisons mpi
+  "$root/scripts/install-deps.sh" tests comparisons mpi
 fi
 
 # The report runs on the system's Python, the one that sees Debian's matplotlib.
@@ -53,8 +53,12 @@ build() {
 # other record of the vendor's choice).
 blas_of() { grep -m1 '^-- BLAS (' "$1/configure.log" | sed -e 's/^-- BLAS //' -e 's/,/;/g'; }
 
-main="$build_root/bench"
-build "$main"
+# The benchmarks of the default build run from the release build of everything, which
+# the release test suite and the package check share.
+main="$release_test_folder"
+lock_build_folder "$main"
+configure_build "$main" "the release build" "${release_test_arguments[@]}"
+run_build "$main" "the release build" "some minutes"
 "$main/bench/move_walk_check"
 # jastrow-qmc with MPI, for the runs over ranks (bench/vmc_ranks_scaling.py).
 ranks_build="$build_root/release-mpi"

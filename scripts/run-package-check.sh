@@ -6,16 +6,17 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib/build-folder.sh"
-"$root/scripts/install-deps.sh" build python
-build="$build_root/release"
+"$root/scripts/install-deps.sh" tests
+# The package is the release build that the release test suite runs in (after
+# scripts/run-tests.sh Release, only installed here).
+build="$release_test_folder"
 work="$build_root/package-check"
 # The release build's lock covers the check's own folder too: one check at a time.
 lock_build_folder "$build"
 rm -rf "$work"
 mkdir -p "$work"
-configure_build "$build" "the package" -DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF \
-  -DJASTROW_BUILD_BENCHMARKS=OFF -DJASTROW_BUILD_PYTHON=ON
-run_build "$build" "the package" "about two minutes"
+configure_build "$build" "the release build" "${release_test_arguments[@]}"
+run_build "$build" "the release build" "some minutes"
 quietly "$work/install.log" "installing the package into $(shown_path "$work/prefix")" \
   cmake --install "$build" --prefix "$work/prefix"
 

@@ -12,12 +12,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/lib/build-folder.sh"
 build_type=${1:-Debug}
 case "$build_type" in
-  Debug) build="$build_root/test" ;;
-  Release) build="$build_root/release-test" ;;
+  Debug) build="$build_root/test" arguments=(-DCMAKE_BUILD_TYPE=Debug) ;;
+  Release) build="$release_test_folder" arguments=("${release_test_arguments[@]}") ;;
   *) echo "usage: $0 [Debug|Release]" >&2; exit 2 ;;
 esac
 "$root/scripts/install-deps.sh" tests
 lock_build_folder "$build"
-configure_build "$build" "the test suite" -DCMAKE_BUILD_TYPE="$build_type"
+configure_build "$build" "the test suite" "${arguments[@]}"
 run_build "$build" "the library, the programs and the tests" "some minutes"
 ctest --test-dir "$build" --output-on-failure -j "$build_jobs"

@@ -12,6 +12,13 @@
 #     than a moment, and shows the log only when it fails.
 
 build_root=${JASTROW_BUILD_ROOT:-$root/build}
+# The release build of everything, in $build_root/release-test: the library, the programs
+# linked as they are shipped, the tests, the benchmarks and the Python module. The release
+# test suite runs in it, the package check installs from it and the benchmarks run from it,
+# so that the release configuration is built once for all three.
+release_test_folder="$build_root/release-test"
+release_test_arguments=(-DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=ON -DJASTROW_BUILD_BENCHMARKS=ON
+  -DJASTROW_BUILD_PYTHON=ON)
 # The release programs with MPI, in $build_root/release-mpi, which run-vmc.sh --ranks and
 # the benchmarks over ranks share: linked dynamically (Debian's MPI has no static libraries).
 release_mpi_arguments=(-DCMAKE_BUILD_TYPE=Release -DJASTROW_BUILD_TESTS=OFF -DJASTROW_BUILD_BENCHMARKS=OFF
