@@ -19,13 +19,12 @@
 namespace qmc {
 namespace {
 
-/// A walker's terms of one generation, as doubles gathered from every rank: its number
-/// (two halves of 32 bits), its local energy before and after the moves, the moves
-/// accepted, the node crossings refused, the squared displacements proposed and accepted,
-/// and the uniform number that decides its branching.
-constexpr std::size_t kRecordWidth = 11;
-enum Record : std::size_t { kNumberHigh, kNumberLow, kEnergyBefore, kEnergyAfter, kAccepted, kCrossings,
-                            kProposedSquare, kAcceptedSquare, kUniform, kFailure, kFailedElectron };
+/// A walker's terms of one generation, as doubles gathered from every rank at every
+/// generation (so as few as the decisions need): its local energy before and after the
+/// moves, the squared displacements proposed and accepted, the uniform number that decides
+/// its branching, and its counts (WalkerCounts) in one double.
+constexpr std::size_t kRecordWidth = 6;
+enum Record : std::size_t { kEnergyBefore, kEnergyAfter, kProposedSquare, kAcceptedSquare, kUniform, kCounts };
 
 /// What was not finite at a walker (NotFinite::quantity()), as a record holds it: 0 none.
 constexpr const char* kFailures[] = {"", "drift", "position", "local energy"};
@@ -35,8 +34,36 @@ int failure_code(const std::string& quantity) {
   return 3;
 }
 
-std::uint64_t number_of(const double* record) {
-  return (static_cast<std::uint64_t>(record[kNumberHigh]) << 32) | static_cast<std::uint64_t>(record[kNumberLow]);
+/// A walker's small counts of a generation: the moves accepted, the node crossings refused
+/// (each at most the electrons, below 2^16), what was not finite (a code of kFailures) and
+/// at which electron (-1: none named). They travel as one double, the integer
+/// accepted + 2^16 crossings + 2^32 failure + 2^35 (electron + 1), below 2^51: exact.
+struct WalkerCounts {
+  std::int64_t accepted = 0, crossings = 0, failure = 0, electron = -1;
+};
+constexpr std::int64_t kCountsBase = std::int64_t{1} << 16;
+/// The electrons a walker of the DMC may have: its counts must fit their fields.
+constexpr std::int32_t kMostElectrons = kCountsBase - 1;
+double packed(const WalkerCounts& c) {
+  return static_cast<double>(c.accepted + kCountsBase * (c.crossings + kCountsBase * c.failure) +
+                             (std::int64_t{1} << 35) * (c.electron + 1));
+}
+WalkerCounts unpacked(double value) {
+  const auto v = static_cast<std::int64_t>(value);
+  return {v % kCountsBase, (v >> 16) % kCountsBase, (v >> 32) % 8, (v >> 35) - 1};
+}
+
+/// The doubles of a walker that goes to another rank, beside its positions: its number
+/// (the key of its stream, two halves of 32 bits) and its stream (stream_packing.hpp).
+constexpr std::size_t kTravelWidth = 2 + kStreamWidth;
+void pack_travel(Walker& walker, double* out) {
+  const std::uint64_t number = walker.random_stream().walker();
+  out[0] = static_cast<double>(number >> 32);
+  out[1] = static_cast<double>(number & 0xffffffffU);
+  pack(walker.random_stream().state(), out + 2);
+}
+std::uint64_t travelling_number(const double* in) {
+  return (static_cast<std::uint64_t>(in[0]) << 32) | static_cast<std::uint64_t>(in[1]);
 }
 
 /// SplitMix64's finaliser: a bijection of 64-bit words that mixes every bit into every other.
@@ -85,6 +112,9 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   const int rank = ranks.rank(), size = ranks.size();
   const std::int32_t electrons = molecule.up->count() + molecule.down->count();
   const auto width = static_cast<std::size_t>(3 * electrons);
+  if (electrons > kMostElectrons)
+    throw jastrow::UsageError("DMC of " + std::to_string(electrons) + " electrons: at most " +
+                              std::to_string(kMostElectrons) + " are counted in a walker's terms");
   const std::int32_t target = settings.walkers;
   const std::int32_t threads = sampling.threads;
   const std::uint64_t seed = sampling.seed;
@@ -191,23 +221,22 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         // rounding of the updates cannot accumulate.
         if (g % settings.steps_per_block == 0) walker.recompute();
         double* out = &records[kRecordWidth * static_cast<std::size_t>(k)];
-        const std::uint64_t number = walker.random_stream().walker();
-        out[kNumberHigh] = static_cast<double>(number >> 32);
-        out[kNumberLow] = static_cast<double>(number & 0xffffffffU);
         out[kEnergyBefore] = m.energy;
         DiffusionTally tally;
+        WalkerCounts counts;
         try {
           tally = walker.diffuse(tau, settings.drift_limit);
           m.energy = walker.local_energy().total();
         } catch (const NotFinite& bad) {
           // Every rank learns of it from the gathered terms, and fails at once below.
-          out[kFailure] = static_cast<double>(failure_code(bad.quantity()));
-          out[kFailedElectron] = bad.electron();
+          counts.failure = failure_code(bad.quantity());
+          counts.electron = bad.electron();
           m.energy = bad.value();
         }
+        counts.accepted = tally.accepted;
+        counts.crossings = tally.node_crossings;
         out[kEnergyAfter] = m.energy;
-        out[kAccepted] = tally.accepted;
-        out[kCrossings] = tally.node_crossings;
+        out[kCounts] = packed(counts);
         out[kProposedSquare] = tally.proposed_square;
         out[kAcceptedSquare] = tally.accepted_square;
         out[kUniform] = walker.random_stream().uniform();
@@ -228,12 +257,11 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       for (std::int32_t k = 0; k < total; ++k) {
         const double* r = &all[kRecordWidth * static_cast<std::size_t>(k)];
         const double before = r[kEnergyBefore], after = r[kEnergyAfter];
-        if (r[kFailure] != 0 || !std::isfinite(after)) {
-          const int code = r[kFailure] != 0 ? static_cast<int>(r[kFailure]) : 3;
+        const WalkerCounts counts = unpacked(r[kCounts]);
+        if (counts.failure != 0 || !std::isfinite(after)) {
+          const auto code = static_cast<std::size_t>(counts.failure != 0 ? counts.failure : 3);
           const std::string electron =
-              r[kFailure] != 0 && r[kFailedElectron] >= 0
-                  ? ", electron " + std::to_string(static_cast<int>(r[kFailedElectron]) + 1)
-                  : "";
+              counts.failure != 0 && counts.electron >= 0 ? ", electron " + std::to_string(counts.electron + 1) : "";
           throw DmcFailure("expected a finite " + std::string(kFailures[code]) + ", found " + number_text(after) +
                            " at generation " + std::to_string(g + 1) + " of time step " + number_text(tau) +
                            ", walker " + std::to_string(k) + electron + " (the DMC cannot go on)");
@@ -249,8 +277,8 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         const double n = std::floor(weight + r[kUniform]);
         copies[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(std::min(n, 1e12));
         population += copies[static_cast<std::size_t>(k)];
-        accepted += static_cast<std::int64_t>(r[kAccepted]);
-        crossings += static_cast<std::int64_t>(r[kCrossings]);
+        accepted += counts.accepted;
+        crossings += counts.crossings;
       }
       if (const std::string problem = population_failure(population, target, g + 1, tau, heaviest, largest);
           !problem.empty())
@@ -320,23 +348,23 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
                                  : WalkerRange{static_cast<std::int32_t>(before[static_cast<std::size_t>(ranges[r].first)]),
                                                static_cast<std::int32_t>(before[static_cast<std::size_t>(ranges[r].last)])};
       const WalkerRange fresh = next_ranges[static_cast<std::size_t>(rank)];
-      // Every walker's positions and stream, where a walker of one rank goes to another.
-      std::vector<double> positions, streams;
+      // Every walker's positions, number and stream, where a walker of one rank goes to another.
+      std::vector<double> positions, travels;
       if (balance && size > 1) {
         bool moves_between_ranks = false;
         for (std::size_t r = 0; r < ranges.size() && !moves_between_ranks; ++r)
           moves_between_ranks = before[static_cast<std::size_t>(ranges[r].first)] != next_ranges[r].first ||
                                 before[static_cast<std::size_t>(ranges[r].last)] != next_ranges[r].last;
         if (moves_between_ranks) {
-          std::vector<double> my_positions, my_streams(kStreamWidth * members.size());
+          std::vector<double> my_positions, my_travels(kTravelWidth * members.size());
           my_positions.reserve(width * members.size());
           for (std::size_t k = 0; k < members.size(); ++k) {
-            const Walker& w = *members[k].walker;
+            Walker& w = *members[k].walker;
             my_positions.insert(my_positions.end(), w.positions().begin(), w.positions().end());
-            pack(members[k].walker->random_stream().state(), &my_streams[kStreamWidth * k]);
+            pack_travel(w, &my_travels[kTravelWidth * k]);
           }
           positions = ranks.gather_ranges(my_positions, ranges, width);
-          streams = ranks.gather_ranges(my_streams, ranges, kStreamWidth);
+          travels = ranks.gather_ranges(my_travels, ranges, kTravelWidth);
         }
       }
       struct Birth {
@@ -355,18 +383,23 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
           const auto slot = static_cast<std::size_t>(entry - fresh.first);
           next[slot].energy = r[kEnergyAfter];
           const bool here = k >= old.first && k < old.last;
-          const std::uint64_t number = number_of(r);
           if (here && c == 0) {
             next[slot].walker = std::move(members[static_cast<std::size_t>(k - old.first)].walker);
             kept[static_cast<std::size_t>(k - old.first)] = true;
             continue;
           }
-          const double* source = here ? members[static_cast<std::size_t>(k - old.first)].walker
-                                          ? members[static_cast<std::size_t>(k - old.first)].walker->positions().data()
-                                          : next[slot - static_cast<std::size_t>(c)].walker->positions().data()
-                                    : &positions[width * static_cast<std::size_t>(k)];
+          // The parent: this rank's walker (moved to its first copy's place when that is
+          // this rank's too), or one of another rank, of the gathered positions and streams.
+          Walker* parent = nullptr;
+          if (here)
+            parent = members[static_cast<std::size_t>(k - old.first)].walker
+                         ? members[static_cast<std::size_t>(k - old.first)].walker.get()
+                         : next[slot - static_cast<std::size_t>(c)].walker.get();
+          const double* travel = parent ? nullptr : &travels[kTravelWidth * static_cast<std::size_t>(k)];
+          const double* source = parent ? parent->positions().data() : &positions[width * static_cast<std::size_t>(k)];
+          const std::uint64_t number = parent ? parent->random_stream().walker() : travelling_number(travel);
           RandomStream stream(seed, c == 0 ? number : child_number(number, generation_count, static_cast<std::uint64_t>(c)));
-          if (c == 0) stream.restore(unpack(&streams[kStreamWidth * static_cast<std::size_t>(k)]));
+          if (c == 0) stream.restore(unpack(travel + 2));
           births.push_back({slot, source, stream});
         }
       }

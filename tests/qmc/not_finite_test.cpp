@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <regex>
 #include <stdexcept>
 
 #include "model_orbitals.hpp"
+#include "qmc/sampler/dmc.hpp"
 #include "qmc/sampler/vmc.hpp"
 
 namespace {
@@ -83,6 +85,33 @@ TEST(NotFinite, ALocalEnergyThatIsNotANumberFailsTheRunNamingWalkerElectronAndSt
                                                               "energy, found -?nan")))
           << failure.what();
     }
+  }
+}
+
+// The DMC from a healthy VMC's walkers, on orbitals whose Laplacians are not a number
+// beyond x = 1: the first walker to get there ends the run, naming it and its electron.
+TEST(NotFinite, ALocalEnergyThatIsNotANumberEndsTheDmcNamingWalkerAndElectron) {
+  qmc::SamplingSettings vmc = short_run(qmc::MoveKind::drift);
+  qmc::SamplerState start;
+  qmc::VmcControl control;
+  control.finish = &start;
+  const qmc::VmcResult r = qmc::run_vmc(qmc_test::lithium_hydride_toy(), nullptr, vmc, {}, {}, control);
+  // Every electron of the start where the poisoned orbitals are finite: the DMC gets there.
+  for (std::size_t x = 0; x < start.positions.size(); x += 3) start.positions[x] = std::min(start.positions[x], 0.5);
+  qmc::DmcSettings dmc;
+  dmc.time_steps = {0.05};
+  dmc.walkers = 16;
+  dmc.warmup = 2000;
+  dmc.blocks = 2;
+  dmc.steps_per_block = 10;
+  try {
+    qmc::run_dmc(poisoned(false), nullptr, dmc, vmc, start, r.energy);
+    ADD_FAILURE() << "the DMC gave a result";
+  } catch (const qmc::DmcFailure& failure) {
+    EXPECT_TRUE(std::regex_match(failure.what(), std::regex("expected a finite local energy, found -?nan at generation "
+                                                            "[0-9]+ of time step 0.05, walker [0-9]+, electron [1-4] "
+                                                            "\\(the DMC cannot go on\\)")))
+        << failure.what();
   }
 }
 
