@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "qmc/parallel/shared_failure.hpp"
@@ -80,11 +81,25 @@ std::string number_text(double value) {
   return text;
 }
 
-/// A walker of this rank's part of the population and its local energy there.
+/// A walker of this rank's part of the population and its local energy there. A child is
+/// made (its walker computed from its parent's positions, with a stream of its own) when
+/// it first moves, on whichever thread moves it, rather than at the branching: the threads
+/// meet once a generation, and the children's cost is spread with the moves of the others.
 struct Member {
-  std::unique_ptr<Walker> walker;
+  std::unique_ptr<Walker> walker;  ///< null for a child not yet made that finds no spare walker
   double energy = 0;
+  std::vector<double> birth_positions;       ///< a child not yet made: where it is made
+  std::optional<RandomStream> birth_stream;  ///< and its stream; none: the walker is made
 };
+
+/// Makes the member's walker when it is a child not yet made.
+void make_child(Member& m, const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed) {
+  if (!m.birth_stream) return;
+  if (!m.walker) m.walker = std::make_unique<Walker>(molecule, jastrow, seed, m.birth_stream->walker());
+  m.walker->restore(m.birth_positions, *m.birth_stream);
+  m.birth_stream.reset();
+  m.birth_positions.clear();
+}
 
 }  // namespace
 
@@ -214,33 +229,41 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       ++generation_count;
       // The moves, each walker's on its own stream.
       records.assign(kRecordWidth * members.size(), 0.0);
-      pool.for_each(static_cast<std::int32_t>(members.size()), [&](std::int32_t k) {
-        Member& m = members[static_cast<std::size_t>(k)];
-        Walker& walker = *m.walker;
-        // The determinants and the Jastrow factor recomputed now and then, so that the
-        // rounding of the updates cannot accumulate.
-        if (g % settings.steps_per_block == 0) walker.recompute();
-        double* out = &records[kRecordWidth * static_cast<std::size_t>(k)];
-        out[kEnergyBefore] = m.energy;
-        DiffusionTally tally;
-        WalkerCounts counts;
-        try {
-          tally = walker.diffuse(tau, settings.drift_limit);
-          m.energy = walker.local_energy().total();
-        } catch (const NotFinite& bad) {
-          // Every rank learns of it from the gathered terms, and fails at once below.
-          counts.failure = failure_code(bad.quantity());
-          counts.electron = bad.electron();
-          m.energy = bad.value();
-        }
-        counts.accepted = tally.accepted;
-        counts.crossings = tally.node_crossings;
-        out[kEnergyAfter] = m.energy;
-        out[kCounts] = packed(counts);
-        out[kProposedSquare] = tally.proposed_square;
-        out[kAcceptedSquare] = tally.accepted_square;
-        out[kUniform] = walker.random_stream().uniform();
-      });
+      try {
+        pool.for_each(static_cast<std::int32_t>(members.size()), [&](std::int32_t k) {
+          Member& m = members[static_cast<std::size_t>(k)];
+          make_child(m, molecule, jastrow, seed);
+          Walker& walker = *m.walker;
+          // The determinants and the Jastrow factor recomputed now and then, so that the
+          // rounding of the updates cannot accumulate.
+          if (g % settings.steps_per_block == 0) walker.recompute();
+          double* out = &records[kRecordWidth * static_cast<std::size_t>(k)];
+          out[kEnergyBefore] = m.energy;
+          DiffusionTally tally;
+          WalkerCounts counts;
+          try {
+            tally = walker.diffuse(tau, settings.drift_limit);
+            m.energy = walker.local_energy().total();
+          } catch (const NotFinite& bad) {
+            // Every rank learns of it from the gathered terms, and fails at once below.
+            counts.failure = failure_code(bad.quantity());
+            counts.electron = bad.electron();
+            m.energy = bad.value();
+          }
+          counts.accepted = tally.accepted;
+          counts.crossings = tally.node_crossings;
+          out[kEnergyAfter] = m.energy;
+          out[kCounts] = packed(counts);
+          out[kProposedSquare] = tally.proposed_square;
+          out[kAcceptedSquare] = tally.accepted_square;
+          out[kUniform] = walker.random_stream().uniform();
+        });
+      } catch (...) {
+        // A child that could not be made (its storage), or another failure of one walker.
+        failure = std::current_exception();
+      }
+      if (size > 1) share_failures(ranks, failure);
+      if (failure) std::rethrow_exception(failure);
       const std::vector<double> all = size > 1 ? ranks.gather_ranges(records, ranges, kRecordWidth) : records;
 
       // The weights, in walker order on every rank.
@@ -367,13 +390,8 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
           travels = ranks.gather_ranges(my_travels, ranges, kTravelWidth);
         }
       }
-      struct Birth {
-        std::size_t slot;
-        const double* positions;
-        RandomStream stream;
-      };
       std::vector<Member> next(static_cast<std::size_t>(fresh.count()));
-      std::vector<Birth> births;
+      std::vector<std::size_t> births;  // the children's places
       std::vector<bool> kept(members.size(), false);
       std::int64_t entry = 0;
       for (std::int32_t k = 0; k < total && entry < fresh.last; ++k) {
@@ -400,27 +418,17 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
           const std::uint64_t number = parent ? parent->random_stream().walker() : travelling_number(travel);
           RandomStream stream(seed, c == 0 ? number : child_number(number, generation_count, static_cast<std::uint64_t>(c)));
           if (c == 0) stream.restore(unpack(travel + 2));
-          births.push_back({slot, source, stream});
+          next[slot].birth_positions.assign(source, source + width);
+          next[slot].birth_stream = stream;
+          births.push_back(slot);
         }
       }
-      // The children's walkers: spare ones first, new ones made as they are needed.
-      for (Birth& birth : births) {
+      // The children's walkers: spare ones first, new ones made when the child first moves.
+      for (const std::size_t slot : births) {
         if (spares.empty()) break;
-        next[birth.slot].walker = std::move(spares.back());
+        next[slot].walker = std::move(spares.back());
         spares.pop_back();
       }
-      try {
-        pool.for_each(static_cast<std::int32_t>(births.size()), [&](std::int32_t b) {
-          const Birth& birth = births[static_cast<std::size_t>(b)];
-          Member& m = next[birth.slot];
-          if (!m.walker) m.walker = std::make_unique<Walker>(molecule, jastrow, seed, birth.stream.walker());
-          m.walker->restore(std::span(birth.positions, width), birth.stream);
-        });
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (size > 1) share_failures(ranks, failure);
-      if (failure) std::rethrow_exception(failure);
       for (std::size_t k = 0; k < members.size(); ++k)
         if (!kept[k] && members[k].walker) spares.push_back(std::move(members[k].walker));
       members = std::move(next);
@@ -464,13 +472,16 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         DmcState s = sums();
         std::vector<double> my_numbers, my_positions, my_energies, my_streams(kStreamWidth * members.size());
         for (std::size_t k = 0; k < members.size(); ++k) {
-          Walker& w = *members[k].walker;
-          const std::uint64_t number = w.random_stream().walker();
+          // A child not yet made is its positions and stream.
+          const Member& m = members[k];
+          const RandomStream& stream = m.birth_stream ? *m.birth_stream : m.walker->random_stream();
+          const std::vector<double>& at = m.birth_stream ? m.birth_positions : m.walker->positions();
+          const std::uint64_t number = stream.walker();
           my_numbers.push_back(static_cast<double>(number >> 32));
           my_numbers.push_back(static_cast<double>(number & 0xffffffffU));
-          my_positions.insert(my_positions.end(), w.positions().begin(), w.positions().end());
-          my_energies.push_back(members[k].energy);
-          pack(w.random_stream().state(), &my_streams[kStreamWidth * k]);
+          my_positions.insert(my_positions.end(), at.begin(), at.end());
+          my_energies.push_back(m.energy);
+          pack(stream.state(), &my_streams[kStreamWidth * k]);
         }
         const auto gathered = [&](const std::vector<double>& values, std::size_t per) {
           return size > 1 ? ranks.gather_ranges(values, ranges, per) : values;
