@@ -29,6 +29,9 @@ enum Record : std::size_t { kEnergyBefore, kEnergyAfter, kProposedSquare, kAccep
 
 /// What was not finite at a walker (NotFinite::quantity()), as a record holds it: 0 none.
 constexpr const char* kFailures[] = {"", "drift", "position", "local energy"};
+/// The record's failure of a walker that failed otherwise (a child whose storage could not
+/// be had, say): its rank holds what it threw, which every rank then learns of.
+constexpr std::int64_t kOtherFailure = 4;
 int failure_code(const std::string& quantity) {
   for (int k = 1; k < 4; ++k)
     if (quantity == kFailures[k]) return k;
@@ -37,7 +40,7 @@ int failure_code(const std::string& quantity) {
 
 /// A walker's small counts of a generation: the moves accepted, the node crossings refused
 /// (each at most the electrons, below 2^16), what was not finite (a code of kFailures) and
-/// at which electron (-1: none named). They travel as one double, the integer
+/// at which electron (-1: none named), or kOtherFailure. They travel as one double, the integer
 /// accepted + 2^16 crossings + 2^32 failure + 2^35 (electron + 1), below 2^51: exact.
 struct WalkerCounts {
   std::int64_t accepted = 0, crossings = 0, failure = 0, electron = -1;
@@ -229,15 +232,16 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       ++generation_count;
       // The moves, each walker's on its own stream.
       records.assign(kRecordWidth * members.size(), 0.0);
-      try {
-        pool.for_each(static_cast<std::int32_t>(members.size()), [&](std::int32_t k) {
-          Member& m = members[static_cast<std::size_t>(k)];
+      std::vector<std::exception_ptr> failures(members.size());  // kOtherFailure's, by walker
+      pool.for_each(static_cast<std::int32_t>(members.size()), [&](std::int32_t k) {
+        double* out = &records[kRecordWidth * static_cast<std::size_t>(k)];
+        Member& m = members[static_cast<std::size_t>(k)];
+        try {
           make_child(m, molecule, jastrow, seed);
           Walker& walker = *m.walker;
           // The determinants and the Jastrow factor recomputed now and then, so that the
           // rounding of the updates cannot accumulate.
           if (g % settings.steps_per_block == 0) walker.recompute();
-          double* out = &records[kRecordWidth * static_cast<std::size_t>(k)];
           out[kEnergyBefore] = m.energy;
           DiffusionTally tally;
           WalkerCounts counts;
@@ -257,13 +261,12 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
           out[kProposedSquare] = tally.proposed_square;
           out[kAcceptedSquare] = tally.accepted_square;
           out[kUniform] = walker.random_stream().uniform();
-        });
-      } catch (...) {
-        // A child that could not be made (its storage), or another failure of one walker.
-        failure = std::current_exception();
-      }
-      if (size > 1) share_failures(ranks, failure);
-      if (failure) std::rethrow_exception(failure);
+        } catch (...) {
+          // Every rank learns of it from the gathered terms; this rank has what was thrown.
+          failures[static_cast<std::size_t>(k)] = std::current_exception();
+          out[kCounts] = packed({0, 0, kOtherFailure, -1});
+        }
+      });
       const std::vector<double> all = size > 1 ? ranks.gather_ranges(records, ranges, kRecordWidth) : records;
 
       // The weights, in walker order on every rank.
@@ -281,6 +284,13 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         const double* r = &all[kRecordWidth * static_cast<std::size_t>(k)];
         const double before = r[kEnergyBefore], after = r[kEnergyAfter];
         const WalkerCounts counts = unpacked(r[kCounts]);
+        if (counts.failure == kOtherFailure) {
+          // Every rank sees it at the same walker: the rank that holds it tells the others.
+          std::exception_ptr held;
+          for (const std::exception_ptr& f : failures)
+            if (f && !held) held = f;
+          share_failures(ranks, held);
+        }
         if (counts.failure != 0 || !std::isfinite(after)) {
           const auto code = static_cast<std::size_t>(counts.failure != 0 ? counts.failure : 3);
           const std::string electron =
