@@ -8,17 +8,22 @@ whole run spent in the gathers (gathers) and waiting at them for the slowest ran
 (waits), per generation. With --cpu-set the ranks are bound to distinct cores of that set
 (a quiet share of the machine); without, they are not bound. --append adds the rows to
 those of --out (for ranks measured at another time, on another set of cores), the
-efficiency always against the one rank of the file. Prints a Markdown table and writes the
+efficiency always against the one rank of the file. --independent P instead runs P one-rank
+programs at once, each on a core of its own (--cpu-set's first P; --program then the build
+without MPI), none meeting the others: what the machine's shared caches and memory take
+from P cores at once, which bounds any scaling. Prints a Markdown table and writes the
 figures as JSON.
 
   dmc_ranks_scaling.py --program build/release-mpi/jastrow-qmc --molden examples/dmc/beryllium/beryllium.molden \
       --out docs/dmc-ranks.json [--ranks 1,2,4,6,8,10] [--cpu-set 2-11] [--walkers-per-rank 100] \
       [--blocks 20] [--steps-per-block 50] [--repeats 2] [--append]
+  dmc_ranks_scaling.py --program build/release/jastrow-qmc --molden ... --out ... --independent 15 --cpu-set 0-14
 """
 
 import argparse
 import json
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -34,6 +39,43 @@ def description(molden, walkers, blocks, steps_per_block, time_step):
             f'steps_per_block = {steps_per_block}\n')
 
 
+def cores_of(cpu_set):
+    """The cores of a set as taskset names them ("0-3,8"), in order."""
+    cores = []
+    for part in cpu_set.split(","):
+        first, _, last = part.partition("-")
+        cores += range(int(first), int(last or first) + 1)
+    return cores
+
+
+def independent(a, molden):
+    """P one-rank runs at once, each bound to a core: each one's DMC walker steps per second."""
+    cores = cores_of(a.cpu_set)[:a.independent]
+    with tempfile.TemporaryDirectory() as folder:
+        runs = []
+        for core in cores:
+            work = os.path.join(folder, str(core))
+            os.mkdir(work)
+            with open(os.path.join(work, "run.toml"), "w") as f:
+                f.write(description(molden, a.walkers_per_rank, a.blocks, a.steps_per_block, a.time_step))
+            runs.append(subprocess.Popen(["taskset", "-c", str(core), os.path.abspath(a.program), "run.toml",
+                                          "--threads", "1", "--json", "run.json"], cwd=work,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        for r in runs:
+            if r.wait() != 0:
+                sys.exit("a run failed")
+        rates = []
+        for core in cores:
+            with open(os.path.join(folder, str(core), "run.json")) as f:
+                d = json.load(f)["dmc"]["runs"][0]
+            rates.append(d["samples"] / d["seconds"])
+    with open(a.out, "w") as f:
+        json.dump({"molecule": os.path.basename(molden), "walkers_per_run": a.walkers_per_rank,
+                   "cores": cores, "steps_per_second": rates}, f, indent=1)
+    print(f"{len(cores)} one-rank runs at once, {a.walkers_per_rank} walkers each: walker steps per second "
+          f"{sum(rates) / len(rates):.0f} on the mean, {min(rates):.0f} the slowest, {max(rates):.0f} the fastest")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
@@ -47,8 +89,12 @@ def main():
     parser.add_argument("--time-step", type=float, default=0.01)
     parser.add_argument("--repeats", type=int, default=2)
     parser.add_argument("--append", action="store_true")
+    parser.add_argument("--independent", type=int, default=0)
     a = parser.parse_args()
     molden = os.path.abspath(a.molden)
+    if a.independent:
+        independent(a, molden)
+        return
     rows = []
     if a.append and os.path.exists(a.out):
         with open(a.out) as f:
