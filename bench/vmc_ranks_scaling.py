@@ -32,14 +32,19 @@ def description(molden, walkers, blocks, steps, warmup, optimise=None):
     return text
 
 
-def run(program, folder, ranks, text):
+def run(program, folder, ranks, text, cpu_set=None):
+    """Runs the description on `ranks` ranks of one thread and returns its record. With
+    `cpu_set` (cores as taskset names them, "2-11"), each rank is bound to a core of its own
+    among them (ranks beyond the set's cores are refused by mpirun); without, the ranks are
+    not bound: on a machine shared with jobs of unknown cores, a rank bound to a core that
+    another job holds would hold every other rank back at each gather."""
     path = os.path.join(folder, "run.toml")
     with open(path, "w") as f:
         f.write(text)
     record = os.path.join(folder, "run.json")
-    # Unbound: the machine is shared, and a rank bound to a core that another job holds
-    # would hold every other rank back at each block's gather.
-    command = ["mpirun", "--quiet", "-n", str(ranks), "--bind-to", "none"]
+    command = ["taskset", "-c", cpu_set] if cpu_set else []
+    command += ["mpirun", "--quiet", "-n", str(ranks)]
+    command += ["--cpu-set", cpu_set, "--bind-to", "core"] if cpu_set else ["--bind-to", "none"]
     if os.geteuid() == 0:
         command.append("--allow-run-as-root")
     if ranks > os.cpu_count():

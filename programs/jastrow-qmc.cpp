@@ -311,6 +311,9 @@ int main(int argc, char** argv) {
       if (const std::string bad = qmc::non_finite_dmc(*dmc); !bad.empty())
         throw qmc::SharedFailure(std::make_exception_ptr(std::runtime_error("expected finite results, found " + bad)));
       report.dmc = &*dmc;
+      // The record's gathers and waits are the whole run's (the summary above gave the VMC's).
+      report.gather_seconds = ranks->gather_seconds();
+      report.wait_seconds = ranks->wait_seconds();
       if (writer) {
         std::fputs(qmc::dmc_summary_text(*dmc).c_str(), stdout);
         if (std::fflush(stdout) != 0) return fail(kExitOutput, "standard output could not be written");

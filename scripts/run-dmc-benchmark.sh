@@ -6,7 +6,8 @@
 # (population-100.toml and population-2000.toml); and prints the table of docs/dmc.md: the
 # DMC energy against the literature's fixed-node or exact energy, its error bar, the time
 # steps, the mean population, the wall time, and the VMC's samples and DMC's walker steps
-# per second. A benchmark, not a test: it takes about an hour on 8 threads.
+# per second. A benchmark, not a test: it takes about 13 minutes on 10 threads of their own
+# cores (taskset -c 2-11 scripts/run-dmc-benchmark.sh --threads 10).
 #   scripts/run-dmc-benchmark.sh [MOLECULE ...] [--threads T] [--no-population]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,12 +41,7 @@ run() {
     exit 1
   }
 }
-for molecule in "${molecules[@]}"; do
-  case $molecule in
-    water) run water run.toml ;;
-    *) run "$molecule" benchmark.toml ;;
-  esac
-done
+for molecule in "${molecules[@]}"; do run "$molecule" benchmark.toml; done
 if [[ $population == 1 ]]; then
   run beryllium population-100.toml
   run beryllium population-2000.toml
@@ -57,19 +53,22 @@ root, molecules = sys.argv[1], sys.argv[2:]
 # The references (hartree): the exact energies of He and H2 (R = 1.4011 bohr), which have
 # no nodes; fixed-node energies of single-determinant Hartree-Fock nodes for Li and Be
 # (all-electron DMC) and H2O (Luechow, Anderson and Feller 1997, -76.421(1)); each with the
-# target of docs/dmc.md: |E - reference| within 3 sigma plus the allowance.
-references = {"helium": (-2.903724, 0.0), "hydrogen": (-1.174476, 0.0), "lithium": (-7.47802, 0.0004),
-              "beryllium": (-14.65677, 0.0008), "water": (-76.421, 0.004)}
+# target of docs/dmc.md: |E - reference| within 3 sigma plus the allowance, and sigma at
+# most the bound where there is one.
+references = {"helium": (-2.903724, 0.0, 0.0001), "hydrogen": (-1.174476, 0.0, 0.0001),
+              "lithium": (-7.47802, 0.0004, None), "beryllium": (-14.65677, 0.0008, None),
+              "water": (-76.421, 0.004, 0.004)}
 print(f"{'molecule':10s} {'reference':>11s} {'E_DMC':>12s} {'error':>9s} {'dev/sigma':>9s} {'target':>6s} "
       f"{'time steps':>20s} {'population':>10s} {'E_VMC':>12s} {'VMC/s':>9s} {'DMC/s':>9s} {'seconds':>8s}")
 for name in molecules:
-    record = os.path.join(root, name, "run.json" if name == "water" else "benchmark.json")
+    record = os.path.join(root, name, "benchmark.json")
     r = json.load(open(record))
     d = r["dmc"]
     e = d.get("extrapolated") or d["runs"][-1]
-    reference, allowance = references[name]
+    reference, allowance, sigma_bound = references[name]
     deviation = (e["energy"] - reference) / e["energy_error"]
-    met = abs(e["energy"] - reference) <= 3 * e["energy_error"] + allowance
+    met = abs(e["energy"] - reference) <= 3 * e["energy_error"] + allowance and (
+        sigma_bound is None or e["energy_error"] <= sigma_bound)
     steps = ",".join(f"{run['time_step']:g}" for run in d["runs"])
     population = sum(run["population"] for run in d["runs"]) / len(d["runs"])
     dmc_seconds = sum(run["seconds"] for run in d["runs"])

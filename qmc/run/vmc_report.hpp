@@ -51,7 +51,8 @@ struct VmcReport {
   /// The ranks of the run; above 1, the report names them and the seconds spent gathering
   /// the walkers' sums and waiting for the slowest rank before each gather (the record's
   /// "ranks", "gather_seconds" and "wait_seconds", which a run without ranks leaves out,
-  /// as it is). Rank 0's seconds, over the whole run (the optimisation's too).
+  /// as it is). Rank 0's seconds, over the whole run (the optimisation's too; in the record
+  /// of a run with a DMC, the DMC's too, whose every generation gathers).
   std::int32_t ranks = 1;
   double gather_seconds = 0, wait_seconds = 0;
   const OptimisationSummary* optimisation = nullptr;  ///< none: a run of the given coefficients

@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "qmc/parallel/shared_failure.hpp"
@@ -19,24 +20,54 @@
 namespace qmc {
 namespace {
 
-/// A walker's terms of one generation, as doubles gathered from every rank: its number
-/// (two halves of 32 bits), its local energy before and after the moves, the moves
-/// accepted, the node crossings refused, the squared displacements proposed and accepted,
-/// and the uniform number that decides its branching.
-constexpr std::size_t kRecordWidth = 11;
-enum Record : std::size_t { kNumberHigh, kNumberLow, kEnergyBefore, kEnergyAfter, kAccepted, kCrossings,
-                            kProposedSquare, kAcceptedSquare, kUniform, kFailure, kFailedElectron };
+/// A walker's terms of one generation, as doubles gathered from every rank at every
+/// generation (so as few as the decisions need): its local energy before and after the
+/// moves, the squared displacements proposed and accepted, the uniform number that decides
+/// its branching, and its counts (WalkerCounts) in one double.
+constexpr std::size_t kRecordWidth = 6;
+enum Record : std::size_t { kEnergyBefore, kEnergyAfter, kProposedSquare, kAcceptedSquare, kUniform, kCounts };
 
 /// What was not finite at a walker (NotFinite::quantity()), as a record holds it: 0 none.
 constexpr const char* kFailures[] = {"", "drift", "position", "local energy"};
+/// The record's failure of a walker that failed otherwise (a child whose storage could not
+/// be had, say): its rank holds what it threw, which every rank then learns of.
+constexpr std::int64_t kOtherFailure = 4;
 int failure_code(const std::string& quantity) {
   for (int k = 1; k < 4; ++k)
     if (quantity == kFailures[k]) return k;
   return 3;
 }
 
-std::uint64_t number_of(const double* record) {
-  return (static_cast<std::uint64_t>(record[kNumberHigh]) << 32) | static_cast<std::uint64_t>(record[kNumberLow]);
+/// A walker's small counts of a generation: the moves accepted, the node crossings refused
+/// (each at most the electrons, below 2^16), what was not finite (a code of kFailures) and
+/// at which electron (-1: none named), or kOtherFailure. They travel as one double, the integer
+/// accepted + 2^16 crossings + 2^32 failure + 2^35 (electron + 1), below 2^51: exact.
+struct WalkerCounts {
+  std::int64_t accepted = 0, crossings = 0, failure = 0, electron = -1;
+};
+constexpr std::int64_t kCountsBase = std::int64_t{1} << 16;
+/// The electrons a walker of the DMC may have: its counts must fit their fields.
+constexpr std::int32_t kMostElectrons = kCountsBase - 1;
+double packed(const WalkerCounts& c) {
+  return static_cast<double>(c.accepted + kCountsBase * (c.crossings + kCountsBase * c.failure) +
+                             (std::int64_t{1} << 35) * (c.electron + 1));
+}
+WalkerCounts unpacked(double value) {
+  const auto v = static_cast<std::int64_t>(value);
+  return {v % kCountsBase, (v >> 16) % kCountsBase, (v >> 32) % 8, (v >> 35) - 1};
+}
+
+/// The doubles of a walker that goes to another rank, beside its positions: its number
+/// (the key of its stream, two halves of 32 bits) and its stream (stream_packing.hpp).
+constexpr std::size_t kTravelWidth = 2 + kStreamWidth;
+void pack_travel(Walker& walker, double* out) {
+  const std::uint64_t number = walker.random_stream().walker();
+  out[0] = static_cast<double>(number >> 32);
+  out[1] = static_cast<double>(number & 0xffffffffU);
+  pack(walker.random_stream().state(), out + 2);
+}
+std::uint64_t travelling_number(const double* in) {
+  return (static_cast<std::uint64_t>(in[0]) << 32) | static_cast<std::uint64_t>(in[1]);
 }
 
 /// SplitMix64's finaliser: a bijection of 64-bit words that mixes every bit into every other.
@@ -53,11 +84,25 @@ std::string number_text(double value) {
   return text;
 }
 
-/// A walker of this rank's part of the population and its local energy there.
+/// A walker of this rank's part of the population and its local energy there. A child is
+/// made (its walker computed from its parent's positions, with a stream of its own) when
+/// it first moves, on whichever thread moves it, rather than at the branching: the threads
+/// meet once a generation, and the children's cost is spread with the moves of the others.
 struct Member {
-  std::unique_ptr<Walker> walker;
+  std::unique_ptr<Walker> walker;  ///< null for a child not yet made that finds no spare walker
   double energy = 0;
+  std::vector<double> birth_positions;       ///< a child not yet made: where it is made
+  std::optional<RandomStream> birth_stream;  ///< and its stream; none: the walker is made
 };
+
+/// Makes the member's walker when it is a child not yet made.
+void make_child(Member& m, const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed) {
+  if (!m.birth_stream) return;
+  if (!m.walker) m.walker = std::make_unique<Walker>(molecule, jastrow, seed, m.birth_stream->walker());
+  m.walker->restore(m.birth_positions, *m.birth_stream);
+  m.birth_stream.reset();
+  m.birth_positions.clear();
+}
 
 }  // namespace
 
@@ -85,6 +130,9 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   const int rank = ranks.rank(), size = ranks.size();
   const std::int32_t electrons = molecule.up->count() + molecule.down->count();
   const auto width = static_cast<std::size_t>(3 * electrons);
+  if (electrons > kMostElectrons)
+    throw jastrow::UsageError("DMC of " + std::to_string(electrons) + " electrons: at most " +
+                              std::to_string(kMostElectrons) + " are counted in a walker's terms");
   const std::int32_t target = settings.walkers;
   const std::int32_t threads = sampling.threads;
   const std::uint64_t seed = sampling.seed;
@@ -184,33 +232,40 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       ++generation_count;
       // The moves, each walker's on its own stream.
       records.assign(kRecordWidth * members.size(), 0.0);
+      std::vector<std::exception_ptr> failures(members.size());  // kOtherFailure's, by walker
       pool.for_each(static_cast<std::int32_t>(members.size()), [&](std::int32_t k) {
-        Member& m = members[static_cast<std::size_t>(k)];
-        Walker& walker = *m.walker;
-        // The determinants and the Jastrow factor recomputed now and then, so that the
-        // rounding of the updates cannot accumulate.
-        if (g % settings.steps_per_block == 0) walker.recompute();
         double* out = &records[kRecordWidth * static_cast<std::size_t>(k)];
-        const std::uint64_t number = walker.random_stream().walker();
-        out[kNumberHigh] = static_cast<double>(number >> 32);
-        out[kNumberLow] = static_cast<double>(number & 0xffffffffU);
-        out[kEnergyBefore] = m.energy;
-        DiffusionTally tally;
+        Member& m = members[static_cast<std::size_t>(k)];
         try {
-          tally = walker.diffuse(tau, settings.drift_limit);
-          m.energy = walker.local_energy().total();
-        } catch (const NotFinite& bad) {
-          // Every rank learns of it from the gathered terms, and fails at once below.
-          out[kFailure] = static_cast<double>(failure_code(bad.quantity()));
-          out[kFailedElectron] = bad.electron();
-          m.energy = bad.value();
+          make_child(m, molecule, jastrow, seed);
+          Walker& walker = *m.walker;
+          // The determinants and the Jastrow factor recomputed now and then, so that the
+          // rounding of the updates cannot accumulate.
+          if (g % settings.steps_per_block == 0) walker.recompute();
+          out[kEnergyBefore] = m.energy;
+          DiffusionTally tally;
+          WalkerCounts counts;
+          try {
+            tally = walker.diffuse(tau, settings.drift_limit);
+            m.energy = walker.local_energy().total();
+          } catch (const NotFinite& bad) {
+            // Every rank learns of it from the gathered terms, and fails at once below.
+            counts.failure = failure_code(bad.quantity());
+            counts.electron = bad.electron();
+            m.energy = bad.value();
+          }
+          counts.accepted = tally.accepted;
+          counts.crossings = tally.node_crossings;
+          out[kEnergyAfter] = m.energy;
+          out[kCounts] = packed(counts);
+          out[kProposedSquare] = tally.proposed_square;
+          out[kAcceptedSquare] = tally.accepted_square;
+          out[kUniform] = walker.random_stream().uniform();
+        } catch (...) {
+          // Every rank learns of it from the gathered terms; this rank has what was thrown.
+          failures[static_cast<std::size_t>(k)] = std::current_exception();
+          out[kCounts] = packed({0, 0, kOtherFailure, -1});
         }
-        out[kEnergyAfter] = m.energy;
-        out[kAccepted] = tally.accepted;
-        out[kCrossings] = tally.node_crossings;
-        out[kProposedSquare] = tally.proposed_square;
-        out[kAcceptedSquare] = tally.accepted_square;
-        out[kUniform] = walker.random_stream().uniform();
       });
       const std::vector<double> all = size > 1 ? ranks.gather_ranges(records, ranges, kRecordWidth) : records;
 
@@ -228,12 +283,18 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       for (std::int32_t k = 0; k < total; ++k) {
         const double* r = &all[kRecordWidth * static_cast<std::size_t>(k)];
         const double before = r[kEnergyBefore], after = r[kEnergyAfter];
-        if (r[kFailure] != 0 || !std::isfinite(after)) {
-          const int code = r[kFailure] != 0 ? static_cast<int>(r[kFailure]) : 3;
+        const WalkerCounts counts = unpacked(r[kCounts]);
+        if (counts.failure == kOtherFailure) {
+          // Every rank sees it at the same walker: the rank that holds it tells the others.
+          std::exception_ptr held;
+          for (const std::exception_ptr& f : failures)
+            if (f && !held) held = f;
+          share_failures(ranks, held);
+        }
+        if (counts.failure != 0 || !std::isfinite(after)) {
+          const auto code = static_cast<std::size_t>(counts.failure != 0 ? counts.failure : 3);
           const std::string electron =
-              r[kFailure] != 0 && r[kFailedElectron] >= 0
-                  ? ", electron " + std::to_string(static_cast<int>(r[kFailedElectron]) + 1)
-                  : "";
+              counts.failure != 0 && counts.electron >= 0 ? ", electron " + std::to_string(counts.electron + 1) : "";
           throw DmcFailure("expected a finite " + std::string(kFailures[code]) + ", found " + number_text(after) +
                            " at generation " + std::to_string(g + 1) + " of time step " + number_text(tau) +
                            ", walker " + std::to_string(k) + electron + " (the DMC cannot go on)");
@@ -249,8 +310,8 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         const double n = std::floor(weight + r[kUniform]);
         copies[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(std::min(n, 1e12));
         population += copies[static_cast<std::size_t>(k)];
-        accepted += static_cast<std::int64_t>(r[kAccepted]);
-        crossings += static_cast<std::int64_t>(r[kCrossings]);
+        accepted += counts.accepted;
+        crossings += counts.crossings;
       }
       if (const std::string problem = population_failure(population, target, g + 1, tau, heaviest, largest);
           !problem.empty())
@@ -320,32 +381,27 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
                                  : WalkerRange{static_cast<std::int32_t>(before[static_cast<std::size_t>(ranges[r].first)]),
                                                static_cast<std::int32_t>(before[static_cast<std::size_t>(ranges[r].last)])};
       const WalkerRange fresh = next_ranges[static_cast<std::size_t>(rank)];
-      // Every walker's positions and stream, where a walker of one rank goes to another.
-      std::vector<double> positions, streams;
+      // Every walker's positions, number and stream, where a walker of one rank goes to another.
+      std::vector<double> positions, travels;
       if (balance && size > 1) {
         bool moves_between_ranks = false;
         for (std::size_t r = 0; r < ranges.size() && !moves_between_ranks; ++r)
           moves_between_ranks = before[static_cast<std::size_t>(ranges[r].first)] != next_ranges[r].first ||
                                 before[static_cast<std::size_t>(ranges[r].last)] != next_ranges[r].last;
         if (moves_between_ranks) {
-          std::vector<double> my_positions, my_streams(kStreamWidth * members.size());
+          std::vector<double> my_positions, my_travels(kTravelWidth * members.size());
           my_positions.reserve(width * members.size());
           for (std::size_t k = 0; k < members.size(); ++k) {
-            const Walker& w = *members[k].walker;
+            Walker& w = *members[k].walker;
             my_positions.insert(my_positions.end(), w.positions().begin(), w.positions().end());
-            pack(members[k].walker->random_stream().state(), &my_streams[kStreamWidth * k]);
+            pack_travel(w, &my_travels[kTravelWidth * k]);
           }
           positions = ranks.gather_ranges(my_positions, ranges, width);
-          streams = ranks.gather_ranges(my_streams, ranges, kStreamWidth);
+          travels = ranks.gather_ranges(my_travels, ranges, kTravelWidth);
         }
       }
-      struct Birth {
-        std::size_t slot;
-        const double* positions;
-        RandomStream stream;
-      };
       std::vector<Member> next(static_cast<std::size_t>(fresh.count()));
-      std::vector<Birth> births;
+      std::vector<std::size_t> births;  // the children's places
       std::vector<bool> kept(members.size(), false);
       std::int64_t entry = 0;
       for (std::int32_t k = 0; k < total && entry < fresh.last; ++k) {
@@ -355,39 +411,34 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
           const auto slot = static_cast<std::size_t>(entry - fresh.first);
           next[slot].energy = r[kEnergyAfter];
           const bool here = k >= old.first && k < old.last;
-          const std::uint64_t number = number_of(r);
           if (here && c == 0) {
             next[slot].walker = std::move(members[static_cast<std::size_t>(k - old.first)].walker);
             kept[static_cast<std::size_t>(k - old.first)] = true;
             continue;
           }
-          const double* source = here ? members[static_cast<std::size_t>(k - old.first)].walker
-                                          ? members[static_cast<std::size_t>(k - old.first)].walker->positions().data()
-                                          : next[slot - static_cast<std::size_t>(c)].walker->positions().data()
-                                    : &positions[width * static_cast<std::size_t>(k)];
+          // The parent: this rank's walker (moved to its first copy's place when that is
+          // this rank's too), or one of another rank, of the gathered positions and streams.
+          Walker* parent = nullptr;
+          if (here)
+            parent = members[static_cast<std::size_t>(k - old.first)].walker
+                         ? members[static_cast<std::size_t>(k - old.first)].walker.get()
+                         : next[slot - static_cast<std::size_t>(c)].walker.get();
+          const double* travel = parent ? nullptr : &travels[kTravelWidth * static_cast<std::size_t>(k)];
+          const double* source = parent ? parent->positions().data() : &positions[width * static_cast<std::size_t>(k)];
+          const std::uint64_t number = parent ? parent->random_stream().walker() : travelling_number(travel);
           RandomStream stream(seed, c == 0 ? number : child_number(number, generation_count, static_cast<std::uint64_t>(c)));
-          if (c == 0) stream.restore(unpack(&streams[kStreamWidth * static_cast<std::size_t>(k)]));
-          births.push_back({slot, source, stream});
+          if (c == 0) stream.restore(unpack(travel + 2));
+          next[slot].birth_positions.assign(source, source + width);
+          next[slot].birth_stream = stream;
+          births.push_back(slot);
         }
       }
-      // The children's walkers: spare ones first, new ones made as they are needed.
-      for (Birth& birth : births) {
+      // The children's walkers: spare ones first, new ones made when the child first moves.
+      for (const std::size_t slot : births) {
         if (spares.empty()) break;
-        next[birth.slot].walker = std::move(spares.back());
+        next[slot].walker = std::move(spares.back());
         spares.pop_back();
       }
-      try {
-        pool.for_each(static_cast<std::int32_t>(births.size()), [&](std::int32_t b) {
-          const Birth& birth = births[static_cast<std::size_t>(b)];
-          Member& m = next[birth.slot];
-          if (!m.walker) m.walker = std::make_unique<Walker>(molecule, jastrow, seed, birth.stream.walker());
-          m.walker->restore(std::span(birth.positions, width), birth.stream);
-        });
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      if (size > 1) share_failures(ranks, failure);
-      if (failure) std::rethrow_exception(failure);
       for (std::size_t k = 0; k < members.size(); ++k)
         if (!kept[k] && members[k].walker) spares.push_back(std::move(members[k].walker));
       members = std::move(next);
@@ -431,13 +482,16 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         DmcState s = sums();
         std::vector<double> my_numbers, my_positions, my_energies, my_streams(kStreamWidth * members.size());
         for (std::size_t k = 0; k < members.size(); ++k) {
-          Walker& w = *members[k].walker;
-          const std::uint64_t number = w.random_stream().walker();
+          // A child not yet made is its positions and stream.
+          const Member& m = members[k];
+          const RandomStream& stream = m.birth_stream ? *m.birth_stream : m.walker->random_stream();
+          const std::vector<double>& at = m.birth_stream ? m.birth_positions : m.walker->positions();
+          const std::uint64_t number = stream.walker();
           my_numbers.push_back(static_cast<double>(number >> 32));
           my_numbers.push_back(static_cast<double>(number & 0xffffffffU));
-          my_positions.insert(my_positions.end(), w.positions().begin(), w.positions().end());
-          my_energies.push_back(members[k].energy);
-          pack(w.random_stream().state(), &my_streams[kStreamWidth * k]);
+          my_positions.insert(my_positions.end(), at.begin(), at.end());
+          my_energies.push_back(m.energy);
+          pack(stream.state(), &my_streams[kStreamWidth * k]);
         }
         const auto gathered = [&](const std::vector<double>& values, std::size_t per) {
           return size > 1 ? ranks.gather_ranges(values, ranges, per) : values;

@@ -19,13 +19,16 @@ WalkerThreads::~WalkerThreads() {
 }
 
 void WalkerThreads::run_share(std::int32_t t) {
-  try {
-    const auto count = static_cast<std::int64_t>(count_);
-    const auto begin = static_cast<std::int32_t>(count * t / threads_),
-               end = static_cast<std::int32_t>(count * (t + 1) / threads_);
-    for (std::int32_t w = begin; w < end; ++w) (*work_)(w);
-  } catch (...) {
-    errors_[static_cast<std::size_t>(t)] = std::current_exception();
+  Failure& failure = errors_[static_cast<std::size_t>(t)];
+  for (;;) {
+    const std::int32_t w = next_.fetch_add(1, std::memory_order_relaxed);
+    if (w >= count_) return;
+    try {
+      (*work_)(w);
+    } catch (...) {
+      // A thread takes its walkers in increasing order: its first failure is its lowest.
+      if (!failure.error) failure = {w, std::current_exception()};
+    }
   }
 }
 
@@ -49,8 +52,9 @@ void WalkerThreads::serve(std::int32_t t) {
 
 void WalkerThreads::for_each(std::int32_t count, const std::function<void(std::int32_t)>& work) {
   if (count <= 0) return;
-  std::fill(errors_.begin(), errors_.end(), nullptr);
+  std::fill(errors_.begin(), errors_.end(), Failure{});
   count_ = count;
+  next_.store(0, std::memory_order_relaxed);
   work_ = &work;
   if (threads_ > 1) {
     {
@@ -65,8 +69,10 @@ void WalkerThreads::for_each(std::int32_t count, const std::function<void(std::i
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [&] { return pending_ == 0; });
   }
-  for (const std::exception_ptr& error : errors_)
-    if (error) std::rethrow_exception(error);
+  const Failure* lowest = nullptr;
+  for (const Failure& failure : errors_)
+    if (failure.error && (lowest == nullptr || failure.walker < lowest->walker)) lowest = &failure;
+  if (lowest != nullptr) std::rethrow_exception(lowest->error);
 }
 
 }  // namespace qmc

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qmc/determinants/slater_determinant.hpp"
@@ -108,17 +110,32 @@ TEST(DmcPopulation, ChildrenHaveStreamsOfTheirOwnNoneOfThemAVmcWalkers) {
   EXPECT_EQ(numbers.size(), 4u * 50u * 3u);
 }
 
-TEST(WalkerThreads, EveryWalkerOnceOnKeptThreadsAndTheFirstFailureRethrown) {
+TEST(WalkerThreads, EveryWalkerOnceOnKeptThreadsAndTheLowestFailureRethrown) {
   qmc::WalkerThreads threads(3);
   for (const std::int32_t count : {1, 2, 7, 100}) {
-    std::vector<int> calls(static_cast<std::size_t>(count), 0);
+    std::vector<std::atomic<int>> calls(static_cast<std::size_t>(count));
     threads.for_each(count, [&](std::int32_t w) { ++calls[static_cast<std::size_t>(w)]; });
-    EXPECT_EQ(calls, std::vector<int>(static_cast<std::size_t>(count), 1)) << count;
+    for (const std::atomic<int>& c : calls) EXPECT_EQ(c, 1) << count;
   }
-  EXPECT_THROW(threads.for_each(9, [](std::int32_t w) {
-    if (w == 5) throw std::runtime_error("walker 5");
-  }),
-               std::runtime_error);
+  // Walkers 5 and 7 fail (7 first, on another thread): every walker is worked on, and
+  // walker 5's failure is the one rethrown, whatever thread ran it.
+  for (int round = 0; round < 20; ++round) {
+    std::atomic<int> worked = 0;
+    try {
+      threads.for_each(9, [&](std::int32_t w) {
+        ++worked;
+        if (w == 7) throw std::runtime_error("walker 7");
+        if (w == 5) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          throw std::runtime_error("walker 5");
+        }
+      });
+      ADD_FAILURE() << "nothing rethrown";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "walker 5");
+    }
+    EXPECT_EQ(worked, 9);
+  }
   std::atomic<int> after = 0;
   threads.for_each(4, [&](std::int32_t) { ++after; });
   EXPECT_EQ(after, 4);

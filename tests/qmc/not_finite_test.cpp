@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <regex>
 #include <stdexcept>
 
 #include "model_orbitals.hpp"
+#include "qmc/sampler/dmc.hpp"
 #include "qmc/sampler/vmc.hpp"
 
 namespace {
@@ -33,6 +35,23 @@ class PoisonedBeyond : public qmc::OrbitalSet {
  private:
   std::shared_ptr<const qmc::OrbitalSet> orbitals_;
   bool values_;
+};
+
+/// The toy's orbitals, which throw beyond x = 1 bohr: a failure of one walker that is not
+/// a number of the walk.
+class ThrowingBeyond : public qmc::OrbitalSet {
+ public:
+  explicit ThrowingBeyond(std::shared_ptr<const qmc::OrbitalSet> orbitals) : orbitals_(std::move(orbitals)) {}
+  std::int32_t count() const override { return orbitals_->count(); }
+  std::size_t workspace_size() const override { return orbitals_->workspace_size(); }
+  void evaluate(const std::array<double, 3>& r, std::span<double> value, std::span<double> gradient,
+                std::span<double> laplacian, std::span<double> workspace) const override {
+    if (r[0] > 1) throw std::runtime_error("no orbitals beyond x = 1");
+    orbitals_->evaluate(r, value, gradient, laplacian, workspace);
+  }
+
+ private:
+  std::shared_ptr<const qmc::OrbitalSet> orbitals_;
 };
 
 qmc::Molecule poisoned(bool values) {
@@ -83,6 +102,43 @@ TEST(NotFinite, ALocalEnergyThatIsNotANumberFailsTheRunNamingWalkerElectronAndSt
                                                               "energy, found -?nan")))
           << failure.what();
     }
+  }
+}
+
+// The DMC from a healthy VMC's walkers, on orbitals whose Laplacians are not a number
+// beyond x = 1: the first walker to get there ends the run, naming it and its electron.
+TEST(NotFinite, AWalkerThatFailsEndsTheDmcNamingItOrWithWhatItThrew) {
+  qmc::SamplingSettings vmc = short_run(qmc::MoveKind::drift);
+  qmc::SamplerState start;
+  qmc::VmcControl control;
+  control.finish = &start;
+  const qmc::VmcResult r = qmc::run_vmc(qmc_test::lithium_hydride_toy(), nullptr, vmc, {}, {}, control);
+  // Every electron of the start where the poisoned orbitals are finite: the DMC gets there.
+  for (std::size_t x = 0; x < start.positions.size(); x += 3) start.positions[x] = std::min(start.positions[x], 0.5);
+  qmc::DmcSettings dmc;
+  dmc.time_steps = {0.05};
+  dmc.walkers = 16;
+  dmc.warmup = 2000;
+  dmc.blocks = 2;
+  dmc.steps_per_block = 10;
+  try {
+    qmc::run_dmc(poisoned(false), nullptr, dmc, vmc, start, r.energy);
+    ADD_FAILURE() << "the DMC gave a result";
+  } catch (const qmc::DmcFailure& failure) {
+    EXPECT_TRUE(std::regex_match(failure.what(), std::regex("expected a finite local energy, found -?nan at generation "
+                                                            "[0-9]+ of time step 0.05, walker [0-9]+, electron [1-4] "
+                                                            "\\(the DMC cannot go on\\)")))
+        << failure.what();
+  }
+  // A walker that fails otherwise (its orbitals throw) ends the DMC with what was thrown.
+  qmc::Molecule throwing = qmc_test::lithium_hydride_toy();
+  throwing.up = std::make_shared<ThrowingBeyond>(throwing.up);
+  throwing.down = std::make_shared<ThrowingBeyond>(throwing.down);
+  try {
+    qmc::run_dmc(throwing, nullptr, dmc, vmc, start, r.energy);
+    ADD_FAILURE() << "the DMC gave a result";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_STREQ(failure.what(), "no orbitals beyond x = 1");
   }
 }
 
