@@ -61,13 +61,8 @@ WalkerCounts unpacked(double value) {
 /// (the key of its stream, two halves of 32 bits) and its stream (stream_packing.hpp).
 constexpr std::size_t kTravelWidth = 2 + kStreamWidth;
 void pack_travel(Walker& walker, double* out) {
-  const std::uint64_t number = walker.random_stream().walker();
-  out[0] = static_cast<double>(number >> 32);
-  out[1] = static_cast<double>(number & 0xffffffffU);
+  pack_word(walker.random_stream().walker(), out);
   pack(walker.random_stream().state(), out + 2);
-}
-std::uint64_t travelling_number(const double* in) {
-  return (static_cast<std::uint64_t>(in[0]) << 32) | static_cast<std::uint64_t>(in[1]);
 }
 
 /// SplitMix64's finaliser: a bijection of 64-bit words that mixes every bit into every other.
@@ -425,7 +420,7 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
                          : next[slot - static_cast<std::size_t>(c)].walker.get();
           const double* travel = parent ? nullptr : &travels[kTravelWidth * static_cast<std::size_t>(k)];
           const double* source = parent ? parent->positions().data() : &positions[width * static_cast<std::size_t>(k)];
-          const std::uint64_t number = parent ? parent->random_stream().walker() : travelling_number(travel);
+          const std::uint64_t number = parent ? parent->random_stream().walker() : unpack_word(travel);
           RandomStream stream(seed, c == 0 ? number : child_number(number, generation_count, static_cast<std::uint64_t>(c)));
           if (c == 0) stream.restore(unpack(travel + 2));
           next[slot].birth_positions.assign(source, source + width);
@@ -480,15 +475,14 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       // Every walker's number, positions, local energy and stream, gathered from every rank.
       const auto whole = [&] {
         DmcState s = sums();
-        std::vector<double> my_numbers, my_positions, my_energies, my_streams(kStreamWidth * members.size());
+        std::vector<double> my_numbers(2 * members.size()), my_positions, my_energies,
+            my_streams(kStreamWidth * members.size());
         for (std::size_t k = 0; k < members.size(); ++k) {
           // A child not yet made is its positions and stream.
           const Member& m = members[k];
           const RandomStream& stream = m.birth_stream ? *m.birth_stream : m.walker->random_stream();
           const std::vector<double>& at = m.birth_stream ? m.birth_positions : m.walker->positions();
-          const std::uint64_t number = stream.walker();
-          my_numbers.push_back(static_cast<double>(number >> 32));
-          my_numbers.push_back(static_cast<double>(number & 0xffffffffU));
+          pack_word(stream.walker(), &my_numbers[2 * k]);
           my_positions.insert(my_positions.end(), at.begin(), at.end());
           my_energies.push_back(m.energy);
           pack(stream.state(), &my_streams[kStreamWidth * k]);
@@ -500,8 +494,7 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         s.positions = gathered(my_positions, width);
         s.energies = gathered(my_energies, 1);
         for (std::size_t k = 0; k < s.energies.size(); ++k) {
-          s.numbers.push_back((static_cast<std::uint64_t>(numbers[2 * k]) << 32) |
-                              static_cast<std::uint64_t>(numbers[2 * k + 1]));
+          s.numbers.push_back(unpack_word(&numbers[2 * k]));
           s.streams.push_back(unpack(&every_stream[kStreamWidth * k]));
         }
         return s;
