@@ -56,9 +56,7 @@ blas_of() { grep -m1 '^-- BLAS (' "$1/configure.log" | sed -e 's/^-- BLAS //' -e
 # The benchmarks of the default build run from the release build of everything, which
 # the release test suite and the package check share.
 main="$release_test_folder"
-lock_build_folder "$main"
-configure_build "$main" "the release build" "${release_test_arguments[@]}"
-run_build "$main" "the release build" "some minutes"
+build_release_test
 "$main/bench/move_walk_check"
 # jastrow-qmc with MPI, for the runs over ranks (bench/vmc_ranks_scaling.py).
 ranks_build="$build_root/release-mpi"

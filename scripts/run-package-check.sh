@@ -12,11 +12,9 @@ source "$root/scripts/lib/build-folder.sh"
 build="$release_test_folder"
 work="$build_root/package-check"
 # The release build's lock covers the check's own folder too: one check at a time.
-lock_build_folder "$build"
+build_release_test
 rm -rf "$work"
 mkdir -p "$work"
-configure_build "$build" "the release build" "${release_test_arguments[@]}"
-run_build "$build" "the release build" "some minutes"
 quietly "$work/install.log" "installing the package into $(shown_path "$work/prefix")" \
   cmake --install "$build" --prefix "$work/prefix"
 

@@ -123,3 +123,11 @@ build_release_qmc() {
   run_build "$build" "jastrow-qmc" "about a minute" jastrow-qmc
   unlock_build_folder
 }
+
+# build_release_test: the release build of everything in $release_test_folder, locked to
+# the end of the script (the release test suite, the package check and the benchmarks).
+build_release_test() {
+  lock_build_folder "$release_test_folder"
+  configure_build "$release_test_folder" "the release build" "${release_test_arguments[@]}"
+  run_build "$release_test_folder" "the release build" "some minutes"
+}
