@@ -11,7 +11,9 @@
 #include <dirent.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -71,32 +73,38 @@ std::vector<pid_t> ranks_of(pid_t launcher_pid, std::size_t count) {
   return ranks;
 }
 
-TEST(VmcCheckpointRanks, OneRankKilledGoesOnOnOtherRanksToTheSameNumbers) {
-  ProgramFolder folder({{"run.toml", kSampling}});
+/// The run of `description` on 3 ranks, one of them killed (SIGKILL) once `written(checkpoint,
+/// 1)` holds, goes on on 2 ranks; on 3 ranks again, one of them stopped (SIGTERM)
+/// once `written(checkpoint, 2)` holds, it says `stopped_message` on standard error and goes on on 4 ranks: both
+/// times to the numbers of the run never stopped.
+void stopped_on_some_ranks_goes_on_on_others(const std::string& description,
+                                             const std::function<bool(const std::filesystem::path&, int)>& written,
+                                             const std::string& stopped_message) {
+  ProgramFolder folder({{"run.toml", description}});
+  const std::filesystem::path checkpoint = folder.path() / "run.checkpoint.h5";
   const ProgramRun alone = folder.run("run.toml --threads 1 --json whole.json");
   ASSERT_EQ(alone.status, 0) << alone.err;
   const std::string whole = numbers_of(contents(folder.path() / "whole.json"));
-  std::filesystem::remove(folder.path() / "run.checkpoint.h5");
+  std::filesystem::remove(checkpoint);
 
   const pid_t killed = start(folder.path(), "run.toml --threads 1", "", launcher(3));
   const std::vector<pid_t> ranks = ranks_of(killed, 3);
   ASSERT_EQ(ranks.size(), 3u);
-  ASSERT_TRUE(appears(folder.path() / "run.checkpoint.h5", 40));
+  ASSERT_TRUE(written(checkpoint, 1));
   ::kill(ranks[1], SIGKILL);
   EXPECT_NE(wait_for(killed), 0);
   const ProgramRun two = folder.run("run.toml --threads 2 --json two.json --restart run.checkpoint.h5", launcher(2));
   ASSERT_EQ(two.status, 0) << two.err;
   EXPECT_EQ(numbers_of(contents(folder.path() / "two.json")), whole);
 
-  std::filesystem::remove(folder.path() / "run.checkpoint.h5");
+  std::filesystem::remove(checkpoint);
   const pid_t stopped = start(folder.path(), "run.toml --threads 1", "", launcher(3));
   const std::vector<pid_t> again = ranks_of(stopped, 3);
   ASSERT_EQ(again.size(), 3u);
-  ASSERT_TRUE(appears(folder.path() / "run.checkpoint.h5", 20));
+  ASSERT_TRUE(written(checkpoint, 2));
   ::kill(again[2], SIGTERM);
   EXPECT_EQ(wait_for(stopped), 128 + SIGTERM);
-  EXPECT_TRUE(std::regex_search(contents(folder.path() / "err.txt"),
-                                std::regex("\njastrow-vmc: stopped by SIGTERM after block [0-9]+ of 800; ")))
+  EXPECT_TRUE(std::regex_search(contents(folder.path() / "err.txt"), std::regex(stopped_message)))
       << contents(folder.path() / "err.txt");
   const ProgramRun four =
       folder.run("run.toml --threads 1 --json four.json --restart run.checkpoint.h5", launcher(4));
@@ -104,42 +112,24 @@ TEST(VmcCheckpointRanks, OneRankKilledGoesOnOnOtherRanksToTheSameNumbers) {
   EXPECT_EQ(numbers_of(contents(folder.path() / "four.json")), whole);
 }
 
+TEST(VmcCheckpointRanks, OneRankKilledGoesOnOnOtherRanksToTheSameNumbers) {
+  // Killed once the checkpoint holds 40 blocks, stopped once it holds 20.
+  stopped_on_some_ranks_goes_on_on_others(
+      kSampling, [](const std::filesystem::path& checkpoint, int time) { return appears(checkpoint, time == 1 ? 40 : 20); },
+      "\njastrow-vmc: stopped by SIGTERM after block [0-9]+ of 800; ");
+}
+
 TEST(VmcCheckpointRanks, ADmcStoppedOnSomeRanksGoesOnOnOthersToTheSameNumbers) {
-  // A checkpoint every 5 blocks: in the DMC, every 100 of its 810 generations.
-  ProgramFolder folder({{"run.toml", "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
-                                         "\"\n[sampling]\nwalkers = 7\nwarmup = 20\nblocks = 100\n"
-                                         "steps_per_block = 5\ncheckpoint_every = 5\n[dmc]\ntime_steps = [0.02]\n"
-                                         "walkers = 10\nwarmup = 10\nblocks = 40\nsteps_per_block = 20\n"}});
-  const ProgramRun alone = folder.run("run.toml --threads 1 --json whole.json");
-  ASSERT_EQ(alone.status, 0) << alone.err;
-  const std::string whole = numbers_of(contents(folder.path() / "whole.json"));
-  std::filesystem::remove(folder.path() / "run.checkpoint.h5");
-
-  const pid_t killed = start(folder.path(), "run.toml --threads 1", "", launcher(3));
-  const std::vector<pid_t> ranks = ranks_of(killed, 3);
-  ASSERT_EQ(ranks.size(), 3u);
-  ASSERT_TRUE(appears_in_dmc(folder.path() / "run.checkpoint.h5", 0, 200));
-  ::kill(ranks[1], SIGKILL);
-  EXPECT_NE(wait_for(killed), 0);
-  const ProgramRun two = folder.run("run.toml --threads 2 --json two.json --restart run.checkpoint.h5", launcher(2));
-  ASSERT_EQ(two.status, 0) << two.err;
-  EXPECT_EQ(numbers_of(contents(folder.path() / "two.json")), whole);
-
-  std::filesystem::remove(folder.path() / "run.checkpoint.h5");
-  const pid_t stopped = start(folder.path(), "run.toml --threads 1", "", launcher(3));
-  const std::vector<pid_t> again = ranks_of(stopped, 3);
-  ASSERT_EQ(again.size(), 3u);
-  ASSERT_TRUE(appears_in_dmc(folder.path() / "run.checkpoint.h5", 0, 100));
-  ::kill(again[2], SIGTERM);
-  EXPECT_EQ(wait_for(stopped), 128 + SIGTERM);
-  EXPECT_TRUE(std::regex_search(contents(folder.path() / "err.txt"),
-                                std::regex("\njastrow-vmc: stopped by SIGTERM in the DMC at time step 0.02 after "
-                                           "generation [0-9]+ of 810 \\([0-9]+ of its 40 blocks done\\); ")))
-      << contents(folder.path() / "err.txt");
-  const ProgramRun four =
-      folder.run("run.toml --threads 1 --json four.json --restart run.checkpoint.h5", launcher(4));
-  ASSERT_EQ(four.status, 0) << four.err;
-  EXPECT_EQ(numbers_of(contents(folder.path() / "four.json")), whole);
+  // A checkpoint every 5 blocks: in the DMC, every 100 of its 810 generations. Killed once
+  // the checkpoint holds 200 generations of the DMC, stopped once it holds 100.
+  stopped_on_some_ranks_goes_on_on_others(
+      "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
+          "\"\n[sampling]\nwalkers = 7\nwarmup = 20\nblocks = 100\n"
+          "steps_per_block = 5\ncheckpoint_every = 5\n[dmc]\ntime_steps = [0.02]\n"
+          "walkers = 10\nwarmup = 10\nblocks = 40\nsteps_per_block = 20\n",
+      [](const std::filesystem::path& checkpoint, int time) { return appears_in_dmc(checkpoint, 0, time == 1 ? 200 : 100); },
+      "\njastrow-vmc: stopped by SIGTERM in the DMC at time step 0.02 after "
+      "generation [0-9]+ of 810 \\([0-9]+ of its 40 blocks done\\); ");
 }
 
 TEST(VmcCheckpointRanks, SigusrOneSentToTheLauncherStopsEveryRankWithItsStatus) {
