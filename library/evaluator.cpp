@@ -14,26 +14,13 @@
 #include "entities/touches.hpp"
 #include "library/checks.hpp"
 #include "library/errors.hpp"
-#include "library/evaluator_storage.hpp"
-#include "library/system_data.hpp"
+#include "library/evaluator_state.hpp"
 #include "system/jastrow_coefficients.hpp"
 #include "system/positions.hpp"
-#include "system/storage_need.hpp"
 #include "terms/one_electron_move.hpp"
 #include "terms/parameter_derivatives.hpp"
 
 namespace jastrow {
-
-struct Evaluator::State {
-  explicit State(const System& s) : system(s) {
-    graph.system = detail::core_description(s.description());
-    detail::check_evaluator_fits(graph.system, tavo::memory_available());
-    graph.supplied.nuclear_positions = s.nuclear_positions();
-    graph.supplied.coefficients = s.coefficients();
-  }
-  System system;
-  tavo::Graph graph;
-};
 
 namespace {
 

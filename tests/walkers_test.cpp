@@ -18,24 +18,14 @@
 #include <vector>
 
 #include "jastrow/jastrow.hpp"
+#include "tests/face_answers.hpp"
 #include "tests/face_system.hpp"
 
 namespace {
 
 using ::testing::HasSubstr;
 
-/// Every answer of a sequence of calls, as bits.
-struct Answers {
-  std::vector<std::uint64_t> bits;
-  void keep(double v) { bits.push_back(std::bit_cast<std::uint64_t>(v)); }
-  void keep(const std::vector<double>& values) {
-    for (double v : values) keep(v);
-  }
-  void keep(const jastrow::Terms& t) {
-    for (double v : {t.ee, t.en, t.een, t.total, t.factor}) keep(v);
-  }
-  friend bool operator==(const Answers&, const Answers&) = default;
-};
+using testing_support::Answers;
 
 /// The script both sides follow: walker k starts at the system's positions displaced by a
 /// little that depends on k; step s proposes electron (3 s) mod n of every walker near its

@@ -74,8 +74,22 @@ class Evaluator {
   ~Evaluator();
   Evaluator(Evaluator&&) noexcept;
   Evaluator& operator=(Evaluator&&) noexcept;
-  Evaluator(const Evaluator&) = delete;
+  /// A copy of `other`: an evaluator of the same system in the same state (see copy_from).
+  Evaluator(const Evaluator& other);
+  /// Assignment would have to choose between replacing the system and refusing another
+  /// one: copy_from() is the copy into an existing evaluator.
   Evaluator& operator=(const Evaluator&) = delete;
+
+  /// Makes this evaluator the same state as `other`, an evaluator of the same system (the
+  /// same description and nuclear positions; the parameters are copied with the state):
+  /// its positions, parameters, every quantity built so far and a pending proposal, so
+  /// that every later call answers with the bits `other` would give, at the cost of
+  /// copying what `other` holds rather than building it from the positions (a walk that
+  /// branches starts a child where its parent stands). It reuses this evaluator's storage
+  /// and allocates nothing once the two have held quantities of the same shapes. Throws
+  /// UsageError, nothing changed, when `other` is of another system; StorageError when
+  /// storage cannot be had, leaving this evaluator without positions.
+  void copy_from(const Evaluator& other);
 
   const System& system() const;
   std::int32_t electrons() const;
