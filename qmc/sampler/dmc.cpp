@@ -80,23 +80,40 @@ std::string number_text(double value) {
 }
 
 /// A walker of this rank's part of the population and its local energy there. A child is
-/// made (its walker computed from its parent's positions, with a stream of its own) when
-/// it first moves, on whichever thread moves it, rather than at the branching: the threads
+/// made when it first moves, in the moves' loop, rather than at the branching: the threads
 /// meet once a generation, and the children's cost is spread with the moves of the others.
+/// A child whose parent's first copy is this rank's too is a copy of that walker (its
+/// determinants' inverses and its Jastrow factor's state copied, a fraction of computing
+/// them), made in the parent's turn before the parent moves; a child whose parent is on
+/// another rank (at a block's end, where the population is balanced) is made afresh from
+/// the parent's positions, and every walker is recomputed from its positions there anyway.
 struct Member {
   std::unique_ptr<Walker> walker;  ///< null for a child not yet made that finds no spare walker
   double energy = 0;
-  std::vector<double> birth_positions;       ///< a child not yet made: where it is made
-  std::optional<RandomStream> birth_stream;  ///< and its stream; none: the walker is made
+  std::optional<RandomStream> birth_stream;  ///< a child not yet made: its stream; none: the walker is made
+  std::int32_t copy_of = -1;                 ///< a copy: the member whose walker it copies; -1: none
+  std::vector<double> birth_positions;       ///< a child made afresh (copy_of -1): where
 };
 
-/// Makes the member's walker when it is a child not yet made.
-void make_child(Member& m, const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed) {
-  if (!m.birth_stream) return;
-  if (!m.walker) m.walker = std::make_unique<Walker>(molecule, jastrow, seed, m.birth_stream->walker());
-  m.walker->restore(m.birth_positions, *m.birth_stream);
+/// Makes the member's walker when it is a child not yet made, from `members`' walker it
+/// copies or from its positions. True when it was computed afresh from its positions.
+bool make_child(Member& m, const std::vector<Member>& members, const Molecule& molecule,
+                const jastrow::System* jastrow, std::uint64_t seed) {
+  if (!m.birth_stream) return false;
+  const bool afresh = m.copy_of < 0;
+  if (!afresh) {
+    const Walker& parent = *members[static_cast<std::size_t>(m.copy_of)].walker;
+    if (m.walker)
+      m.walker->copy_from(parent, *m.birth_stream);
+    else
+      m.walker = std::make_unique<Walker>(parent, *m.birth_stream);
+  } else {
+    if (!m.walker) m.walker = std::make_unique<Walker>(molecule, jastrow, seed, m.birth_stream->walker());
+    m.walker->restore(m.birth_positions, *m.birth_stream);
+  }
   m.birth_stream.reset();
   m.birth_positions.clear();
+  return afresh;
 }
 
 }  // namespace
@@ -228,15 +245,20 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       // The moves, each walker's on its own stream.
       records.assign(kRecordWidth * members.size(), 0.0);
       std::vector<std::exception_ptr> failures(members.size());  // kOtherFailure's, by walker
-      pool.for_each(static_cast<std::int32_t>(members.size()), [&](std::int32_t k) {
-        double* out = &records[kRecordWidth * static_cast<std::size_t>(k)];
-        Member& m = members[static_cast<std::size_t>(k)];
+      const auto fail = [&](std::size_t k) {
+        // Every rank learns of it from the gathered terms; this rank has what was thrown.
+        failures[k] = std::current_exception();
+        records[kRecordWidth * k + kCounts] = packed({0, 0, kOtherFailure, -1});
+      };
+      const auto step_member = [&](std::size_t k) {
+        double* out = &records[kRecordWidth * k];
+        Member& m = members[k];
         try {
-          make_child(m, molecule, jastrow, seed);
+          const bool afresh = make_child(m, members, molecule, jastrow, seed);
           Walker& walker = *m.walker;
           // The determinants and the Jastrow factor recomputed now and then, so that the
           // rounding of the updates cannot accumulate.
-          if (g % settings.steps_per_block == 0) walker.recompute();
+          if (g % settings.steps_per_block == 0 && !afresh) walker.recompute();
           out[kEnergyBefore] = m.energy;
           DiffusionTally tally;
           WalkerCounts counts;
@@ -257,10 +279,25 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
           out[kAcceptedSquare] = tally.accepted_square;
           out[kUniform] = walker.random_stream().uniform();
         } catch (...) {
-          // Every rank learns of it from the gathered terms; this rank has what was thrown.
-          failures[static_cast<std::size_t>(k)] = std::current_exception();
-          out[kCounts] = packed({0, 0, kOtherFailure, -1});
+          fail(k);
         }
+      };
+      // The moves, each walker's on its own stream: a walker and the copies of it, which
+      // follow it in the population, in one turn, the copies made before it moves.
+      pool.for_each(static_cast<std::int32_t>(members.size()), [&](std::int32_t turn) {
+        const auto k = static_cast<std::size_t>(turn);
+        if (members[k].copy_of >= 0) return;  // a copy: made and moved in its parent's turn
+        std::size_t end = k + 1;
+        while (end < members.size() && members[end].copy_of == turn) ++end;
+        for (std::size_t c = k + 1; c < end; ++c) {
+          try {
+            make_child(members[c], members, molecule, jastrow, seed);
+          } catch (...) {
+            fail(c);
+          }
+        }
+        for (std::size_t c = k; c < end; ++c)
+          if (!failures[c]) step_member(c);
       });
       const std::vector<double> all = size > 1 ? ranks.gather_ranges(records, ranges, kRecordWidth) : records;
 
@@ -411,13 +448,18 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
             kept[static_cast<std::size_t>(k - old.first)] = true;
             continue;
           }
-          // The parent: this rank's walker (moved to its first copy's place when that is
-          // this rank's too), or one of another rank, of the gathered positions and streams.
-          Walker* parent = nullptr;
-          if (here)
-            parent = members[static_cast<std::size_t>(k - old.first)].walker
-                         ? members[static_cast<std::size_t>(k - old.first)].walker.get()
-                         : next[slot - static_cast<std::size_t>(c)].walker.get();
+          births.push_back(slot);
+          if (here && entry - c >= fresh.first) {
+            // A copy of the walker at its first copy's place, this rank's.
+            const auto first = static_cast<std::int32_t>(slot - static_cast<std::size_t>(c));
+            const std::uint64_t number = next[static_cast<std::size_t>(first)].walker->random_stream().walker();
+            next[slot].birth_stream = RandomStream(seed, child_number(number, generation_count, static_cast<std::uint64_t>(c)));
+            next[slot].copy_of = first;
+            continue;
+          }
+          // Made afresh from the parent's positions: this rank's walker, or one of another
+          // rank, of the gathered positions and streams.
+          Walker* parent = here ? members[static_cast<std::size_t>(k - old.first)].walker.get() : nullptr;
           const double* travel = parent ? nullptr : &travels[kTravelWidth * static_cast<std::size_t>(k)];
           const double* source = parent ? parent->positions().data() : &positions[width * static_cast<std::size_t>(k)];
           const std::uint64_t number = parent ? parent->random_stream().walker() : unpack_word(travel);
@@ -425,7 +467,6 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
           if (c == 0) stream.restore(unpack(travel + 2));
           next[slot].birth_positions.assign(source, source + width);
           next[slot].birth_stream = stream;
-          births.push_back(slot);
         }
       }
       // The children's walkers: spare ones first, new ones made when the child first moves.
@@ -481,7 +522,10 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
           // A child not yet made is its positions and stream.
           const Member& m = members[k];
           const RandomStream& stream = m.birth_stream ? *m.birth_stream : m.walker->random_stream();
-          const std::vector<double>& at = m.birth_stream ? m.birth_positions : m.walker->positions();
+          const std::vector<double>& at =
+              !m.birth_stream ? m.walker->positions()
+              : m.copy_of >= 0 ? members[static_cast<std::size_t>(m.copy_of)].walker->positions()
+                               : m.birth_positions;
           pack_word(stream.walker(), &my_numbers[2 * k]);
           my_positions.insert(my_positions.end(), at.begin(), at.end());
           my_energies.push_back(m.energy);

@@ -109,6 +109,42 @@ Walker::Walker(const Molecule& molecule, const jastrow::System* jastrow, std::ui
                             std::to_string(kStartDraws) + " start configurations of walker " + std::to_string(index));
 }
 
+Walker::Walker(const Walker& parent, const RandomStream& stream)
+    : molecule_(parent.molecule_),
+      spin_up_(parent.spin_up_),
+      up_(parent.up_),
+      down_(parent.down_),
+      evaluator_(parent.evaluator_),
+      random_(stream),
+      positions_(parent.positions_),
+      jastrow_gradient_(parent.jastrow_gradient_),
+      jastrow_laplacian_(parent.jastrow_laplacian_),
+      jastrow_current_(parent.jastrow_current_),
+      determinant_gradient_(parent.determinant_gradient_),
+      determinant_laplacian_(parent.determinant_laplacian_) {}
+
+void Walker::copy_from(const Walker& parent, const RandomStream& stream) {
+  if (&parent == this) {
+    random_ = stream;
+    return;
+  }
+  up_ = parent.up_;
+  down_ = parent.down_;
+  if (!parent.evaluator_)
+    evaluator_.reset();
+  else if (evaluator_)
+    evaluator_->copy_from(*parent.evaluator_);
+  else
+    evaluator_.emplace(*parent.evaluator_);
+  random_ = stream;
+  positions_ = parent.positions_;
+  jastrow_gradient_ = parent.jastrow_gradient_;
+  jastrow_laplacian_ = parent.jastrow_laplacian_;
+  jastrow_current_ = parent.jastrow_current_;
+  determinant_gradient_ = parent.determinant_gradient_;
+  determinant_laplacian_ = parent.determinant_laplacian_;
+}
+
 void Walker::recompute() {
   up_.recompute(spin_block(positions_, 0, spin_up_));
   down_.recompute(spin_block(positions_, spin_up_, down_.size()));

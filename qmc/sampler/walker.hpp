@@ -88,6 +88,14 @@ class Walker {
   /// placed around the nuclei by charge with its stream.
   Walker(const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed, std::uint64_t index);
 
+  /// A copy of `parent` (its positions, determinants and Jastrow factor's state, so that
+  /// it moves on with the bits `parent` would give) with the stream `stream`: a child of
+  /// a branching walk, at the cost of copying its parent's state rather than computing it
+  /// from the positions.
+  Walker(const Walker& parent, const RandomStream& stream);
+  /// The same into this walker, of the same molecule, reusing its storage.
+  void copy_from(const Walker& parent, const RandomStream& stream);
+
   /// Computes the determinants and the Jastrow factor again from the positions.
   void recompute();
   /// Puts the electrons at `positions` (3 * electrons() values) and recomputes.

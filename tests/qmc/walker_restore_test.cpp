@@ -2,7 +2,9 @@
 // would have drawn, wherever in its block of four words and its pair of normals it stood;
 // and a walker restored from its positions and stream, at a block's start (after
 // recompute()), is the walker that went on: its moves and local energies are the same
-// bits, the Jastrow factor's internal tables built from the positions alone.
+// bits, the Jastrow factor's internal tables built from the positions alone; and a copy of
+// a walker (a branching walk's child), given the stream the walker has, moves as the walker
+// does, without a recompute between: its determinants and Jastrow factor are the walker's state.
 
 #include <gtest/gtest.h>
 
@@ -62,14 +64,23 @@ std::vector<Sample> walk(qmc::Walker& walker, qmc::MoveKind kind, double step) {
   return out;
 }
 
+/// Lithium hydride with a Jastrow factor of orders 3 whose every term is on.
+struct LithiumHydride {
+  qmc::Molecule m = qmc::cusp_corrected(qmc::read_molden(qmc_testing::molden_path("lih-6-31gs-cartesian")));
+  jastrow::System system = [this] {
+    qmc::JastrowShape shape;
+    shape.electron_nucleus_order = shape.electron_electron_order = shape.three_body_order = 3;
+    const jastrow::Description d = qmc::jastrow_description(m, shape);
+    std::vector<double> c = qmc::cusp_only_coefficients(m, d);
+    for (std::size_t k = 0; k < c.size(); ++k) c[k] += c[k] == 0 ? 0.01 * static_cast<double>(k % 5) : 0.0;
+    return qmc::jastrow_system(m, d, c);
+  }();
+};
+
 TEST(WalkerRestore, ARestoredWalkerMovesAsTheOneThatWentOn) {
-  const qmc::Molecule m = qmc::cusp_corrected(qmc::read_molden(qmc_testing::molden_path("lih-6-31gs-cartesian")));
-  qmc::JastrowShape shape;
-  shape.electron_nucleus_order = shape.electron_electron_order = shape.three_body_order = 3;
-  const jastrow::Description d = qmc::jastrow_description(m, shape);
-  std::vector<double> c = qmc::cusp_only_coefficients(m, d);
-  for (std::size_t k = 0; k < c.size(); ++k) c[k] += c[k] == 0 ? 0.01 * static_cast<double>(k % 5) : 0.0;
-  const jastrow::System system = qmc::jastrow_system(m, d, c);
+  const LithiumHydride lih;
+  const qmc::Molecule& m = lih.m;
+  const jastrow::System& system = lih.system;
   for (const qmc::MoveKind kind : {qmc::MoveKind::scaled, qmc::MoveKind::drift, qmc::MoveKind::gaussian}) {
     const double step = kind == qmc::MoveKind::gaussian ? 0.4 : kind == qmc::MoveKind::drift ? 0.1 : 0.6;
     for (const jastrow::System* jastrow : {&system, static_cast<const jastrow::System*>(nullptr)}) {
@@ -82,6 +93,36 @@ TEST(WalkerRestore, ARestoredWalkerMovesAsTheOneThatWentOn) {
       EXPECT_EQ(walk(restored, kind, step), walk(original, kind, step))
           << qmc::move_kind_name(kind) << (jastrow ? " with" : " without") << " Jastrow";
     }
+  }
+}
+
+/// Drift-diffusion sweeps without a recompute: the updated tables carry on as they are.
+std::vector<Sample> diffuse(qmc::Walker& walker) {
+  std::vector<Sample> out;
+  for (int s = 0; s < 20; ++s) {
+    const std::int32_t accepted = walker.diffuse(0.05, 1.0).accepted;
+    out.push_back({accepted, std::bit_cast<std::uint64_t>(walker.local_energy().total()), walker.positions()});
+  }
+  return out;
+}
+
+TEST(WalkerCopy, ACopyWithTheWalkersStreamMovesAsTheWalker) {
+  const LithiumHydride lih;
+  const qmc::Molecule& m = lih.m;
+  const jastrow::System& system = lih.system;
+  for (const jastrow::System* jastrow : {&system, static_cast<const jastrow::System*>(nullptr)}) {
+    const char* which = jastrow ? "with Jastrow" : "without Jastrow";
+    qmc::Walker parent(m, jastrow, 5, 2);
+    diffuse(parent);  // its tables now kept up by many accepted moves
+    // Made as a copy, and copied into a walker that walked elsewhere (a spare one).
+    qmc::Walker made(parent, parent.random_stream());
+    qmc::Walker spare(m, jastrow, 5, 9);
+    diffuse(spare);
+    spare.copy_from(parent, parent.random_stream());
+    const std::vector<Sample> copied = diffuse(made), into_spare = diffuse(spare);
+    const std::vector<Sample> walked = diffuse(parent);
+    EXPECT_EQ(copied, walked) << which;
+    EXPECT_EQ(into_spare, walked) << which;
   }
 }
 
