@@ -15,7 +15,7 @@ from P cores at once, which bounds any scaling. Prints a Markdown table and writ
 figures as JSON.
 
   dmc_ranks_scaling.py --program build/release-mpi/jastrow-qmc --molden examples/dmc/beryllium/beryllium.molden \
-      --out docs/dmc-ranks.json [--ranks 1,2,4,6,8,10] [--cpu-set 2-11] [--walkers-per-rank 100] \
+      --out docs/dmc-ranks/ranks.json [--ranks 1,2,4,6,8,10] [--cpu-set 2-11] [--walkers-per-rank 100] \
       [--blocks 20] [--steps-per-block 50] [--repeats 2] [--append]
   dmc_ranks_scaling.py --program build/release/jastrow-qmc --molden ... --out ... --independent 15 --cpu-set 0-14
 """
