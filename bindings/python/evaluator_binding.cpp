@@ -141,6 +141,26 @@ class Evaluator {
 
   void refresh() { computing(mutex_, [&] { evaluator_.refresh(); }); }
 
+  /// Both evaluators' mutexes held (one, when both are walkers of one ensemble), taken
+  /// together so that two threads copying in opposite directions cannot hold one each.
+  void copy_from(Evaluator& other) {
+    const py::gil_scoped_release release;
+    if (&mutex_ == &other.mutex_) {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      evaluator_.copy_from(other.evaluator_);
+    } else {
+      const std::scoped_lock lock(mutex_, other.mutex_);
+      evaluator_.copy_from(other.evaluator_);
+    }
+  }
+
+  /// A new evaluator of its own in this one's state.
+  Evaluator copy() {
+    Evaluator made(system());
+    made.copy_from(*this);
+    return made;
+  }
+
   ParameterDerivatives parameter_derivatives() {
     ParameterDerivatives d{new_array({parameter_count()}), new_array({parameter_count(), electrons(), 3}),
                            new_array({parameter_count(), electrons()}), new_array({parameter_count()})};
@@ -289,7 +309,15 @@ void add_evaluator(py::module_& module) {
       .def("reject", &Evaluator::reject, "Drops the pending proposal, if any; everything is as it was before it.")
       .def("refresh", &Evaluator::refresh,
            "Evaluates everything again from the current positions, dropping a pending proposal.\n"
-           "jastrow.Error before the first set_positions.");
+           "jastrow.Error before the first set_positions.")
+      .def("copy_from", &Evaluator::copy_from, py::arg("other"),
+           "Makes this evaluator the same state as `other`, an evaluator of the same system: its\n"
+           "positions, parameters, everything built so far and a pending proposal, so that every\n"
+           "later call answers as `other` would, to the last bit; in this evaluator's storage.\n"
+           "jastrow.Error, nothing changed, when `other` is of another system.")
+      .def("__copy__", &Evaluator::copy, "A new evaluator of its own in this one's state (copy_from).")
+      .def("__deepcopy__", [](Evaluator& e, py::dict) { return e.copy(); }, py::arg("memo"),
+           "The same as __copy__: an evaluator holds no Python objects.");
 }
 
 }  // namespace jastrow_python

@@ -1,8 +1,10 @@
 """One-electron moves: a proposal answers what two full evaluations give, accept() makes the
 moved configuration the evaluator's own, reject() leaves everything as it was; and
 examples/walk.py, a Metropolis walk made of them, with examples/walk_ensemble.py, the same
-walk over an ensemble of walkers."""
+walk over an ensemble of walkers; a copy of an evaluator (copy_from, copy.copy) moves on as
+the original does, to the bit."""
 
+import copy
 import os
 import re
 import subprocess
@@ -134,6 +136,31 @@ def test_reject_and_an_unanswered_proposal_leave_everything_bit_for_bit():
     evaluator.reject()                                        # with nothing pending: nothing happens
     assert_identical(everything(evaluator), before)
     assert evaluator.ratio(7, positions[7] - 0.2) == reference_ratio
+
+
+def test_a_copy_moves_on_as_the_original_and_another_system_is_refused():
+    system, positions = jastrow.read_system(EXAMPLES / "water", system="system.toml")
+    original = evaluator_at(system, positions)
+    original.ratio_gradient(2, positions[2] + 0.3)
+    original.accept()
+    original.ratio(5, positions[5] - 0.2)                     # pending: copied too
+    spare = evaluator_at(system, positions + 0.1)
+    spare.copy_from(original)
+    walkers = jastrow.Walkers(system, 2, threads=1)
+    walkers[0].set_positions(positions - 0.1)
+    walkers[1].copy_from(walkers[0])                          # within one ensemble
+    walkers[1].copy_from(original)                            # into a walker of an ensemble
+    copies = [spare, copy.copy(original), copy.deepcopy(original), walkers[1]]
+    for e in copies + [original]:
+        e.accept()
+        e.ratio_gradient(7, positions[7] + 0.25)
+        e.accept()
+    expected = everything(original)
+    for e in copies:
+        assert_identical(everything(e), expected)
+    other, other_positions = jastrow.read_system(EXAMPLES)   # the fixed system
+    with pytest.raises(jastrow.Error, match="evaluator copy: expected an evaluator of this evaluator's system"):
+        evaluator_at(other, other_positions).copy_from(original)
 
 
 def test_a_point_is_taken_from_any_real_3_vector():
