@@ -683,6 +683,32 @@ TEST_F(CInterfaceMoves, ProposalsAcceptancesAndRejectionsGiveTheBitsOfTheCppFace
   accept();
 }
 
+// A copy (jastrow_evaluator_copy_from) with a proposal pending moves on as the C++ face's
+// evaluator it was copied alongside; a null source and another system are refused.
+TEST_F(CInterfaceMoves, ACopyMovesOnAsTheOriginalAndAnotherSystemIsRefused) {
+  ratio_gradient(4, {0.2, -0.1, 0.05});
+  accept();
+  ratio(6, {-0.1, 0.3, 0.2});  // pending, copied with the rest
+  jastrow_evaluator* original = c;
+  ASSERT_EQ(jastrow_evaluator_create(c_system, &c), JASTROW_OK);
+  ASSERT_EQ(jastrow_evaluator_copy_from(c, original), JASTROW_OK) << jastrow_evaluator_errmsg(c);
+  jastrow_evaluator_free(original);
+  accept();
+  ratio_gradient(1, {0.1, 0.1, -0.3});
+  accept();
+  EXPECT_EQ(jastrow_evaluator_copy_from(c, nullptr), JASTROW_INVALID_ARGUMENT);
+  jastrow_system* fixed = nullptr;
+  jastrow_evaluator* other = nullptr;
+  ASSERT_EQ(jastrow_system_read(examples.c_str(), nullptr, &fixed), JASTROW_OK) << jastrow_errmsg();
+  ASSERT_EQ(jastrow_evaluator_create(fixed, &other), JASTROW_OK);
+  EXPECT_EQ(jastrow_evaluator_copy_from(c, other), JASTROW_USAGE_ERROR);
+  EXPECT_NE(std::string(jastrow_evaluator_errmsg(c)).find("evaluator copy: expected an evaluator of this evaluator's system"),
+            std::string::npos) << jastrow_evaluator_errmsg(c);
+  reject();  // the refusal changed nothing
+  jastrow_evaluator_free(other);
+  jastrow_system_free(fixed);
+}
+
 // With electron-electron coefficients near the largest double, any move changes J by
 // more than a double's exponential holds: the ratio is infinite or 0, and its acceptance
 // is refused, leaving the evaluator as it was and the proposal pending until rejected.

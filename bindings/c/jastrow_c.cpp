@@ -412,6 +412,14 @@ int jastrow_evaluator_refresh(jastrow_evaluator* evaluator) {
   return on_evaluator(evaluator, __func__, [](jastrow::Evaluator& e) { e.refresh(); });
 }
 
+int jastrow_evaluator_copy_from(jastrow_evaluator* evaluator, const jastrow_evaluator* source) {
+  const char* const function = __func__;
+  return on_evaluator(evaluator, function, [&](jastrow::Evaluator& e) {
+    require(source, function, "the source evaluator");
+    e.copy_from(*source->evaluator);
+  });
+}
+
 int jastrow_walkers_create(const jastrow_system* system, int32_t count, int32_t threads, jastrow_walkers** walkers) {
   const char* const function = __func__;
   return guarded(nullptr, function, [&] {

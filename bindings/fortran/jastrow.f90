@@ -77,7 +77,7 @@ module jastrow
             jastrow_evaluator_derivatives, jastrow_evaluator_een_derivatives, jastrow_evaluator_parameters, &
             jastrow_evaluator_set_parameters, jastrow_evaluator_parameter_derivatives
   public :: jastrow_evaluator_ratio, jastrow_evaluator_ratio_gradient, jastrow_evaluator_accept, &
-            jastrow_evaluator_reject, jastrow_evaluator_refresh
+            jastrow_evaluator_reject, jastrow_evaluator_refresh, jastrow_evaluator_copy_from
   public :: jastrow_walkers_create, jastrow_walkers_free, jastrow_walkers_errmsg, jastrow_walkers_walker, &
             jastrow_walkers_set_positions, jastrow_walkers_positions, jastrow_walkers_evaluate, &
             jastrow_walkers_ratio, jastrow_walkers_ratio_gradient, jastrow_walkers_accept, jastrow_walkers_refresh, &
@@ -286,6 +286,12 @@ module jastrow
     function c_evaluator_refresh(evaluator) bind(C, name="jastrow_evaluator_refresh") result(status)
       import :: c_int, c_ptr
       type(c_ptr), value :: evaluator
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_copy_from(evaluator, source) bind(C, name="jastrow_evaluator_copy_from") result(status)
+      import :: c_int, c_ptr
+      type(c_ptr), value :: evaluator, source
       integer(c_int) :: status
     end function
 
@@ -624,6 +630,13 @@ contains
   integer(c_int) function jastrow_evaluator_refresh(evaluator) result(status)
     type(jastrow_evaluator), intent(in) :: evaluator
     status = c_evaluator_refresh(evaluator%handle)
+  end function
+
+  !> Makes `evaluator` the same state as `source`, an evaluator of the same system (its
+  !> positions, parameters, everything built and a pending proposal), in its own storage.
+  integer(c_int) function jastrow_evaluator_copy_from(evaluator, source) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator, source
+    status = c_evaluator_copy_from(evaluator%handle, source%handle)
   end function
 
   !> A new ensemble of `count` walkers of `system`; threads (optional): the threads a call

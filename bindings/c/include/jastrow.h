@@ -268,6 +268,14 @@ int jastrow_evaluator_reject(jastrow_evaluator* evaluator);
    as after jastrow_evaluator_set_positions. */
 int jastrow_evaluator_refresh(jastrow_evaluator* evaluator);
 
+/* Makes `evaluator` the same state as `source`, an evaluator of the same system: its
+   positions, parameters, everything built so far and a pending proposal, so that every
+   later call answers as `source` would, to the last bit; in `evaluator`'s storage (a
+   walker of an ensemble may be either). JASTROW_USAGE_ERROR, nothing changed, when
+   `source` is of another system ("evaluator copy: expected an evaluator of this
+   evaluator's system, found one of ..."). */
+int jastrow_evaluator_copy_from(jastrow_evaluator* evaluator, const jastrow_evaluator* source);
+
 /* ---- Walker ensembles --------------------------------------------------------------
 
    An ensemble of `count` walkers of one system, each an evaluator, moved and evaluated

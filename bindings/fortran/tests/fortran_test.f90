@@ -162,6 +162,12 @@ program fortran_test
   call expect(jastrow_evaluator_evaluate(evaluator, again), JASTROW_OK, "evaluating after the refresh")
   call check(all(near([again%ee, again%en, again%een, again%total, again%factor], &
                       [terms%ee, terms%en, terms%een, terms%total, terms%factor])), "the same terms after the refresh")
+  ! A copy answers the same terms as its original, bit for bit.
+  call expect(jastrow_evaluator_evaluate(evaluator, terms), JASTROW_OK, "evaluating the original")
+  call expect(jastrow_evaluator_copy_from(other, evaluator), JASTROW_OK, "a copy")
+  call expect(jastrow_evaluator_evaluate(other, again), JASTROW_OK, "evaluating the copy")
+  call check(all([again%ee, again%en, again%een, again%total, again%factor] == &
+                 [terms%ee, terms%en, terms%een, terms%total, terms%factor]), "the copy's terms")
   call jastrow_evaluator_free(other)
 
   ! A system made in code, with one coefficient too few and then with all of them.
