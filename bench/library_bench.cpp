@@ -1,7 +1,8 @@
 // The library: what its C++ face costs on top of the entity core for one full evaluation
 // and its C interface (new positions for every electron, the terms, J, exp J, the gradient and the Laplacian of
-// J), and evaluations per second with one evaluator per thread at 1, 2, 4, 8 threads and
-// all cores.
+// J), the copy of an evaluator's state into another (what a branching walk does instead of
+// that evaluation), and evaluations per second with one evaluator per thread at 1, 2, 4, 8
+// threads and all cores.
 
 #include <benchmark/benchmark.h>
 
@@ -76,6 +77,30 @@ void cpp_face(benchmark::State& state) {
   }
 }
 
+/// An evaluator's state after accepted moves (its electron-pair tables released, as a walk
+/// leaves them) copied into another that stood elsewhere in the same state's shapes.
+void cpp_copy(benchmark::State& state) {
+  GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
+  const jastrow::SystemFiles files = jastrow::read_system(system.directory().string(), kDescriptionFile);
+  jastrow::Evaluator parent(files.system), child(files.system);
+  const auto walked = [&](jastrow::Evaluator& e, double shift) {
+    e.set_positions(files.positions);
+    e.evaluate();
+    for (std::int32_t i = 0; i < e.electrons(); ++i) {
+      const auto at = 3 * static_cast<std::size_t>(i);
+      const double r[3] = {files.positions[at] + shift, files.positions[at + 1], files.positions[at + 2] - shift};
+      e.ratio_gradient(i, r);
+      e.accept();
+    }
+  };
+  walked(parent, 0.01);
+  walked(child, -0.02);
+  for (auto _ : state) {
+    child.copy_from(parent);
+    benchmark::ClobberMemory();
+  }
+}
+
 /// The same through the C interface.
 void c_interface(benchmark::State& state) {
   GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
@@ -133,6 +158,11 @@ void register_library(const Options& options) {
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Interface/cpp", cpp_face)->Arg(10)->ArgName("nelec")->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("Interface/c", c_interface)->Arg(10)->ArgName("nelec")->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("Interface/copy", cpp_copy)
+      ->Arg(10)
+      ->Arg(100)
+      ->ArgName("nelec")
+      ->Unit(benchmark::kMicrosecond);
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   std::vector<int> thread_counts{1, 2, 4, 8};
   if (cores > 8) thread_counts.push_back(cores);
