@@ -9,11 +9,15 @@
 #
 #   bench/efficiency-before-after.sh REV [THREADS]     (THREADS: default 4)
 #
+# SEEDS (default 4) sets the seeds of optimised water: the run's own autocorrelation
+# scatters by some 50 % from seed to seed, the walkers' segments' one by some 3 %.
+#
 # Writes build/efficiency/before.txt and after.txt, and prints both.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 rev=${1:?usage: bench/efficiency-before-after.sh REV [THREADS]}
 threads=${2:-4}
+seeds=${SEEDS:-4}
 jobs=${JASTROW_BUILD_JOBS:-4}
 out="$root/build/efficiency"
 molecules="$out/molecules"
@@ -60,6 +64,6 @@ for side in before after; do
   "$out/$side/bench/efficiency_bench" --molecules "$molecules" | tee -a "$out/$side.txt"
 done
 for side in before after; do
-  "$out/$side/bench/efficiency_bench" --molecules /nonexistent --optimised "$optimised" --threads "$threads" |
+  "$out/$side/bench/efficiency_bench" --molecules /nonexistent --optimised "$optimised" --threads "$threads" --seeds "$seeds" |
     grep '^optimised' | sed "s/^/$side: /" | tee -a "$out/$side.txt"
 done

@@ -8,6 +8,7 @@
 //     kappa = 1 / (sigma^2 t) in hartree^-2 s^-1, on the threads given.
 //
 //   efficiency_bench [--smoke] [--threads N] [--molecules DIR] [--optimised FILE] [--seeds S]
+//                    [--first-seed F] [--acceptance A]
 //   efficiency_bench --profile NAME [--steps N] [--molecules DIR]
 //
 // --profile runs the sampling steps of one molecule (its name as printed, e.g. "8 waters")
@@ -22,8 +23,12 @@
 // 5 and its start coefficients (the cusps). The autocorrelation is measured only with
 // --optimised: the coefficients of water at orders 5 and kappa 0.6 (the ones
 // examples/vmc/water/optimise.toml writes), sampled by 240 walkers x 100 blocks x 50 steps
-// after the default warm-up, the moves and the target acceptance of the sampler's defaults,
-// with seeds 1 to S (4 by default).
+// after the default warm-up, the moves and the target acceptance of the sampler's defaults
+// (--acceptance A: that target instead), with seeds F to F + S - 1 (1 to 4 by default). Beside the run's
+// own autocorrelation (its error bar from the reblocking of its 100 blocks' means) it
+// prints the same N sigma^2 / variance with sigma^2 from every walker's segments of 250
+// steps, an estimate some ten times as precise, and the means over the seeds with their
+// standard errors.
 //
 // It uses only the sampler's walkers and run_vmc, so that bench/efficiency-before-after.sh
 // can build it against an earlier commit and set both side by side in one run.
@@ -37,6 +42,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/vmc_step_bound.hpp"
@@ -157,44 +163,130 @@ void measure_step(const Molecule& file, bool smoke) {
               determinants.seconds * 1e6, 1 - determinants.seconds / jastrow.seconds, jastrow.acceptance, step);
 }
 
+/// Each walker's sums of the local energy over the blocks of a run: sums[w * blocks + b]
+/// is walker w's sum over block b, filled by the run's sample observer (each walker on
+/// one thread, so no two threads write one entry).
+struct WalkerBlockSums {
+  std::int32_t blocks = 0, steps_per_block = 0;
+  std::vector<double> sums;
+  std::vector<std::int64_t> samples;  ///< per walker, so far
+  WalkerBlockSums(std::int32_t walkers, std::int32_t block_count, std::int32_t steps)
+      : blocks(block_count),
+        steps_per_block(steps),
+        sums(static_cast<std::size_t>(walkers) * static_cast<std::size_t>(block_count), 0.0),
+        samples(static_cast<std::size_t>(walkers), 0) {}
+  qmc::SampleObserver observer() {
+    return [this](std::int32_t w, qmc::Walker&, const qmc::LocalEnergy& e) {
+      const auto k = static_cast<std::size_t>(w);
+      const auto block = static_cast<std::size_t>(samples[k]++ / steps_per_block);
+      sums[k * static_cast<std::size_t>(blocks) + block] += e.total();
+    };
+  }
+  /// The autocorrelation N sigma^2 / variance with sigma^2 the variance of the mean taken
+  /// from every walker's segments of `length` blocks (a divisor of the blocks): segments
+  /// far longer than the correlation are independent, and there are walkers x blocks /
+  /// length of them, where the run's reblocking has its 100 blocks' means (over all the
+  /// walkers), of which its plateau keeps some twelve. With a segment's mean m_s,
+  /// sigma^2 = sum_s (m_s - mean)^2 / (S (S - 1)) over the S segments, and
+  /// N sigma^2 / variance = L s^2 / variance, L the steps of a segment.
+  double autocorrelation(std::int32_t length, double mean, double variance) const {
+    const std::size_t segments_per_walker = static_cast<std::size_t>(blocks / length);
+    const std::size_t walkers = samples.size();
+    const double steps = static_cast<double>(length) * steps_per_block;
+    double squares = 0;
+    for (std::size_t w = 0; w < walkers; ++w)
+      for (std::size_t s = 0; s < segments_per_walker; ++s) {
+        double sum = 0;
+        for (std::int32_t b = 0; b < length; ++b)
+          sum += sums[w * static_cast<std::size_t>(blocks) + s * static_cast<std::size_t>(length) + b];
+        squares += (sum / steps - mean) * (sum / steps - mean);
+      }
+    const double count = static_cast<double>(walkers * segments_per_walker);
+    return steps * squares / (count - 1) / variance;
+  }
+};
+
+/// The mean of `values` and the standard error of that mean (0 for fewer than two).
+std::pair<double, double> mean_and_error(const std::vector<double>& values) {
+  const double n = static_cast<double>(values.size());
+  double sum = 0, squares = 0;
+  for (double v : values) sum += v;
+  const double mean = sum / n;
+  for (double v : values) squares += (v - mean) * (v - mean);
+  return {mean, values.size() > 1 ? std::sqrt(squares / (n - 1) / n) : 0.0};
+}
+
 /// The autocorrelation and efficiency of optimised water, over `seeds` runs of their own
-/// seeds (the estimate of one run scatters by tens of per cent: the local energy's tails
-/// are heavy), with their means.
-void measure_autocorrelation(const std::string& coefficients, int threads, int seeds, bool smoke) {
+/// seeds (the run's own estimate scatters by tens of per cent from seed to seed: its error
+/// bar comes from a dozen blocks' means, and the local energy's tails are heavy), with
+/// their means. Beside the run's figures (from its reblocking), the same definition with
+/// the variance of the mean from every walker's segments of 5 blocks (250 steps) and of
+/// 1 block (50 steps, which shows whether correlations outlast a block), 20 blocks and a
+/// walker's whole run.
+void measure_autocorrelation(const std::string& coefficients, int threads, int first_seed, int seeds, double acceptance,
+                             bool smoke) {
   const qmc::Molecule molecule = qmc::cusp_corrected(qmc::read_molden(JASTROW_EXAMPLES_DIR "/vmc/water/h2o.molden"));
   const jastrow::Description d = qmc::jastrow_description(molecule, {});
   const jastrow::System system = qmc::jastrow_system(molecule, d, jastrow::read_coefficients(coefficients, d));
-  double tau_sum = 0, kappa_sum = 0;
-  for (int seed = 1; seed <= seeds; ++seed) {
+  std::vector<double> taus, kappas, segment_taus, segment_kappas, seconds_of;
+  for (int seed = first_seed; seed < first_seed + seeds; ++seed) {
     qmc::SamplingSettings s;
     s.walkers = smoke ? 4 : 240;
-    s.blocks = smoke ? 4 : 100;
+    s.blocks = smoke ? 5 : 100;  // segments of 5 blocks below
     s.steps_per_block = smoke ? 5 : 50;
     s.warmup = smoke ? 10 : s.warmup;
     s.threads = threads;
+    s.acceptance = acceptance;
     s.seed = static_cast<std::uint64_t>(seed);
+    WalkerBlockSums walker_sums(s.walkers, s.blocks, s.steps_per_block);
     const auto start = Clock::now();
-    const qmc::VmcResult r = qmc::run_vmc(molecule, &system, s);
+    const qmc::VmcResult r = qmc::run_vmc(molecule, &system, s, {}, walker_sums.observer());
     const double seconds = seconds_since(start);
-    const double autocorrelation = static_cast<double>(r.samples) * r.energy_error * r.energy_error / r.variance;
+    const double n = static_cast<double>(r.samples);
+    const double autocorrelation = n * r.energy_error * r.energy_error / r.variance;
     const double kappa = 1 / (r.energy_error * r.energy_error * seconds);
-    tau_sum += autocorrelation;
-    kappa_sum += kappa;
+    double mean = 0;
+    for (double b : r.block_energies) mean += b;
+    mean /= static_cast<double>(r.block_energies.size());
+    const double segments = walker_sums.autocorrelation(5, mean, r.variance);
+    const double single_blocks = walker_sums.autocorrelation(1, mean, r.variance);
+    // Longer segments, fewer of them (1000 steps: 5 a walker; a walker's whole run), which
+    // show correlations that outlast 250 steps, at a tenth and a twentieth of the precision.
+    const double long_segments = walker_sums.autocorrelation(std::min(20, s.blocks), mean, r.variance);
+    const double whole_walks = walker_sums.autocorrelation(s.blocks, mean, r.variance);
+    const double segment_sigma = std::sqrt(segments * r.variance / n);
+    const double segment_kappa = 1 / (segment_sigma * segment_sigma * seconds);
+    taus.push_back(autocorrelation);
+    kappas.push_back(kappa);
+    segment_taus.push_back(segments);
+    segment_kappas.push_back(segment_kappa);
+    seconds_of.push_back(seconds);
     std::printf("optimised water, seed %d, %d walkers x %d blocks x %d steps on %d threads: energy %.6f +/- %.6f "
                 "hartree, variance %.4f hartree^2, acceptance %.4f, step %.4g | autocorrelation %.2f steps | %.2f s | "
-                "efficiency %.4g hartree^-2 s^-1\n",
+                "efficiency %.4g hartree^-2 s^-1 | walkers' segments: autocorrelation %.3f steps (%.3f over single "
+                "blocks, %.3f over 20, %.3f over whole walks), sigma %.6f, efficiency %.4g\n",
                 seed, s.walkers, s.blocks, s.steps_per_block, threads, r.energy, r.energy_error, r.variance,
-                r.acceptance, r.step, autocorrelation, seconds, kappa);
+                r.acceptance, r.step, autocorrelation, seconds, kappa, segments, single_blocks, long_segments, whole_walks, segment_sigma,
+                segment_kappa);
   }
-  std::printf("optimised water, mean of %d seeds: autocorrelation %.2f steps, efficiency %.4g hartree^-2 s^-1\n", seeds,
-              tau_sum / seeds, kappa_sum / seeds);
+  const auto [tau, tau_error] = mean_and_error(taus);
+  const auto [kappa, kappa_error] = mean_and_error(kappas);
+  const auto [segment_tau, segment_tau_error] = mean_and_error(segment_taus);
+  const auto [segment_kappa, segment_kappa_error] = mean_and_error(segment_kappas);
+  const auto [seconds, seconds_error] = mean_and_error(seconds_of);
+  std::printf("optimised water, mean of %d seeds: autocorrelation %.2f +/- %.2f steps, efficiency %.4g +/- %.2g "
+              "hartree^-2 s^-1 | walkers' segments: autocorrelation %.3f +/- %.3f steps, efficiency %.4g +/- %.2g | "
+              "%.2f +/- %.2f s\n",
+              seeds, tau, tau_error, kappa, kappa_error, segment_tau, segment_tau_error, segment_kappa,
+              segment_kappa_error, seconds, seconds_error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool smoke = false;
-  int threads = 1, seeds = 4;
+  int threads = 1, seeds = 4, first_seed = 1;
+  double acceptance = 0;
   long profile_count = 0;
   std::string folder = QMC_BENCH_MOLECULES_DIR, optimised, profiled;
   for (int k = 1; k < argc; ++k) {
@@ -203,8 +295,12 @@ int main(int argc, char** argv) {
       smoke = true;
     } else if (a == "--threads" && k + 1 < argc) {
       threads = std::atoi(argv[++k]);
+    } else if (a == "--acceptance" && k + 1 < argc) {
+      acceptance = std::atof(argv[++k]);
     } else if (a == "--seeds" && k + 1 < argc) {
       seeds = std::max(1, std::atoi(argv[++k]));
+    } else if (a == "--first-seed" && k + 1 < argc) {
+      first_seed = std::atoi(argv[++k]);
     } else if (a == "--molecules" && k + 1 < argc) {
       folder = argv[++k];
     } else if (a == "--optimised" && k + 1 < argc) {
@@ -215,7 +311,7 @@ int main(int argc, char** argv) {
       profile_count = std::atol(argv[++k]);
     } else {
       std::fprintf(stderr, "efficiency_bench: expected --smoke, --threads N, --molecules DIR, --optimised FILE, "
-                           "--seeds S, --profile NAME or --steps N, found %s\n",
+                           "--seeds S, --first-seed F, --acceptance A, --profile NAME or --steps N, found %s\n",
                    argv[k]);
       return 2;
     }
@@ -240,5 +336,5 @@ int main(int argc, char** argv) {
     else
       std::printf("%-11s no file %s\n", m.name, m.path.c_str());
   }
-  if (!optimised.empty()) measure_autocorrelation(optimised, threads, smoke ? 1 : seeds, smoke);
+  if (!optimised.empty()) measure_autocorrelation(optimised, threads, first_seed, smoke ? 1 : seeds, acceptance, smoke);
 }

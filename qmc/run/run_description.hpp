@@ -19,7 +19,7 @@
 //   seed = 1
 //   moves = "scaled"                   # or "drift", or "gaussian"
 //   step = 0.1                         # the first step; the warm-up adjusts it
-//   acceptance = 0.5                   # the acceptance the warm-up aims at (0.8 for
+//   acceptance = 0.6                   # the acceptance the warm-up aims at (0.8 for
 //                                      # drift and Gaussian moves)
 //   checkpoint = "run.checkpoint.h5"   # optional: checkpoints of the run to this file
 //   checkpoint_every = 20              # optional: a checkpoint every 20 blocks

@@ -36,11 +36,13 @@ struct SamplingSettings {
 };
 
 /// The acceptance the warm-up of drift and Gaussian moves aims at, and that of scaled moves:
-/// with their time step following the distance to the nucleus, a lower acceptance of
-/// longer moves decorrelates the valence electrons faster (optimised water: 1.6-1.8 steps
-/// of autocorrelation at 0.5, 2.3 at 0.6, 3.9 at 0.4; drift moves at 0.8: 8-11 steps).
+/// with their time step following the distance to the nucleus, the local energy of
+/// optimised water decorrelates fastest between 0.6 and 0.65 (in steps: 3.9 at 0.4, 2.9 at
+/// 0.5, 2.5 at 0.6 and 0.65, 2.8 at 0.7, 4.1 at 0.8, with the floor of 0.25/Z; each from
+/// every walker's segments of two runs, precise to 2-5 %; drift moves at 0.8: 8-11 steps),
+/// and 0.6 costs fewer acceptances a step (docs/performance.md).
 inline constexpr double kDriftAcceptance = 0.8;
-inline constexpr double kScaledAcceptance = 0.5;
+inline constexpr double kScaledAcceptance = 0.6;
 
 /// The acceptance the warm-up aims at: the settings' own, or their moves'.
 double target_acceptance(const SamplingSettings& settings);

@@ -46,9 +46,11 @@ enum class MoveKind {
 };
 
 /// The distance (bohr) beyond which a scaled move's time step no longer grows, and the
-/// one, times 1 / Z, below which it no longer shrinks (a quarter of the 1s shell's radius).
+/// one, times 1 / Z, below which it no longer shrinks (half of the 1s shell's radius 1/Z:
+/// on optimised water 0.5/Z decorrelates the local energy 5 % faster than 0.25/Z, the
+/// core electrons closest to the nucleus leaving it sooner; docs/performance.md).
 inline constexpr double kScaledMoveReach = 1.0;
-inline constexpr double kScaledMoveFloor = 0.25;
+inline constexpr double kScaledMoveFloor = 0.5;
 /// The name of a move kind in a run description and in a summary.
 const char* move_kind_name(MoveKind kind);
 

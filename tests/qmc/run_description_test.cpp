@@ -88,7 +88,7 @@ TEST(RunDescription, DefaultsAreThoseOfTheReadme) {
   EXPECT_EQ(run.sampling.seed, 1u);
   EXPECT_EQ(run.sampling.moves, qmc::MoveKind::scaled);
   EXPECT_EQ(run.sampling.step, 0.1);
-  EXPECT_EQ(qmc::target_acceptance(run.sampling), 0.5);
+  EXPECT_EQ(qmc::target_acceptance(run.sampling), 0.6);
   qmc::SamplingSettings drift = run.sampling;
   drift.moves = qmc::MoveKind::drift;
   EXPECT_EQ(qmc::target_acceptance(drift), 0.8);
