@@ -158,9 +158,12 @@ struct one_electron_move {
   double move_deriv_ee[4] = {0, 0, 0, 0};
   double move_deriv_en[4] = {0, 0, 0, 0};
   double move_deriv_een[4] = {0, 0, 0, 0};
-  /// True when the three above are computed (a proposal of the ratio alone leaves them to
-  /// the acceptance).
+  /// True when the gradients above are computed (a proposal of the ratio alone leaves them
+  /// to the acceptance), with the Laplacians of the two-body terms.
   bool move_has_derivatives = false;
+  /// True when the three-body Laplacian is computed too (a proposal of the ratio and the
+  /// gradient leaves it to the acceptance).
+  bool move_has_laplacian = false;
 
   /// The sizes the scratch below was last shaped for (all 0 = not shaped).
   ShapeSizes move_scratch_sizes;

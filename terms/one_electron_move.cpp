@@ -430,15 +430,18 @@ void store_nuclei(double* w, std::ptrdiff_t a0, std::ptrdiff_t count, lanes::Lan
 }
 
 /// The weights W_k(a,q) of electron i into position s of the weights: component 0 (the
-/// weight) from its powers `n` when `values`, else components 1:4 (the weight's gradient
-/// and Laplacian) from the derivative entries `dn` of its powers (4 adjacent values). Each
+/// weight) from its powers `n` when first = last = 0, else components first .. last of 1:4
+/// (the weight's gradient and Laplacian) from the derivative entries `dn` of its powers (4
+/// adjacent values); each component's sums are their own, whichever others are made. Each
 /// component is the sum over the triples, in summation order, of c times a power of
 /// electron i. Four nuclei at a time (a vector of lanes by nucleus, the coefficients of
 /// each nucleus's type side by side): each sum is the one below, term after term from 0,
 /// without the index arithmetic of the triples and without the wait of every addition on
 /// the store of the one before it at the same place.
-void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, PowerTable dn) {
+template <int first, int last>
+void three_body_weights(Graph& g, std::int32_t s, PowerTable n, PowerTable dn) {
   using lanes::Lanes;
+  constexpr bool values = last == 0;
   double* w = g.mv_een_weights.at(1, 0, 0, 0, s);
   const std::ptrdiff_t column_block = weight_offset(g, 1, 1, 0, 0);  // one component, every (a,q,k)
   // cord_vect_lkp(l,k,p,t) at l + ncord (k + ncord ((p - 2) + (ncord - 1) (t - 1))).
@@ -454,22 +457,23 @@ void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, Pow
     for (std::int32_t a = 1; a <= g.nnuc; ++a)
       for (std::int32_t q = 0; q <= g.ncord; ++q) {
         double* at = powers + (a - 1) + padded * q;
-        if (values) {
+        if constexpr (values) {
           *at = *n.at(a, q);
         } else {
           const double* d = dn.at(a, q);
-          for (int x = 1; x <= 4; ++x) at[padded * (ncord + 1) * x] = d[x - 1];
+          for (int x = first; x <= last; ++x) at[padded * (ncord + 1) * x] = d[x - 1];
         }
       }
     // The last vector of nuclei first: its stores may run past the last nucleus of a
     // column onto the first nuclei of the columns after it, columns being stored in the
     // order they lie in (q and k ascending, then the components), and the whole vectors
-    // stored after it write those again; a store that would run past the last column
-    // (with one nucleus, the last three columns' stores) goes lane by lane.
+    // stored after it write those again; a store that would run past the last column of
+    // the last component made (with one nucleus, the last three columns' stores) goes
+    // lane by lane.
     const double* coefficients = g.mv_een_weight_coefficients.data();
     for (std::ptrdiff_t a0 = padded - lanes::kLanes; a0 >= 0; a0 -= lanes::kLanes) {
       const std::ptrdiff_t count = std::min<std::ptrdiff_t>(lanes::kLanes, nnuc - a0);
-      if (values) {
+      if constexpr (values) {
         Lanes sum[kLocalWeights];
         std::fill(sum, sum + per_nucleus, lanes::broadcast<Lanes>(0.0));
         for (std::size_t e = 0; e < terms.size(); ++e) {
@@ -481,25 +485,24 @@ void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, Pow
           store_nuclei(w + nnuc * qk, a0, count, sum[qk], nnuc * (per_nucleus - qk) - a0);
       } else {
         Lanes sum[4][kLocalWeights];
-        for (auto& component : sum) std::fill(component, component + per_nucleus, lanes::broadcast<Lanes>(0.0));
-        const double* first = powers + a0 + padded * (ncord + 1);
+        for (int x = first - 1; x < last; ++x) std::fill(sum[x], sum[x] + per_nucleus, lanes::broadcast<Lanes>(0.0));
+        const double* derivatives = powers + a0 + padded * (ncord + 1);
         for (std::size_t e = 0; e < terms.size(); ++e) {
           const WeightTerm t = terms[e];
           const Lanes c = lanes::load<Lanes>(coefficients + a0 + padded * static_cast<std::ptrdiff_t>(e));
-          for (int x = 0; x < 4; ++x)
+          for (int x = first - 1; x < last; ++x)
             sum[x][t.weight] =
-                sum[x][t.weight] + c * lanes::load<Lanes>(first + padded * (t.power + (ncord + 1) * x));
+                sum[x][t.weight] + c * lanes::load<Lanes>(derivatives + padded * (t.power + (ncord + 1) * x));
         }
-        for (int x = 0; x < 4; ++x)
+        for (int x = first - 1; x < last; ++x)
           for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
             store_nuclei(w + nnuc * qk + (x + 1) * column_block, a0, count, sum[x][qk],
-                         (3 - x) * column_block + nnuc * (per_nucleus - qk) - a0);
+                         (last - 1 - x) * column_block + nnuc * (per_nucleus - qk) - a0);
       }
     }
     return;
   }
-  const std::ptrdiff_t component = values ? 0 : 1;
-  std::fill(w + component * column_block, w + (values ? 1 : 5) * column_block, 0.0);
+  std::fill(w + first * column_block, w + (last + 1) * column_block, 0.0);
   for (std::int32_t a = 1; a <= g.nnuc; ++a) {
     const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
     double* wa = w + (a - 1);
@@ -509,13 +512,13 @@ void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, Pow
       const double c = lkp[t.l + ncord * (t.k + ncord * (t.p - 2))];
       double* at_ml = wa + nnuc * ((t.m + t.l) + (ncord + 1) * t.k);
       double* at_m = wa + nnuc * (t.m + (ncord + 1) * t.k);
-      if (values) {
+      if constexpr (values) {
         *at_ml = *at_ml + c * na[t.m * n.q_stride];
         *at_m = *at_m + c * na[(t.m + t.l) * n.q_stride];
       } else {
         const double* dn_m = dna + t.m * dn.q_stride;
         const double* dn_ml = dna + (t.m + t.l) * dn.q_stride;
-        for (int x = 1; x <= 4; ++x) {
+        for (int x = first; x <= last; ++x) {
           at_ml[x * column_block] = at_ml[x * column_block] + c * dn_m[x - 1];
           at_m[x * column_block] = at_m[x * column_block] + c * dn_ml[x - 1];
         }
@@ -678,8 +681,8 @@ void three_body_change(Graph& g, std::int32_t i) {
   g.move_delta_een = 0.0;
   if (!has_three_body(g)) return;
   weight_coefficients(g);
-  three_body_weights(g, kProposed, true, proposed_powers(g), {});
-  three_body_weights(g, kCurrent, true, current_powers(g, i), {});
+  three_body_weights<0, 0>(g, kProposed, proposed_powers(g), {});
+  three_body_weights<0, 0>(g, kCurrent, current_powers(g, i), {});
   partner_sums(g, {kProposed, kCurrent}, 0, 0);
   double delta = 0.0;
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
@@ -693,40 +696,71 @@ void three_body_change(Graph& g, std::int32_t i) {
   g.move_delta_een = delta;
 }
 
-// Electron i's three-body derivatives at r' (see the top), after three_body_change.
-void three_body_derivatives(Graph& g, std::int32_t i) {
+/// The moved electron's rows at r' for one k: E'_k(i,j), its derivative entries (4 by j),
+/// and the partner sums V'_k(j) of the weights and of their components 1 .. count.
+struct ProposedRowsOfK {
+  const double* e;
+  const double* de;
+  const double* v;
+  const double* vi[4];
+};
+ProposedRowsOfK proposed_rows_of_k(Graph& g, std::int32_t k, int count) {
+  ProposedRowsOfK rows{g.mv_rescale_een_e.at(1, k), g.mv_rescale_een_e_deriv_e.at(1, 1, k),
+                       g.mv_een_partner_sums.at(1, k, 0, kProposed), {}};
+  for (int x = 0; x < count; ++x) rows.vi[x] = g.mv_een_partner_sums.at(1, k, x + 1, kProposed);
+  return rows;
+}
+
+// Electron i's three-body gradient at r' (see the top), after three_body_change: the
+// weights' gradients and their partner sums, which the Laplacian reads too.
+void three_body_gradient(Graph& g, std::int32_t i) {
   std::fill(std::begin(g.move_deriv_een), std::end(g.move_deriv_een), 0.0);
   if (!has_three_body(g)) return;
-  three_body_weights(g, kProposed, false, {}, proposed_power_derivatives(g));
-  partner_sums(g, {kProposed}, 1, 4);
-  double deriv[4] = {0.0, 0.0, 0.0, 0.0};
+  three_body_weights<1, 3>(g, kProposed, {}, proposed_power_derivatives(g));
+  partner_sums(g, {kProposed}, 1, 3);
+  double deriv[3] = {0.0, 0.0, 0.0};
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
-    const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
-    const double* e_new = g.mv_rescale_een_e.at(1, k);
-    const double* de_new = g.mv_rescale_een_e_deriv_e.at(1, 1, k);
-    const double* vi[4];
-    for (int x = 0; x < 4; ++x) vi[x] = g.mv_een_partner_sums.at(1, k, x + 1, kProposed);
+    const ProposedRowsOfK rows = proposed_rows_of_k(g, k, 3);
     for (std::int32_t j = 0; j < g.nelec; ++j) {
       if (j == i - 1) continue;
-      const double* de = de_new + 4 * j;
-      double cross = 0.0;
-      for (int x = 0; x < 3; ++x) {
-        deriv[x] = deriv[x] + (de[x] * v_new[j] + e_new[j] * vi[x][j]);
-        cross = cross + de[x] * vi[x][j];
-      }
-      deriv[3] = deriv[3] + (de[3] * v_new[j] + e_new[j] * vi[3][j] + 2.0 * cross);
+      const double* de = rows.de + 4 * j;
+      for (int x = 0; x < 3; ++x) deriv[x] = deriv[x] + (de[x] * rows.v[j] + rows.e[j] * rows.vi[x][j]);
     }
   }
   std::copy(std::begin(deriv), std::end(deriv), g.move_deriv_een);
 }
 
-/// The moved electron's derivatives of every term at r'.
-void moved_electron_derivatives(Graph& g, std::int32_t i) {
+// Its Laplacian, after three_body_gradient: the weights' Laplacians and their partner sums,
+// with the cross term of the gradients' partner sums. Each sum is its own, so the two parts
+// give what one pass over both would give.
+void three_body_laplacian(Graph& g, std::int32_t i) {
+  if (!has_three_body(g)) return;
+  three_body_weights<4, 4>(g, kProposed, {}, proposed_power_derivatives(g));
+  partner_sums(g, {kProposed}, 4, 4);
+  double laplacian = 0.0;
+  for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
+    const ProposedRowsOfK rows = proposed_rows_of_k(g, k, 4);
+    for (std::int32_t j = 0; j < g.nelec; ++j) {
+      if (j == i - 1) continue;
+      const double* de = rows.de + 4 * j;
+      double cross = 0.0;
+      for (int x = 0; x < 3; ++x) cross = cross + de[x] * rows.vi[x][j];
+      laplacian = laplacian + (de[3] * rows.v[j] + rows.e[j] * rows.vi[3][j] + 2.0 * cross);
+    }
+  }
+  g.move_deriv_een[3] = laplacian;
+}
+
+/// The moved electron's gradient of every term at r', with the Laplacians of the two-body
+/// terms (made in the same passes); the three-body Laplacian when `laplacian`.
+void moved_electron_derivatives(Graph& g, std::int32_t i, bool laplacian) {
   pair_derivatives(g, i, g.move_position, proposed_pair_rows(g));
   electron_electron_derivatives(g, i);
   electron_nucleus_derivatives(g);
-  three_body_derivatives(g, i);
+  three_body_gradient(g, i);
   g.move_has_derivatives = true;
+  if (laplacian) three_body_laplacian(g, i);
+  g.move_has_laplacian = laplacian;
 }
 
 /// Whether the current pair terms an update took away were all finite, by term. A pair
@@ -851,7 +885,8 @@ void propose_move(Graph& g, std::int32_t i, const double (&position)[3], MovePar
   three_body_change(g, i);
   std::copy(std::begin(position), std::end(position), g.move_position);
   g.move_has_derivatives = false;
-  if (parts == MoveParts::ratio_and_derivatives) moved_electron_derivatives(g, i);
+  g.move_has_laplacian = false;
+  if (parts != MoveParts::ratio) moved_electron_derivatives(g, i, parts == MoveParts::ratio_and_derivatives);
   g.move_electron = i;
 }
 
@@ -862,7 +897,12 @@ void accept_move(Graph& g) {
   if (i == 0) throw std::logic_error("accept_move: no proposal is pending");
   for (Provider p : move_maintained_entities())
     if (!is_built(g, p)) throw std::logic_error("accept_move: the proposal's entities changed after it was made");
-  if (!g.move_has_derivatives) moved_electron_derivatives(g, i);
+  if (!g.move_has_derivatives) {
+    moved_electron_derivatives(g, i, true);
+  } else if (!g.move_has_laplacian) {
+    three_body_laplacian(g, i);
+    g.move_has_laplacian = true;
+  }
   pair_derivatives(g, i, current_position(g, i).r, current_pair_rows(g));
   const TakenAway taken = update_partner_derivatives(g, i);
   write_tables(g, i);
