@@ -372,47 +372,112 @@ std::ptrdiff_t weight_offset(const Graph& g, int c, std::int32_t a, std::int32_t
 /// One term of the weights of a nucleus: W_k(a,q) += c N_q'(i,a), with c the coefficient at
 /// `coefficient` in its type's block of cord_vect_lkp (l + ncord (k + ncord (p - 2))), q' =
 /// `power` and (q,k) at `weight` = q + (ncord + 1) k. A triple (l,k,p) with its m gives two,
-/// in this order: W_k(a,m+l) += c N_m(i,a), then W_k(a,m) += c N_(m+l)(i,a); the list holds
-/// the triples in summation order.
+/// in this order: W_k(a,m+l) += c N_m(i,a), then W_k(a,m) += c N_(m+l)(i,a).
 struct WeightTerm {
   std::int32_t coefficient;
   std::int32_t power;
   std::int32_t weight;
 };
 
-/// The weights whose sums are held in a local table: those of one nucleus, (ncord + 1)
-/// ncord of them, up to ncord 7.
+/// The highest order whose weights are summed by a kernel of their order (weight_sums);
+/// above it, the triples are walked at run time.
 constexpr std::int32_t kLocalCord = 7;
-constexpr std::ptrdiff_t kLocalWeights = (kLocalCord + 1) * kLocalCord;
 
-/// The terms of the weights for ncord (empty above kLocalCord), made once.
-const std::vector<WeightTerm>& weight_terms(std::int32_t ncord) {
-  static const std::array<std::vector<WeightTerm>, kLocalCord + 1> lists = [] {
-    std::array<std::vector<WeightTerm>, kLocalCord + 1> made;
-    for (std::int32_t n = 0; n <= kLocalCord; ++n)
-      for_each_summation_triple(n, [&](ExponentTriple t) {
-        const std::int32_t c = t.l + n * (t.k + n * (t.p - 2));
-        made[static_cast<std::size_t>(n)].push_back({c, t.m, (t.m + t.l) + (n + 1) * t.k});
-        made[static_cast<std::size_t>(n)].push_back({c, t.m + t.l, t.m + (n + 1) * t.k});
-      });
-    return made;
-  }();
-  static const std::vector<WeightTerm> none;
-  return ncord >= 0 && ncord <= kLocalCord ? lists[static_cast<std::size_t>(ncord)] : none;
+/// The number of terms of the weights at order n: two per triple.
+constexpr std::int32_t weight_term_count(std::int32_t n) {
+  std::int32_t count = 0;
+  for_each_summation_triple(n, [&](ExponentTriple) { count += 2; });
+  return count;
+}
+
+/// The terms of the weights at order N, weight by weight: those of weight (q,k) = `weight`
+/// are terms[starts[weight]] .. terms[starts[weight + 1] - 1], in the triples' summation
+/// order. Made at compile time, so that a kernel of the order sums each weight term after
+/// term, in the order of the sum over the triples, in a register of its own, without a loop
+/// or an index read at run time, and stores it once.
+template <std::int32_t N>
+struct WeightTable {
+  std::array<WeightTerm, static_cast<std::size_t>(weight_term_count(N))> terms{};
+  std::array<std::int32_t, static_cast<std::size_t>((N + 1) * N + 1)> starts{};
+};
+
+template <std::int32_t N>
+constexpr WeightTable<N> make_weight_table() {
+  WeightTable<N> table;
+  std::size_t count = 0;
+  for_each_summation_triple(N, [&](ExponentTriple t) {
+    const std::int32_t c = t.l + N * (t.k + N * (t.p - 2));
+    table.terms[count++] = {c, t.m, (t.m + t.l) + (N + 1) * t.k};
+    table.terms[count++] = {c, t.m + t.l, t.m + (N + 1) * t.k};
+  });
+  // Weight by weight, each weight's terms in summation order (a stable insertion sort).
+  for (std::size_t e = 1; e < count; ++e)
+    for (std::size_t f = e; f > 0 && table.terms[f - 1].weight > table.terms[f].weight; --f)
+      std::swap(table.terms[f - 1], table.terms[f]);
+  std::size_t e = 0;
+  for (std::int32_t qk = 0; qk <= (N + 1) * N; ++qk) {
+    while (e < count && table.terms[e].weight < qk) ++e;
+    table.starts[static_cast<std::size_t>(qk)] = static_cast<std::int32_t>(e);
+  }
+  return table;
+}
+
+template <std::int32_t N>
+inline constexpr WeightTable<N> kWeightTable = make_weight_table<N>();
+
+/// Calls visit.template operator()<N>() with N = ncord for ncord 2 .. kLocalCord and
+/// returns true, else returns false.
+template <class Visit>
+bool with_local_order(std::int32_t ncord, Visit&& visit) {
+  switch (ncord) {
+    case 2: visit.template operator()<2>(); return true;
+    case 3: visit.template operator()<3>(); return true;
+    case 4: visit.template operator()<4>(); return true;
+    case 5: visit.template operator()<5>(); return true;
+    case 6: visit.template operator()<6>(); return true;
+    case 7: visit.template operator()<7>(); return true;
+    default: return false;
+  }
 }
 
 /// The coefficient of every term of the weights at every nucleus (by its type), into
 /// mv_een_weight_coefficients: once a proposal, for its weights at both positions.
 void weight_coefficients(Graph& g) {
-  const std::vector<WeightTerm>& terms = weight_terms(g.ncord);
   const std::ptrdiff_t ncord = g.ncord, padded = padded_nuclei(g.nnuc);
   const std::ptrdiff_t per_type = ncord * ncord * (ncord - 1);
   double* out = g.mv_een_weight_coefficients.data();
-  for (std::int32_t a = 1; a <= g.nnuc; ++a) {
-    const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
-    for (std::size_t e = 0; e < terms.size(); ++e)
-      out[(a - 1) + padded * static_cast<std::ptrdiff_t>(e)] = lkp[terms[e].coefficient];
-  }
+  with_local_order(g.ncord, [&]<std::int32_t N>() {
+    const auto& terms = kWeightTable<N>.terms;
+    for (std::int32_t a = 1; a <= g.nnuc; ++a) {
+      const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
+      for (std::size_t e = 0; e < terms.size(); ++e)
+        out[(a - 1) + padded * static_cast<std::ptrdiff_t>(e)] = lkp[terms[e].coefficient];
+    }
+  });
+}
+
+/// The sum of weight QK of order N for a vector of nuclei: term after term from 0, in
+/// summation order, of a coefficient (of the term e at coefficients + padded e) times a
+/// power (of power q at powers + padded q).
+template <std::int32_t N, std::int32_t QK>
+[[gnu::always_inline]] inline lanes::Lanes weight_sum(const double* coefficients, const double* powers, std::ptrdiff_t padded) {
+  constexpr const WeightTable<N>& table = kWeightTable<N>;
+  constexpr std::int32_t begin = table.starts[QK];
+  lanes::Lanes sum = lanes::broadcast<lanes::Lanes>(0.0);
+  [&]<std::int32_t... E>(std::integer_sequence<std::int32_t, E...>) {
+    ((sum = sum + lanes::load<lanes::Lanes>(coefficients + padded * (begin + E)) *
+                      lanes::load<lanes::Lanes>(powers + padded * table.terms[begin + E].power)),
+     ...);
+  }(std::make_integer_sequence<std::int32_t, table.starts[QK + 1] - begin>{});
+  return sum;
+}
+
+/// Every weight of order N for a vector of nuclei, into sums[0 .. (N + 1) N - 1].
+template <std::int32_t N>
+[[gnu::always_inline]] inline void weight_sums(const double* coefficients, const double* powers, std::ptrdiff_t padded, lanes::Lanes* sums) {
+  [&]<std::int32_t... QK>(std::integer_sequence<std::int32_t, QK...>) {
+    ((sums[QK] = weight_sum<N, QK>(coefficients, powers, padded)), ...);
+  }(std::make_integer_sequence<std::int32_t, (N + 1) * N>{});
 }
 
 /// The lanes of `sum` for the nuclei a0 .. a0 + count - 1 (from 0) into w + a0 onwards:
@@ -429,79 +494,75 @@ void store_nuclei(double* w, std::ptrdiff_t a0, std::ptrdiff_t count, lanes::Lan
   if (count > 2) w[a0 + 2] = sum[2];
 }
 
+/// The weights of order N (a kernel of the order, see three_body_weights below): the
+/// powers n (or their derivative entries dn) of electron i into mv_een_power_lanes, then
+/// each vector of nuclei's sums, stored into w (one component's columns column_block apart).
+template <std::int32_t N, int first, int last>
+void weights_of_order(Graph& g, double* w, std::ptrdiff_t column_block, PowerTable n, PowerTable dn) {
+  using lanes::Lanes;
+  constexpr bool values = last == 0;
+  constexpr std::ptrdiff_t per_nucleus = (N + 1) * N;  // the (q,k) of one nucleus
+  const std::ptrdiff_t nnuc = g.nnuc;
+  const std::ptrdiff_t padded = padded_nuclei(nnuc);
+  // The powers (or their derivative components) nucleus by nucleus: component x of
+  // power q of nucleus a at (a-1) + padded (q + (N + 1) x).
+  double* powers = g.mv_een_power_lanes.data();
+  for (std::int32_t a = 1; a <= nnuc; ++a)
+    for (std::int32_t q = 0; q <= N; ++q) {
+      double* at = powers + (a - 1) + padded * q;
+      if constexpr (values) {
+        *at = *n.at(a, q);
+      } else {
+        const double* d = dn.at(a, q);
+        for (int x = first; x <= last; ++x) at[padded * (N + 1) * x] = d[x - 1];
+      }
+    }
+  // The last vector of nuclei first: its stores may run past the last nucleus of a
+  // column onto the first nuclei of the columns after it, columns being stored in the
+  // order they lie in (q and k ascending, then the components), and the whole vectors
+  // stored after it write those again; a store that would run past the last column of
+  // the last component made (with one nucleus, the last three columns' stores) goes
+  // lane by lane.
+  const double* coefficients = g.mv_een_weight_coefficients.data();
+  for (std::ptrdiff_t a0 = padded - lanes::kLanes; a0 >= 0; a0 -= lanes::kLanes) {
+    const std::ptrdiff_t count = std::min<std::ptrdiff_t>(lanes::kLanes, nnuc - a0);
+    if constexpr (values) {
+      Lanes sum[per_nucleus];
+      weight_sums<N>(coefficients + a0, powers + a0, padded, sum);
+      for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
+        store_nuclei(w + nnuc * qk, a0, count, sum[qk], nnuc * (per_nucleus - qk) - a0);
+    } else {
+      Lanes sum[4][per_nucleus];
+      for (int x = first - 1; x < last; ++x)
+        weight_sums<N>(coefficients + a0, powers + a0 + padded * (N + 1) * (x + 1), padded, sum[x]);
+      for (int x = first - 1; x < last; ++x)
+        for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
+          store_nuclei(w + nnuc * qk + (x + 1) * column_block, a0, count, sum[x][qk],
+                       (last - 1 - x) * column_block + nnuc * (per_nucleus - qk) - a0);
+    }
+  }
+}
+
 /// The weights W_k(a,q) of electron i into position s of the weights: component 0 (the
 /// weight) from its powers `n` when first = last = 0, else components first .. last of 1:4
 /// (the weight's gradient and Laplacian) from the derivative entries `dn` of its powers (4
 /// adjacent values); each component's sums are their own, whichever others are made. Each
 /// component is the sum over the triples, in summation order, of c times a power of
-/// electron i. Four nuclei at a time (a vector of lanes by nucleus, the coefficients of
-/// each nucleus's type side by side): each sum is the one below, term after term from 0,
-/// without the index arithmetic of the triples and without the wait of every addition on
-/// the store of the one before it at the same place.
+/// electron i. Up to ncord kLocalCord by a kernel of the order, four nuclei at a time (a
+/// vector of lanes by nucleus, the coefficients of each nucleus's type side by side): each
+/// sum is the one below, term after term from 0, with neither the index arithmetic of the
+/// triples nor a loop over the terms at run time (whose short, uneven trip counts cost
+/// more than the sums: about 6 % of water's step); above it, the triples are walked.
 template <int first, int last>
 void three_body_weights(Graph& g, std::int32_t s, PowerTable n, PowerTable dn) {
-  using lanes::Lanes;
   constexpr bool values = last == 0;
   double* w = g.mv_een_weights.at(1, 0, 0, 0, s);
   const std::ptrdiff_t column_block = weight_offset(g, 1, 1, 0, 0);  // one component, every (a,q,k)
+  if (with_local_order(g.ncord, [&]<std::int32_t N>() { weights_of_order<N, first, last>(g, w, column_block, n, dn); }))
+    return;
   // cord_vect_lkp(l,k,p,t) at l + ncord (k + ncord ((p - 2) + (ncord - 1) (t - 1))).
   const std::ptrdiff_t ncord = g.ncord, nnuc = g.nnuc;
   const std::ptrdiff_t per_type = ncord * ncord * (ncord - 1);
-  const std::ptrdiff_t per_nucleus = (ncord + 1) * ncord;  // the (q,k) of one nucleus
-  if (per_nucleus <= kLocalWeights) {
-    const std::vector<WeightTerm>& terms = weight_terms(g.ncord);
-    const std::ptrdiff_t padded = padded_nuclei(nnuc);
-    // The powers (or their derivative components) nucleus by nucleus: component x of
-    // power q of nucleus a at (a-1) + padded (q + (ncord + 1) x).
-    double* powers = g.mv_een_power_lanes.data();
-    for (std::int32_t a = 1; a <= g.nnuc; ++a)
-      for (std::int32_t q = 0; q <= g.ncord; ++q) {
-        double* at = powers + (a - 1) + padded * q;
-        if constexpr (values) {
-          *at = *n.at(a, q);
-        } else {
-          const double* d = dn.at(a, q);
-          for (int x = first; x <= last; ++x) at[padded * (ncord + 1) * x] = d[x - 1];
-        }
-      }
-    // The last vector of nuclei first: its stores may run past the last nucleus of a
-    // column onto the first nuclei of the columns after it, columns being stored in the
-    // order they lie in (q and k ascending, then the components), and the whole vectors
-    // stored after it write those again; a store that would run past the last column of
-    // the last component made (with one nucleus, the last three columns' stores) goes
-    // lane by lane.
-    const double* coefficients = g.mv_een_weight_coefficients.data();
-    for (std::ptrdiff_t a0 = padded - lanes::kLanes; a0 >= 0; a0 -= lanes::kLanes) {
-      const std::ptrdiff_t count = std::min<std::ptrdiff_t>(lanes::kLanes, nnuc - a0);
-      if constexpr (values) {
-        Lanes sum[kLocalWeights];
-        std::fill(sum, sum + per_nucleus, lanes::broadcast<Lanes>(0.0));
-        for (std::size_t e = 0; e < terms.size(); ++e) {
-          const WeightTerm t = terms[e];
-          const Lanes c = lanes::load<Lanes>(coefficients + a0 + padded * static_cast<std::ptrdiff_t>(e));
-          sum[t.weight] = sum[t.weight] + c * lanes::load<Lanes>(powers + a0 + padded * t.power);
-        }
-        for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
-          store_nuclei(w + nnuc * qk, a0, count, sum[qk], nnuc * (per_nucleus - qk) - a0);
-      } else {
-        Lanes sum[4][kLocalWeights];
-        for (int x = first - 1; x < last; ++x) std::fill(sum[x], sum[x] + per_nucleus, lanes::broadcast<Lanes>(0.0));
-        const double* derivatives = powers + a0 + padded * (ncord + 1);
-        for (std::size_t e = 0; e < terms.size(); ++e) {
-          const WeightTerm t = terms[e];
-          const Lanes c = lanes::load<Lanes>(coefficients + a0 + padded * static_cast<std::ptrdiff_t>(e));
-          for (int x = first - 1; x < last; ++x)
-            sum[x][t.weight] =
-                sum[x][t.weight] + c * lanes::load<Lanes>(derivatives + padded * (t.power + (ncord + 1) * x));
-        }
-        for (int x = first - 1; x < last; ++x)
-          for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
-            store_nuclei(w + nnuc * qk + (x + 1) * column_block, a0, count, sum[x][qk],
-                         (last - 1 - x) * column_block + nnuc * (per_nucleus - qk) - a0);
-      }
-    }
-    return;
-  }
   std::fill(w + first * column_block, w + (last + 1) * column_block, 0.0);
   for (std::int32_t a = 1; a <= g.nnuc; ++a) {
     const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
