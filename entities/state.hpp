@@ -75,6 +75,9 @@ struct orders {
   /// cord_vect_lkp(0:ncord-1,0:ncord-1,2:ncord,typenuc): the three-body coefficient of the
   /// triple (l,k,p) for a nucleus type; 0 in every cell that is not an accepted triple.
   Array<double, 4> cord_vect_lkp{"cord_vect_lkp"};
+  /// The builds of cord_vect_lkp so far (0 = none): a one-electron move lays the
+  /// coefficients out for its three-body weights once per build, not once per proposal.
+  std::uint64_t cord_vect_lkp_builds = 0;
 };
 
 struct rescale {
@@ -167,6 +170,9 @@ struct one_electron_move {
 
   /// The sizes the scratch below was last shaped for (all 0 = not shaped).
   ShapeSizes move_scratch_sizes;
+  /// The build of cord_vect_lkp (its count, cord_vect_lkp_builds) whose coefficients
+  /// mv_een_weight_coefficients holds; 0 = none.
+  std::uint64_t move_coefficients_build = 0;
 
   /// The moved electron's row of each table at the proposed position (shapes as declared
   /// in terms/one_electron_move.cpp); derivatives with respect to the moved electron.

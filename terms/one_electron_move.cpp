@@ -298,14 +298,27 @@ void ee_pair_derivative_row(const Graph& g, std::int32_t i, const Array<double, 
 
 // The electron-electron term: its change, and electron i's derivatives at r', the column
 // summed over j in the order of the full build (the j = i pair adds exactly 0 there).
+// Several pairs at a time, each lane computing what the scalar pair function computes;
+// the lanes' differences are summed one after the other, in the order of the pairs.
 void electron_electron_change(Graph& g, std::int32_t i) {
+  const std::int32_t nelec = g.nelec;
+  const double b1 = g.bord_vect(1);
   double delta = 0.0;
-  for (std::int32_t j = 1; j <= g.nelec; ++j) {
-    if (j == i) continue;
-    const double first = terms::spin_factor(i, j, g.nelec_up) * g.bord_vect(1);
-    delta = delta + (terms::pair_value(g.mv_rescale_ee(j), first, g.nbord, ee_coefficients(g)) -
-                     terms::pair_value(g.mv_now_rescale_ee(j), first, g.nbord, ee_coefficients(g)));
-  }
+  const auto block = [&]<class V>(std::int32_t j0) {  // the pairs j0 .. j0 + lanes_of<V> - 1 (from 0)
+    constexpr int width = lanes::lanes_of<V>;
+    double first[width];
+    for (int e = 0; e < width; ++e) first[e] = terms::spin_factor(i, j0 + e + 1, g.nelec_up) * b1;
+    const V f = lanes::load<V>(first);
+    const V change = terms::pair_value(lanes::load<V>(g.mv_rescale_ee.data() + j0), f, g.nbord, ee_coefficients(g)) -
+                     terms::pair_value(lanes::load<V>(g.mv_now_rescale_ee.data() + j0), f, g.nbord, ee_coefficients(g));
+    double changes[width];
+    lanes::store<V>(changes, change);
+    for (int e = 0; e < width; ++e)
+      if (j0 + e != i - 1) delta = delta + changes[e];
+  };
+  std::int32_t j0 = 0;
+  for (; j0 + lanes::kLanes <= nelec; j0 += lanes::kLanes) block.template operator()<lanes::Lanes>(j0);
+  for (; j0 < nelec; ++j0) block.template operator()<double>(j0);
   g.move_delta_ee = delta;
 }
 
@@ -441,8 +454,11 @@ bool with_local_order(std::int32_t ncord, Visit&& visit) {
 }
 
 /// The coefficient of every term of the weights at every nucleus (by its type), into
-/// mv_een_weight_coefficients: once a proposal, for its weights at both positions.
+/// mv_een_weight_coefficients: once a build of cord_vect_lkp (the types of the nuclei are
+/// those of the system, which a graph keeps), for the weights of every proposal after it.
 void weight_coefficients(Graph& g) {
+  if (g.move_coefficients_build == g.cord_vect_lkp_builds) return;
+  g.move_coefficients_build = g.cord_vect_lkp_builds;
   const std::ptrdiff_t ncord = g.ncord, padded = padded_nuclei(g.nnuc);
   const std::ptrdiff_t per_type = ncord * ncord * (ncord - 1);
   double* out = g.mv_een_weight_coefficients.data();
@@ -936,6 +952,7 @@ void propose_move(Graph& g, std::int32_t i, const double (&position)[3], MovePar
     };
     zero(g.mv_een_weight_coefficients);
     zero(g.mv_een_power_lanes);
+    g.move_coefficients_build = 0;
     g.move_scratch_sizes = sizes;
   }
   pair_values(g, i, position, proposed_pair_rows(g));

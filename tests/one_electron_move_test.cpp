@@ -491,6 +491,30 @@ TEST_F(MoveFaceTest, ParameterDerivativesAfterAnAcceptanceAreThoseOfAFreshEvalua
   EXPECT_THROW(evaluator.accept(), jastrow::UsageError);
 }
 
+// A move reads the coefficients of the moment: after moves with the system's coefficients
+// and new ones set, a proposal gives what full evaluations with the new ones give, and an
+// acceptance leaves what a fresh evaluator with them holds.
+TEST_F(MoveFaceTest, MovesAfterNewParametersUseThem) {
+  evaluator.ratio_and_gradient(3, r);
+  evaluator.accept();
+  std::vector<double> changed = evaluator.parameters();
+  for (std::size_t n = 0; n < changed.size(); ++n) changed[n] *= 1.0 + 0.1 * std::cos(static_cast<double>(n));
+  evaluator.set_parameters(changed);
+  const jastrow::System system(files.system.description(), files.system.nuclear_positions(), changed);
+  jastrow::Evaluator full(system);
+  full.set_positions(evaluator.positions());
+  const double at_r = full.evaluate().total;
+  const std::array<double, 3> second{-0.4, 0.1, 0.2};
+  full.set_positions(with_electron_at(evaluator.positions(), 5, second));
+  const jastrow::Result at_moved = full.evaluate();
+  const jastrow::Proposal p = evaluator.ratio_gradient(5, second);
+  EXPECT_LE(relative_error(p.ratio, std::exp(at_moved.total - at_r)), kRounding);
+  const std::array<double, 4> proposed{p.gradient[0], p.gradient[1], p.gradient[2], p.laplacian};
+  EXPECT_LE(row_error(proposed, row_of(at_moved, 5)), kRounding);
+  evaluator.accept();
+  expect_same_answers(evaluator, full, kRounding);
+}
+
 TEST_F(MoveFaceTest, ErrorsNameWhatWasWrong) {
   EXPECT_THROW(evaluator.accept(), jastrow::UsageError);  // no proposal yet
   evaluator.ratio(0, r);
