@@ -476,7 +476,8 @@ void weight_coefficients(Graph& g) {
 /// summation order, of a coefficient (of the term e at coefficients + padded e) times a
 /// power (of power q at powers + padded q).
 template <std::int32_t N, std::int32_t QK>
-[[gnu::always_inline]] inline lanes::Lanes weight_sum(const double* coefficients, const double* powers, std::ptrdiff_t padded) {
+[[gnu::always_inline]] inline lanes::Lanes weight_sum(const double* coefficients, const double* powers,
+                                                      std::ptrdiff_t padded) {
   constexpr const WeightTable<N>& table = kWeightTable<N>;
   constexpr std::int32_t begin = table.starts[QK];
   lanes::Lanes sum = lanes::broadcast<lanes::Lanes>(0.0);
@@ -490,7 +491,8 @@ template <std::int32_t N, std::int32_t QK>
 
 /// Every weight of order N for a vector of nuclei, into sums[0 .. (N + 1) N - 1].
 template <std::int32_t N>
-[[gnu::always_inline]] inline void weight_sums(const double* coefficients, const double* powers, std::ptrdiff_t padded, lanes::Lanes* sums) {
+[[gnu::always_inline]] inline void weight_sums(const double* coefficients, const double* powers, std::ptrdiff_t padded,
+                                               lanes::Lanes* sums) {
   [&]<std::int32_t... QK>(std::integer_sequence<std::int32_t, QK...>) {
     ((sums[QK] = weight_sum<N, QK>(coefficients, powers, padded)), ...);
   }(std::make_integer_sequence<std::int32_t, (N + 1) * N>{});
