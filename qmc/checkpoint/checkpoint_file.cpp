@@ -14,10 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "qmc/checkpoint/checkpoint_fields.hpp"
 #include "qmc/run/input_error.hpp"
 
 namespace qmc {
 namespace {
+
+using namespace checkpoint_fields;
 
 constexpr const char* kFormat = "jastrow-vmc checkpoint";
 /// 3: the DMC's phase (version 2 files, of the VMC and the optimisation alone, are refused
@@ -107,54 +110,48 @@ void write_dataset(hid_t group, const char* name, const std::vector<T>& values) 
   write_dataset(group, name, std::span<const T>(values));
 }
 
+template <class S>
+void write_fields(hid_t group, const S& s, std::span<const Field<S>> fields) {
+  for (const Field<S>& f : fields)
+    std::visit(
+        [&](auto member) {
+          using T = MemberType<S, decltype(member)>;
+          write_attribute<Kept<T>>(group, f.name, static_cast<Kept<T>>(s.*member));
+        },
+        f.member);
+}
+
+template <class S>
+void write_columns(hid_t group, const std::vector<S>& rows, std::span<const Field<S>> columns) {
+  for (const Field<S>& f : columns)
+    std::visit(
+        [&](auto member) {
+          using T = MemberType<S, decltype(member)>;
+          std::vector<Kept<T>> column;
+          for (const S& row : rows) column.push_back(static_cast<Kept<T>>(row.*member));
+          write_dataset(group, f.name, column);
+        },
+        f.member);
+}
+
 void write_iterations(hid_t group, const std::vector<IterationSummary>& iterations) {
-  std::vector<std::uint64_t> number, of, samples;
-  std::vector<std::int8_t> variance, moved, converged;
-  std::vector<double> energy, error, var, step, shift;
-  for (const IterationSummary& i : iterations) {
-    number.push_back(i.iteration);
-    of.push_back(i.iterations);
-    variance.push_back(i.method == "variance" ? 1 : 0);
-    energy.push_back(i.energy);
-    error.push_back(i.energy_error);
-    converged.push_back(i.error_converged ? 1 : 0);
-    var.push_back(i.variance);
-    samples.push_back(i.samples);
-    moved.push_back(i.moved ? 1 : 0);
-    step.push_back(i.step_size);
-    shift.push_back(i.shift);
-  }
-  write_dataset(group, "iteration", number);
-  write_dataset(group, "iterations", of);
-  write_dataset(group, "by_variance", variance);
-  write_dataset(group, "energy", energy);
-  write_dataset(group, "energy_error", error);
-  write_dataset(group, "error_converged", converged);
-  write_dataset(group, "variance", var);
-  write_dataset(group, "samples", samples);
-  write_dataset(group, "moved", moved);
-  write_dataset(group, "step_size", step);
-  write_dataset(group, "shift", shift);
+  write_columns<IterationSummary>(group, iterations, kIterationColumns);
+  std::vector<std::int8_t> by_variance;
+  for (const IterationSummary& i : iterations) by_variance.push_back(i.method == "variance" ? 1 : 0);
+  write_dataset(group, "by_variance", by_variance);
 }
 
 /// An optimisation at an iteration's start, or (`done`, with its coefficients) finished.
 void write_optimisation(hid_t file, const OptimisationCheckpoint& o, const RunOptimisation* done) {
   const Handle group(H5Gcreate2(file, "optimisation", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose,
                      "no group optimisation");
-  write_attribute<std::uint64_t>(group, "iteration", o.state.iteration);
-  write_attribute<std::int8_t>(group, "have_kept", o.state.have_kept ? 1 : 0);
+  write_fields<OptimisationState>(group, o.state, kOptimisationFields);
   write_attribute(group, "seconds", o.seconds);
   write_dataset(group, "parameters", o.state.parameters);
   write_dataset(group, "kept", o.state.kept);
   if (done != nullptr) {
-    const OptimisationSummary& summary = done->summary;
     write_dataset(group, "coefficients", done->coefficients);
-    write_attribute<std::uint64_t>(group, "first_kept", summary.first_kept);
-    write_attribute<std::uint64_t>(group, "last_kept", summary.last_kept);
-    write_attribute<std::uint64_t>(group, "kept_samples", summary.kept_samples);
-    write_attribute(group, "kept_energy", summary.kept_energy);
-    write_attribute(group, "kept_energy_error", summary.kept_energy_error);
-    write_attribute<std::int8_t>(group, "kept_error_converged", summary.kept_error_converged ? 1 : 0);
+    write_fields<OptimisationSummary>(group, done->summary, kKeptFields);
   }
   const Handle reported(H5Gcreate2(group, "reported", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose,
                         "no group optimisation/reported");
@@ -164,33 +161,15 @@ void write_optimisation(hid_t file, const OptimisationCheckpoint& o, const RunOp
 /// Every walker's random stream.
 void write_streams(hid_t group, const std::vector<RandomStreamState>& streams) {
   std::vector<std::uint64_t> counters;
-  std::vector<std::int32_t> next;
-  std::vector<std::int8_t> has_spare;
-  std::vector<double> spare;
-  for (const RandomStreamState& r : streams) {
-    counters.insert(counters.end(), r.counter.begin(), r.counter.end());
-    next.push_back(r.next);
-    has_spare.push_back(r.has_spare ? 1 : 0);
-    spare.push_back(r.spare);
-  }
+  for (const RandomStreamState& r : streams) counters.insert(counters.end(), r.counter.begin(), r.counter.end());
   write_dataset(group, "stream_counter", std::span<const std::uint64_t>(counters), {streams.size(), 4});
-  write_dataset(group, "stream_next", next);
-  write_dataset(group, "stream_has_spare", has_spare);
-  write_dataset(group, "stream_spare", spare);
+  write_columns<RandomStreamState>(group, streams, kStreamColumns);
 }
 
 void write_sampling(hid_t file, const SamplerState& s, double seconds) {
   const Handle group(H5Gcreate2(file, "sampling", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose,
                      "no group sampling");
-  write_attribute<std::int32_t>(group, "blocks_done", s.blocks_done);
-  write_attribute(group, "step", s.step);
-  write_attribute<std::int32_t>(group, "walkers", s.walkers);
-  write_attribute<std::int32_t>(group, "electrons", s.electrons);
-  write_attribute(group, "energy_total", s.energy_total);
-  write_attribute(group, "square_total", s.square_total);
-  write_attribute<std::int64_t>(group, "samples", s.samples);
-  write_attribute<std::int64_t>(group, "accepted", s.accepted);
-  write_attribute<std::int64_t>(group, "proposed", s.proposed);
+  write_fields<SamplerState>(group, s, kSamplingFields);
   write_attribute(group, "seconds", seconds);
   const auto walkers = static_cast<hsize_t>(s.walkers), electrons = static_cast<hsize_t>(s.electrons);
   write_dataset(group, "positions", std::span<const double>(s.positions), {walkers, electrons, 3});
@@ -200,75 +179,24 @@ void write_sampling(hid_t file, const SamplerState& s, double seconds) {
 
 void write_vmc_result(hid_t file, const VmcResult& v, double seconds) {
   const Handle group(H5Gcreate2(file, "vmc", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose, "no group vmc");
-  write_attribute(group, "energy", v.energy);
-  write_attribute(group, "energy_error", v.energy_error);
-  write_attribute<std::int8_t>(group, "error_converged", v.error_converged ? 1 : 0);
-  write_attribute(group, "variance", v.variance);
-  write_attribute(group, "acceptance", v.acceptance);
-  write_attribute(group, "step", v.step);
-  write_attribute<std::int64_t>(group, "samples", v.samples);
-  write_attribute(group, "autocorrelation", v.autocorrelation);
+  write_fields<VmcResult>(group, v, kVmcResultFields);
   write_attribute(group, "seconds", seconds);
   write_dataset(group, "block_energies", v.block_energies);
-}
-
-void write_block(hid_t group, const DmcBlock& b) {
-  write_attribute(group, "block_energy", b.energy);
-  write_attribute(group, "block_weight", b.weight);
-  write_attribute(group, "block_population", b.population);
-  write_attribute(group, "block_trial_energy", b.trial_energy);
 }
 
 /// A time step's accumulation, finished or so far, as the group `name`.
 void write_time_step(hid_t parent, const std::string& name, const DmcTimeStep& t) {
   const Handle group(H5Gcreate2(parent, name.c_str(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose,
                      "no group " + name);
-  write_attribute(group, "time_step", t.time_step);
-  write_attribute(group, "energy", t.energy);
-  write_attribute(group, "energy_error", t.energy_error);
-  write_attribute<std::int8_t>(group, "error_converged", t.error_converged ? 1 : 0);
-  write_attribute(group, "variance", t.variance);
-  write_attribute(group, "acceptance", t.acceptance);
-  write_attribute(group, "effective_time_step", t.effective_time_step);
-  write_attribute(group, "population", t.population);
-  write_attribute<std::int64_t>(group, "generations", t.generations);
-  write_attribute<std::int64_t>(group, "samples", t.samples);
-  write_attribute<std::int64_t>(group, "node_crossings", t.node_crossings);
-  write_attribute(group, "seconds", t.seconds);
-  std::vector<double> energy, weight, population, trial;
-  for (const DmcBlock& b : t.blocks) {
-    energy.push_back(b.energy);
-    weight.push_back(b.weight);
-    population.push_back(b.population);
-    trial.push_back(b.trial_energy);
-  }
-  write_dataset(group, "block_energies", energy);
-  write_dataset(group, "block_weights", weight);
-  write_dataset(group, "block_populations", population);
-  write_dataset(group, "block_trial_energies", trial);
+  write_fields<DmcTimeStep>(group, t, kTimeStepFields);
+  write_columns<DmcBlock>(group, t.blocks, kBlockColumns);
 }
 
 void write_dmc(hid_t file, const DmcState& s) {
   const Handle group(H5Gcreate2(file, "dmc", H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose, "no group dmc");
-  write_attribute<std::int32_t>(group, "step", s.step);
-  write_attribute<std::int32_t>(group, "generation", s.generation);
-  write_attribute<std::uint64_t>(group, "generation_count", s.generation_count);
-  write_attribute<std::int64_t>(group, "blocks_passed", s.blocks_passed);
-  write_attribute(group, "reference", s.reference);
-  write_attribute(group, "trial", s.trial);
+  write_fields<DmcState>(group, s, kDmcFields);
+  write_fields<DmcBlock>(group, s.block, kBlockFields);
   write_attribute<std::int32_t>(group, "walkers", s.walkers());
-  write_attribute<std::int32_t>(group, "electrons", s.electrons);
-  write_attribute(group, "proposed_square", s.proposed_square);
-  write_attribute(group, "accepted_square", s.accepted_square);
-  write_attribute(group, "trials_sum", s.trials_sum);
-  write_attribute(group, "weight_total", s.weight_total);
-  write_attribute(group, "energy_total", s.energy_total);
-  write_attribute(group, "square_total", s.square_total);
-  write_attribute(group, "population_total", s.population_total);
-  write_attribute<std::int64_t>(group, "accepted_moves", s.accepted_moves);
-  write_attribute<std::int64_t>(group, "proposed_moves", s.proposed_moves);
-  write_block(group, s.block);
-  write_attribute<std::int32_t>(group, "in_block", s.in_block);
   write_attribute<std::int32_t>(group, "time_steps_done", static_cast<std::int32_t>(s.done.size()));
   const auto walkers = static_cast<hsize_t>(s.walkers()), electrons = static_cast<hsize_t>(s.electrons);
   write_dataset(group, "numbers", s.numbers);
@@ -355,46 +283,63 @@ std::vector<T> read_dataset(hid_t group, const char* name, const std::vector<hsi
   return values;
 }
 
-/// A one-dimensional dataset of any length.
-template <class T>
-std::vector<T> read_list(hid_t group, const char* name) {
+/// The length of a one-dimensional dataset.
+hsize_t list_length(hid_t group, const char* name) {
   if (!has_link(group, name)) throw Fault{std::string("no dataset '") + name + "'"};
   const Handle dataset(H5Dopen2(group, name, H5P_DEFAULT), H5Dclose, std::string("no dataset '") + name + "'");
   const Handle space(H5Dget_space(dataset), H5Sclose, "no dataspace");
   if (H5Sget_simple_extent_ndims(space) != 1) throw Fault{std::string("dataset '") + name + "' not a list"};
   hsize_t length = 0;
   H5Sget_simple_extent_dims(space, &length, nullptr);
-  return read_dataset<T>(group, name, {length});
+  return length;
+}
+
+/// A one-dimensional dataset of any length.
+template <class T>
+std::vector<T> read_list(hid_t group, const char* name) {
+  return read_dataset<T>(group, name, {list_length(group, name)});
+}
+
+template <class S>
+void read_fields(hid_t group, S& s, std::span<const Field<S>> fields) {
+  for (const Field<S>& f : fields)
+    std::visit(
+        [&](auto member) {
+          using T = MemberType<S, decltype(member)>;
+          if constexpr (std::is_same_v<T, bool>) s.*member = read_attribute<std::int8_t>(group, f.name) != 0;
+          else s.*member = read_attribute<T>(group, f.name);
+        },
+        f.member);
+}
+
+/// The columns of a table of as many rows as `rows` has.
+template <class S>
+void read_columns(hid_t group, std::vector<S>& rows, std::span<const Field<S>> columns) {
+  for (const Field<S>& f : columns)
+    std::visit(
+        [&](auto member) {
+          using T = MemberType<S, decltype(member)>;
+          const auto column = read_dataset<Kept<T>>(group, f.name, {rows.size()});
+          for (std::size_t k = 0; k < rows.size(); ++k) {
+            if constexpr (std::is_same_v<T, bool>) rows[k].*member = column[k] != 0;
+            else rows[k].*member = column[k];
+          }
+        },
+        f.member);
+}
+
+/// A table of S, as many rows as the first column's entries (every other column as many).
+template <class S>
+std::vector<S> read_columns(hid_t group, std::span<const Field<S>> columns) {
+  std::vector<S> rows(static_cast<std::size_t>(list_length(group, columns.front().name)));
+  read_columns(group, rows, columns);
+  return rows;
 }
 
 std::vector<IterationSummary> read_iterations(hid_t group) {
-  const auto number = read_list<std::uint64_t>(group, "iteration");
-  const std::vector<hsize_t> n{number.size()};
-  const auto of = read_dataset<std::uint64_t>(group, "iterations", n);
-  const auto variance = read_dataset<std::int8_t>(group, "by_variance", n);
-  const auto energy = read_dataset<double>(group, "energy", n);
-  const auto error = read_dataset<double>(group, "energy_error", n);
-  const auto converged = read_dataset<std::int8_t>(group, "error_converged", n);
-  const auto var = read_dataset<double>(group, "variance", n);
-  const auto samples = read_dataset<std::uint64_t>(group, "samples", n);
-  const auto moved = read_dataset<std::int8_t>(group, "moved", n);
-  const auto step = read_dataset<double>(group, "step_size", n);
-  const auto shift = read_dataset<double>(group, "shift", n);
-  std::vector<IterationSummary> iterations(number.size());
-  for (std::size_t k = 0; k < number.size(); ++k) {
-    IterationSummary& i = iterations[k];
-    i.iteration = number[k];
-    i.iterations = of[k];
-    i.method = variance[k] != 0 ? "variance" : "energy";
-    i.energy = energy[k];
-    i.energy_error = error[k];
-    i.error_converged = converged[k] != 0;
-    i.variance = var[k];
-    i.samples = samples[k];
-    i.moved = moved[k] != 0;
-    i.step_size = step[k];
-    i.shift = shift[k];
-  }
+  std::vector<IterationSummary> iterations = read_columns<IterationSummary>(group, kIterationColumns);
+  const auto by_variance = read_dataset<std::int8_t>(group, "by_variance", {iterations.size()});
+  for (std::size_t k = 0; k < iterations.size(); ++k) iterations[k].method = by_variance[k] != 0 ? "variance" : "energy";
   return iterations;
 }
 
@@ -404,20 +349,13 @@ OptimisationCheckpoint read_optimisation(hid_t file, RunOptimisation* done) {
   if (!has_link(file, "optimisation")) throw Fault{"no group 'optimisation'"};
   const Handle group(H5Gopen2(file, "optimisation", H5P_DEFAULT), H5Gclose, "no group 'optimisation'");
   OptimisationCheckpoint o;
-  o.state.iteration = read_attribute<std::uint64_t>(group, "iteration");
-  o.state.have_kept = read_attribute<std::int8_t>(group, "have_kept") != 0;
+  read_fields<OptimisationState>(group, o.state, kOptimisationFields);
   o.seconds = read_attribute<double>(group, "seconds");
   o.state.parameters = read_list<double>(group, "parameters");
   o.state.kept = read_list<double>(group, "kept");
   if (done != nullptr) {
-    OptimisationSummary& summary = done->summary;
     done->coefficients = read_list<double>(group, "coefficients");
-    summary.first_kept = read_attribute<std::uint64_t>(group, "first_kept");
-    summary.last_kept = read_attribute<std::uint64_t>(group, "last_kept");
-    summary.kept_samples = read_attribute<std::uint64_t>(group, "kept_samples");
-    summary.kept_energy = read_attribute<double>(group, "kept_energy");
-    summary.kept_energy_error = read_attribute<double>(group, "kept_energy_error");
-    summary.kept_error_converged = read_attribute<std::int8_t>(group, "kept_error_converged") != 0;
+    read_fields<OptimisationSummary>(group, done->summary, kKeptFields);
   }
   if (!has_link(group, "reported")) throw Fault{"no group 'optimisation/reported'"};
   const Handle reported(H5Gopen2(group, "reported", H5P_DEFAULT), H5Gclose, "no group 'optimisation/reported'");
@@ -428,20 +366,14 @@ OptimisationCheckpoint read_optimisation(hid_t file, RunOptimisation* done) {
 /// `walkers` random streams.
 std::vector<RandomStreamState> read_streams(hid_t group, hsize_t walkers) {
   const auto counters = read_dataset<std::uint64_t>(group, "stream_counter", {walkers, 4});
-  const auto next = read_dataset<std::int32_t>(group, "stream_next", {walkers});
-  const auto has_spare = read_dataset<std::int8_t>(group, "stream_has_spare", {walkers});
-  const auto spare = read_dataset<double>(group, "stream_spare", {walkers});
-  std::vector<RandomStreamState> streams;
-  for (std::size_t w = 0; w < walkers; ++w) {
-    RandomStreamState r;
+  std::vector<RandomStreamState> streams(static_cast<std::size_t>(walkers));
+  read_columns<RandomStreamState>(group, streams, kStreamColumns);
+  for (std::size_t w = 0; w < streams.size(); ++w) {
+    RandomStreamState& r = streams[w];
     for (std::size_t k = 0; k < 4; ++k) r.counter[k] = counters[4 * w + k];
-    r.next = next[w];
-    r.has_spare = has_spare[w] != 0;
-    r.spare = spare[w];
     // A block is drawn before its words are used: a stream with words left has drawn one.
     if (r.next < 0 || r.next > 4 || (r.next < 4 && r.counter[0] == 0))
       throw Fault{"a random stream out of range (walker " + std::to_string(w) + ")"};
-    streams.push_back(r);
   }
   return streams;
 }
@@ -455,15 +387,7 @@ SamplerState read_sampling(hid_t file, double& seconds) {
   if (!has_link(file, "sampling")) throw Fault{"no group 'sampling'"};
   const Handle group(H5Gopen2(file, "sampling", H5P_DEFAULT), H5Gclose, "no group 'sampling'");
   SamplerState s;
-  s.blocks_done = read_attribute<std::int32_t>(group, "blocks_done");
-  s.step = read_attribute<double>(group, "step");
-  s.walkers = read_attribute<std::int32_t>(group, "walkers");
-  s.electrons = read_attribute<std::int32_t>(group, "electrons");
-  s.energy_total = read_attribute<double>(group, "energy_total");
-  s.square_total = read_attribute<double>(group, "square_total");
-  s.samples = read_attribute<std::int64_t>(group, "samples");
-  s.accepted = read_attribute<std::int64_t>(group, "accepted");
-  s.proposed = read_attribute<std::int64_t>(group, "proposed");
+  read_fields<SamplerState>(group, s, kSamplingFields);
   seconds = read_attribute<double>(group, "seconds");
   if (s.walkers < 1 || s.electrons < 1 || s.blocks_done < 0)
     throw Fault{"walkers, electrons or blocks_done out of range"};
@@ -479,46 +403,18 @@ VmcResult read_vmc_result(hid_t file, double& seconds) {
   if (!has_link(file, "vmc")) throw Fault{"no group 'vmc'"};
   const Handle group(H5Gopen2(file, "vmc", H5P_DEFAULT), H5Gclose, "no group 'vmc'");
   VmcResult v;
-  v.energy = read_attribute<double>(group, "energy");
-  v.energy_error = read_attribute<double>(group, "energy_error");
-  v.error_converged = read_attribute<std::int8_t>(group, "error_converged") != 0;
-  v.variance = read_attribute<double>(group, "variance");
-  v.acceptance = read_attribute<double>(group, "acceptance");
-  v.step = read_attribute<double>(group, "step");
-  v.samples = read_attribute<std::int64_t>(group, "samples");
-  v.autocorrelation = read_attribute<double>(group, "autocorrelation");
+  read_fields<VmcResult>(group, v, kVmcResultFields);
   seconds = read_attribute<double>(group, "seconds");
   v.block_energies = read_list<double>(group, "block_energies");
   return v;
-}
-
-DmcBlock read_block(hid_t group) {
-  return {read_attribute<double>(group, "block_energy"), read_attribute<double>(group, "block_weight"),
-          read_attribute<double>(group, "block_population"), read_attribute<double>(group, "block_trial_energy")};
 }
 
 DmcTimeStep read_time_step(hid_t parent, const std::string& name) {
   if (!has_link(parent, name.c_str())) throw Fault{"no group 'dmc/" + name + "'"};
   const Handle group(H5Gopen2(parent, name.c_str(), H5P_DEFAULT), H5Gclose, "no group 'dmc/" + name + "'");
   DmcTimeStep t;
-  t.time_step = read_attribute<double>(group, "time_step");
-  t.energy = read_attribute<double>(group, "energy");
-  t.energy_error = read_attribute<double>(group, "energy_error");
-  t.error_converged = read_attribute<std::int8_t>(group, "error_converged") != 0;
-  t.variance = read_attribute<double>(group, "variance");
-  t.acceptance = read_attribute<double>(group, "acceptance");
-  t.effective_time_step = read_attribute<double>(group, "effective_time_step");
-  t.population = read_attribute<double>(group, "population");
-  t.generations = read_attribute<std::int64_t>(group, "generations");
-  t.samples = read_attribute<std::int64_t>(group, "samples");
-  t.node_crossings = read_attribute<std::int64_t>(group, "node_crossings");
-  t.seconds = read_attribute<double>(group, "seconds");
-  const auto energy = read_list<double>(group, "block_energies");
-  const std::vector<hsize_t> n{energy.size()};
-  const auto weight = read_dataset<double>(group, "block_weights", n);
-  const auto population = read_dataset<double>(group, "block_populations", n);
-  const auto trial = read_dataset<double>(group, "block_trial_energies", n);
-  for (std::size_t k = 0; k < energy.size(); ++k) t.blocks.push_back({energy[k], weight[k], population[k], trial[k]});
+  read_fields<DmcTimeStep>(group, t, kTimeStepFields);
+  t.blocks = read_columns<DmcBlock>(group, kBlockColumns);
   return t;
 }
 
@@ -526,25 +422,9 @@ DmcState read_dmc(hid_t file) {
   if (!has_link(file, "dmc")) throw Fault{"no group 'dmc'"};
   const Handle group(H5Gopen2(file, "dmc", H5P_DEFAULT), H5Gclose, "no group 'dmc'");
   DmcState s;
-  s.step = read_attribute<std::int32_t>(group, "step");
-  s.generation = read_attribute<std::int32_t>(group, "generation");
-  s.generation_count = read_attribute<std::uint64_t>(group, "generation_count");
-  s.blocks_passed = read_attribute<std::int64_t>(group, "blocks_passed");
-  s.reference = read_attribute<double>(group, "reference");
-  s.trial = read_attribute<double>(group, "trial");
+  read_fields<DmcState>(group, s, kDmcFields);
+  read_fields<DmcBlock>(group, s.block, kBlockFields);
   const auto walkers = read_attribute<std::int32_t>(group, "walkers");
-  s.electrons = read_attribute<std::int32_t>(group, "electrons");
-  s.proposed_square = read_attribute<double>(group, "proposed_square");
-  s.accepted_square = read_attribute<double>(group, "accepted_square");
-  s.trials_sum = read_attribute<double>(group, "trials_sum");
-  s.weight_total = read_attribute<double>(group, "weight_total");
-  s.energy_total = read_attribute<double>(group, "energy_total");
-  s.square_total = read_attribute<double>(group, "square_total");
-  s.population_total = read_attribute<double>(group, "population_total");
-  s.accepted_moves = read_attribute<std::int64_t>(group, "accepted_moves");
-  s.proposed_moves = read_attribute<std::int64_t>(group, "proposed_moves");
-  s.block = read_block(group);
-  s.in_block = read_attribute<std::int32_t>(group, "in_block");
   const auto done = read_attribute<std::int32_t>(group, "time_steps_done");
   if (walkers < 1 || s.electrons < 1 || s.step < 0 || s.generation < 1 || done != s.step)
     throw Fault{"walkers, electrons, step, generation or time_steps_done of the DMC out of range"};

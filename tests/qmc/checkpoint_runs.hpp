@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "molecule_files.hpp"
 #include "program_folder.hpp"
 #include "qmc/checkpoint/checkpoint_file.hpp"
 
@@ -23,6 +24,13 @@ extern char** environ;
 namespace qmc_testing {
 
 namespace fs = std::filesystem;
+
+/// Lithium's VMC, long enough to be stopped in the middle (about a second at 6 walkers),
+/// with a checkpoint every 20 blocks.
+inline std::string lithium_sampling(int walkers) {
+  return "orbitals = \"" + molden_path("li-cc-pvqz-uhf") + "\"\n[sampling]\nwalkers = " + std::to_string(walkers) +
+         "\nwarmup = 20\nblocks = 800\nsteps_per_block = 5\ncheckpoint_every = 20\n";
+}
 
 /// jastrow-vmc started in `folder` with `arguments` (and an environment variable `extra`,
 /// NAME=VALUE, when not empty; by `launcher`, a command that starts it, when not empty);

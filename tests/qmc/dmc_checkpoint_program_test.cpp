@@ -35,10 +35,8 @@ using qmc_testing::wait_for;
 /// time steps of a few seconds each, with a checkpoint every 20 of its blocks of 20
 /// generations (after 400, 800 and 1200 of each time step's 1210; its warm-up of 10
 /// generations puts the ends of its accumulated blocks between those).
-const std::string kRun = "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
-                         "\"\n[sampling]\nwalkers = 6\nwarmup = 20\nblocks = 800\nsteps_per_block = 5\n"
-                         "checkpoint_every = 20\n[dmc]\ntime_steps = [0.02, 0.01]\nwalkers = 10\nwarmup = 10\n"
-                         "blocks = 60\nsteps_per_block = 20\n";
+const std::string kRun = qmc_testing::lithium_sampling(6) +
+                         "[dmc]\ntime_steps = [0.02, 0.01]\nwalkers = 10\nwarmup = 10\nblocks = 60\nsteps_per_block = 20\n";
 
 /// Waits until `text` is in the file (the run's progress), for at most a minute.
 bool said(const fs::path& file, const std::string& text) {

@@ -33,11 +33,7 @@ using qmc_testing::ProgramRun;
 using qmc_testing::start;
 using qmc_testing::wait_for;
 
-/// Lithium, long enough to be stopped in the middle (about a second), a checkpoint every
-/// 20 blocks.
-const std::string kSampling = "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
-                              "\"\n[sampling]\nwalkers = 6\nwarmup = 20\nblocks = 800\nsteps_per_block = 5\n"
-                              "checkpoint_every = 20\n";
+const std::string kSampling = qmc_testing::lithium_sampling(6);
 
 /// Helium's short optimisation: a checkpoint at each of its 3 iterations' starts and at
 /// the closing sample's, then every 10 blocks of the final run.

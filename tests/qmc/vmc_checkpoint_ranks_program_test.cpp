@@ -35,9 +35,7 @@ using qmc_testing::ProgramRun;
 using qmc_testing::start;
 using qmc_testing::wait_for;
 
-const std::string kSampling = "orbitals = \"" + qmc_testing::molden_path("li-cc-pvqz-uhf") +
-                              "\"\n[sampling]\nwalkers = 7\nwarmup = 20\nblocks = 800\nsteps_per_block = 5\n"
-                              "checkpoint_every = 20\n";
+const std::string kSampling = qmc_testing::lithium_sampling(7);
 
 /// The processes whose parent is `parent`, in the order /proc lists them.
 std::vector<pid_t> children(pid_t parent) {
