@@ -156,6 +156,9 @@ struct one_electron_move {
   double move_delta_ee = 0;
   double move_delta_en = 0;
   double move_delta_een = 0;
+  /// exp of their sum: the ratio of the factor at the proposed configuration to the
+  /// current one, made once a proposal (its acceptance asks for it again).
+  double move_factor_ratio = 0;
   /// (1:4) gradient and Laplacian of each term with respect to the moved electron, at the
   /// proposed configuration.
   double move_deriv_ee[4] = {0, 0, 0, 0};

@@ -963,6 +963,7 @@ void propose_move(Graph& g, std::int32_t i, const double (&position)[3], MovePar
   electron_electron_change(g, i);
   electron_nucleus_change(g, i);
   three_body_change(g, i);
+  g.move_factor_ratio = std::exp((g.move_delta_ee + g.move_delta_en) + g.move_delta_een);
   std::copy(std::begin(position), std::end(position), g.move_position);
   g.move_has_derivatives = false;
   g.move_has_laplacian = false;
@@ -970,7 +971,7 @@ void propose_move(Graph& g, std::int32_t i, const double (&position)[3], MovePar
   g.move_electron = i;
 }
 
-double move_ratio(const Graph& g) { return std::exp((g.move_delta_ee + g.move_delta_en) + g.move_delta_een); }
+double move_ratio(const Graph& g) { return g.move_factor_ratio; }
 
 void accept_move(Graph& g) {
   const std::int32_t i = g.move_electron;
