@@ -134,8 +134,8 @@ std::vector<MoveCase> move_cases() {
       {"NineNuclei", generated_testing::described(13, 7, {1, 2, 1, 2, 2, 1, 2, 1, 1}, 5, 5, 5),
        generated_testing::Layout::cloud, 24},
       {"HeliumLike", generated_testing::described(2, 1, {1}, 5, 5, 6), generated_testing::Layout::cloud, 25},
-      // The highest order whose weights are summed in a local table, and one nucleus with
-      // a few electrons at a low order: the weights' last vector of nuclei against the
+      // The highest order whose weights have a kernel of their own, and one nucleus with a
+      // few electrons at the lowest order: the weights' last vector of nuclei against the
       // end of the components a proposal or an acceptance makes.
       {"OrderSeven", generated_testing::described(9, 4, {1, 2}, 5, 5, 7), generated_testing::Layout::cloud, 26},
       {"OneNucleusOrderTwo", generated_testing::described(5, 3, {1}, 4, 4, 2), generated_testing::Layout::cloud, 27}};
