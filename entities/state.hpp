@@ -75,6 +75,9 @@ struct orders {
   /// cord_vect_lkp(0:ncord-1,0:ncord-1,2:ncord,typenuc): the three-body coefficient of the
   /// triple (l,k,p) for a nucleus type; 0 in every cell that is not an accepted triple.
   Array<double, 4> cord_vect_lkp{"cord_vect_lkp"};
+  /// The builds of cord_vect_lkp so far (0 = none): a one-electron move lays the
+  /// coefficients out for its three-body weights once per build, not once per proposal.
+  std::uint64_t cord_vect_lkp_builds = 0;
 };
 
 struct rescale {
@@ -153,17 +156,26 @@ struct one_electron_move {
   double move_delta_ee = 0;
   double move_delta_en = 0;
   double move_delta_een = 0;
+  /// exp of their sum: the ratio of the factor at the proposed configuration to the
+  /// current one, made once a proposal (its acceptance asks for it again).
+  double move_factor_ratio = 0;
   /// (1:4) gradient and Laplacian of each term with respect to the moved electron, at the
   /// proposed configuration.
   double move_deriv_ee[4] = {0, 0, 0, 0};
   double move_deriv_en[4] = {0, 0, 0, 0};
   double move_deriv_een[4] = {0, 0, 0, 0};
-  /// True when the three above are computed (a proposal of the ratio alone leaves them to
-  /// the acceptance).
+  /// True when the gradients above are computed (a proposal of the ratio alone leaves them
+  /// to the acceptance), with the Laplacians of the two-body terms.
   bool move_has_derivatives = false;
+  /// True when the three-body Laplacian is computed too (a proposal of the ratio and the
+  /// gradient leaves it to the acceptance).
+  bool move_has_laplacian = false;
 
   /// The sizes the scratch below was last shaped for (all 0 = not shaped).
   ShapeSizes move_scratch_sizes;
+  /// The build of cord_vect_lkp (its count, cord_vect_lkp_builds) whose coefficients
+  /// mv_een_weight_coefficients holds; 0 = none.
+  std::uint64_t move_coefficients_build = 0;
 
   /// The moved electron's row of each table at the proposed position (shapes as declared
   /// in terms/one_electron_move.cpp); derivatives with respect to the moved electron.

@@ -234,6 +234,16 @@ void propose(tavo::Graph& g, std::int32_t i, std::span<const double> r, std::int
   });
 }
 
+/// The ratio of the pending proposal and the gradient of J with respect to the moved
+/// electron at R'.
+GradientProposal gradient_proposal(const tavo::Graph& g) {
+  GradientProposal proposal;
+  proposal.ratio = tavo::move_ratio(g);
+  for (int x = 0; x < 3; ++x)
+    proposal.gradient[static_cast<std::size_t>(x)] = (g.move_deriv_ee[x] + g.move_deriv_en[x]) + g.move_deriv_een[x];
+  return proposal;
+}
+
 /// The three doubles at `r` as a position; a null pointer is refused.
 std::span<const double> position_at(const double* r) {
   if (r == nullptr) throw detail::input_error("proposal", "a position of 3 values (x, y, z)", "a null pointer");
@@ -244,16 +254,21 @@ std::span<const double> position_at(const double* r) {
 
 Proposal Evaluator::ratio_gradient(std::int32_t i, const double* r) { return ratio_gradient(i, position_at(r)); }
 double Evaluator::ratio(std::int32_t i, const double* r) { return ratio(i, position_at(r)); }
+GradientProposal Evaluator::ratio_and_gradient(std::int32_t i, const double* r) {
+  return ratio_and_gradient(i, position_at(r));
+}
 
 Proposal Evaluator::ratio_gradient(std::int32_t i, std::span<const double> r) {
   tavo::Graph& g = state_->graph;
   propose(g, i, r, electrons(), tavo::MoveParts::ratio_and_derivatives);
-  Proposal proposal;
-  proposal.ratio = tavo::move_ratio(g);
-  for (int x = 0; x < 3; ++x)
-    proposal.gradient[static_cast<std::size_t>(x)] = (g.move_deriv_ee[x] + g.move_deriv_en[x]) + g.move_deriv_een[x];
-  proposal.laplacian = (g.move_deriv_ee[3] + g.move_deriv_en[3]) + g.move_deriv_een[3];
-  return proposal;
+  const GradientProposal p = gradient_proposal(g);
+  return {p.ratio, p.gradient, (g.move_deriv_ee[3] + g.move_deriv_en[3]) + g.move_deriv_een[3]};
+}
+
+GradientProposal Evaluator::ratio_and_gradient(std::int32_t i, std::span<const double> r) {
+  tavo::Graph& g = state_->graph;
+  propose(g, i, r, electrons(), tavo::MoveParts::ratio_and_gradient);
+  return gradient_proposal(g);
 }
 
 double Evaluator::ratio(std::int32_t i, std::span<const double> r) {

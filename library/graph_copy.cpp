@@ -16,7 +16,7 @@ namespace {
 // module (or an array added outside the registry's and the scratch lists) changes these
 // sizes: the copy must then learn of it, or a copied evaluator would answer with another
 // state than its source's.
-static_assert(sizeof(tavo::Graph) == 7720 && sizeof(tavo::one_electron_move) == 3416 &&
+static_assert(sizeof(tavo::Graph) == 7744 && sizeof(tavo::one_electron_move) == 3432 &&
                   sizeof(tavo::rescale) == 1552 && sizeof(tavo::el_nuc_el_blas) == 528,
               "a member of the entity graph was added or removed: copy it in copy_graph");
 
@@ -73,6 +73,7 @@ void copy_scalars(const tavo::Graph& from, tavo::Graph& to) {
   to.nbord = from.nbord;
   to.ncord = from.ncord;
   to.dim_cord_vect = from.dim_cord_vect;
+  to.cord_vect_lkp_builds = from.cord_vect_lkp_builds;
   to.kappa = from.kappa;
   to.kappa_inv = from.kappa_inv;
   to.factor_een = from.factor_een;
@@ -85,11 +86,14 @@ void copy_scalars(const tavo::Graph& from, tavo::Graph& to) {
   to.move_delta_ee = from.move_delta_ee;
   to.move_delta_en = from.move_delta_en;
   to.move_delta_een = from.move_delta_een;
+  to.move_factor_ratio = from.move_factor_ratio;
   std::copy(std::begin(from.move_deriv_ee), std::end(from.move_deriv_ee), std::begin(to.move_deriv_ee));
   std::copy(std::begin(from.move_deriv_en), std::end(from.move_deriv_en), std::begin(to.move_deriv_en));
   std::copy(std::begin(from.move_deriv_een), std::end(from.move_deriv_een), std::begin(to.move_deriv_een));
   to.move_has_derivatives = from.move_has_derivatives;
+  to.move_has_laplacian = from.move_has_laplacian;
   to.move_scratch_sizes = from.move_scratch_sizes;
+  to.move_coefficients_build = from.move_coefficients_build;
   // The flags and the inputs given in memory (vectors of the same lengths: no allocation
   // once the target has had them).
   std::copy(std::begin(from.flags), std::end(from.flags), std::begin(to.flags));

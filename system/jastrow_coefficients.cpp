@@ -135,4 +135,5 @@ void tavo::Graph::bld_cord_vect_lkp() {
       cord_vect_lkp(l, k, p, alpha) = cord_vect(cindex, alpha);
     });
   }
+  ++cord_vect_lkp_builds;
 }

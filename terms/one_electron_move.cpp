@@ -298,14 +298,27 @@ void ee_pair_derivative_row(const Graph& g, std::int32_t i, const Array<double, 
 
 // The electron-electron term: its change, and electron i's derivatives at r', the column
 // summed over j in the order of the full build (the j = i pair adds exactly 0 there).
+// Several pairs at a time, each lane computing what the scalar pair function computes;
+// the lanes' differences are summed one after the other, in the order of the pairs.
 void electron_electron_change(Graph& g, std::int32_t i) {
+  const std::int32_t nelec = g.nelec;
+  const double b1 = g.bord_vect(1);
   double delta = 0.0;
-  for (std::int32_t j = 1; j <= g.nelec; ++j) {
-    if (j == i) continue;
-    const double first = terms::spin_factor(i, j, g.nelec_up) * g.bord_vect(1);
-    delta = delta + (terms::pair_value(g.mv_rescale_ee(j), first, g.nbord, ee_coefficients(g)) -
-                     terms::pair_value(g.mv_now_rescale_ee(j), first, g.nbord, ee_coefficients(g)));
-  }
+  const auto block = [&]<class V>(std::int32_t j0) {  // the pairs j0 .. j0 + lanes_of<V> - 1 (from 0)
+    constexpr int width = lanes::lanes_of<V>;
+    double first[width];
+    for (int e = 0; e < width; ++e) first[e] = terms::spin_factor(i, j0 + e + 1, g.nelec_up) * b1;
+    const V f = lanes::load<V>(first);
+    const V change = terms::pair_value(lanes::load<V>(g.mv_rescale_ee.data() + j0), f, g.nbord, ee_coefficients(g)) -
+                     terms::pair_value(lanes::load<V>(g.mv_now_rescale_ee.data() + j0), f, g.nbord, ee_coefficients(g));
+    double changes[width];
+    lanes::store<V>(changes, change);
+    for (int e = 0; e < width; ++e)
+      if (j0 + e != i - 1) delta = delta + changes[e];
+  };
+  std::int32_t j0 = 0;
+  for (; j0 + lanes::kLanes <= nelec; j0 += lanes::kLanes) block.template operator()<lanes::Lanes>(j0);
+  for (; j0 < nelec; ++j0) block.template operator()<double>(j0);
   g.move_delta_ee = delta;
 }
 
@@ -372,47 +385,117 @@ std::ptrdiff_t weight_offset(const Graph& g, int c, std::int32_t a, std::int32_t
 /// One term of the weights of a nucleus: W_k(a,q) += c N_q'(i,a), with c the coefficient at
 /// `coefficient` in its type's block of cord_vect_lkp (l + ncord (k + ncord (p - 2))), q' =
 /// `power` and (q,k) at `weight` = q + (ncord + 1) k. A triple (l,k,p) with its m gives two,
-/// in this order: W_k(a,m+l) += c N_m(i,a), then W_k(a,m) += c N_(m+l)(i,a); the list holds
-/// the triples in summation order.
+/// in this order: W_k(a,m+l) += c N_m(i,a), then W_k(a,m) += c N_(m+l)(i,a).
 struct WeightTerm {
   std::int32_t coefficient;
   std::int32_t power;
   std::int32_t weight;
 };
 
-/// The weights whose sums are held in a local table: those of one nucleus, (ncord + 1)
-/// ncord of them, up to ncord 7.
+/// The highest order whose weights are summed by a kernel of their order (weight_sums);
+/// above it, the triples are walked at run time.
 constexpr std::int32_t kLocalCord = 7;
-constexpr std::ptrdiff_t kLocalWeights = (kLocalCord + 1) * kLocalCord;
 
-/// The terms of the weights for ncord (empty above kLocalCord), made once.
-const std::vector<WeightTerm>& weight_terms(std::int32_t ncord) {
-  static const std::array<std::vector<WeightTerm>, kLocalCord + 1> lists = [] {
-    std::array<std::vector<WeightTerm>, kLocalCord + 1> made;
-    for (std::int32_t n = 0; n <= kLocalCord; ++n)
-      for_each_summation_triple(n, [&](ExponentTriple t) {
-        const std::int32_t c = t.l + n * (t.k + n * (t.p - 2));
-        made[static_cast<std::size_t>(n)].push_back({c, t.m, (t.m + t.l) + (n + 1) * t.k});
-        made[static_cast<std::size_t>(n)].push_back({c, t.m + t.l, t.m + (n + 1) * t.k});
-      });
-    return made;
-  }();
-  static const std::vector<WeightTerm> none;
-  return ncord >= 0 && ncord <= kLocalCord ? lists[static_cast<std::size_t>(ncord)] : none;
+/// The number of terms of the weights at order n: two per triple.
+constexpr std::int32_t weight_term_count(std::int32_t n) {
+  std::int32_t count = 0;
+  for_each_summation_triple(n, [&](ExponentTriple) { count += 2; });
+  return count;
+}
+
+/// The terms of the weights at order N, weight by weight: those of weight (q,k) = `weight`
+/// are terms[starts[weight]] .. terms[starts[weight + 1] - 1], in the triples' summation
+/// order. Made at compile time, so that a kernel of the order sums each weight term after
+/// term, in the order of the sum over the triples, in a register of its own, without a loop
+/// or an index read at run time, and stores it once.
+template <std::int32_t N>
+struct WeightTable {
+  std::array<WeightTerm, static_cast<std::size_t>(weight_term_count(N))> terms{};
+  std::array<std::int32_t, static_cast<std::size_t>((N + 1) * N + 1)> starts{};
+};
+
+template <std::int32_t N>
+constexpr WeightTable<N> make_weight_table() {
+  WeightTable<N> table;
+  std::size_t count = 0;
+  for_each_summation_triple(N, [&](ExponentTriple t) {
+    const std::int32_t c = t.l + N * (t.k + N * (t.p - 2));
+    table.terms[count++] = {c, t.m, (t.m + t.l) + (N + 1) * t.k};
+    table.terms[count++] = {c, t.m + t.l, t.m + (N + 1) * t.k};
+  });
+  // Weight by weight, each weight's terms in summation order (a stable insertion sort).
+  for (std::size_t e = 1; e < count; ++e)
+    for (std::size_t f = e; f > 0 && table.terms[f - 1].weight > table.terms[f].weight; --f)
+      std::swap(table.terms[f - 1], table.terms[f]);
+  std::size_t e = 0;
+  for (std::int32_t qk = 0; qk <= (N + 1) * N; ++qk) {
+    while (e < count && table.terms[e].weight < qk) ++e;
+    table.starts[static_cast<std::size_t>(qk)] = static_cast<std::int32_t>(e);
+  }
+  return table;
+}
+
+template <std::int32_t N>
+inline constexpr WeightTable<N> kWeightTable = make_weight_table<N>();
+
+/// Calls visit.template operator()<N>() with N = ncord for ncord 2 .. kLocalCord and
+/// returns true, else returns false.
+template <class Visit>
+bool with_local_order(std::int32_t ncord, Visit&& visit) {
+  switch (ncord) {
+    case 2: visit.template operator()<2>(); return true;
+    case 3: visit.template operator()<3>(); return true;
+    case 4: visit.template operator()<4>(); return true;
+    case 5: visit.template operator()<5>(); return true;
+    case 6: visit.template operator()<6>(); return true;
+    case 7: visit.template operator()<7>(); return true;
+    default: return false;
+  }
 }
 
 /// The coefficient of every term of the weights at every nucleus (by its type), into
-/// mv_een_weight_coefficients: once a proposal, for its weights at both positions.
+/// mv_een_weight_coefficients: once a build of cord_vect_lkp (the types of the nuclei are
+/// those of the system, which a graph keeps), for the weights of every proposal after it.
 void weight_coefficients(Graph& g) {
-  const std::vector<WeightTerm>& terms = weight_terms(g.ncord);
+  if (g.move_coefficients_build == g.cord_vect_lkp_builds) return;
+  g.move_coefficients_build = g.cord_vect_lkp_builds;
   const std::ptrdiff_t ncord = g.ncord, padded = padded_nuclei(g.nnuc);
   const std::ptrdiff_t per_type = ncord * ncord * (ncord - 1);
   double* out = g.mv_een_weight_coefficients.data();
-  for (std::int32_t a = 1; a <= g.nnuc; ++a) {
-    const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
-    for (std::size_t e = 0; e < terms.size(); ++e)
-      out[(a - 1) + padded * static_cast<std::ptrdiff_t>(e)] = lkp[terms[e].coefficient];
-  }
+  with_local_order(g.ncord, [&]<std::int32_t N>() {
+    const auto& terms = kWeightTable<N>.terms;
+    for (std::int32_t a = 1; a <= g.nnuc; ++a) {
+      const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
+      for (std::size_t e = 0; e < terms.size(); ++e)
+        out[(a - 1) + padded * static_cast<std::ptrdiff_t>(e)] = lkp[terms[e].coefficient];
+    }
+  });
+}
+
+/// The sum of weight QK of order N for a vector of nuclei: term after term from 0, in
+/// summation order, of a coefficient (of the term e at coefficients + padded e) times a
+/// power (of power q at powers + padded q).
+template <std::int32_t N, std::int32_t QK>
+[[gnu::always_inline]] inline lanes::Lanes weight_sum(const double* coefficients, const double* powers,
+                                                      std::ptrdiff_t padded) {
+  constexpr const WeightTable<N>& table = kWeightTable<N>;
+  constexpr std::int32_t begin = table.starts[QK];
+  lanes::Lanes sum = lanes::broadcast<lanes::Lanes>(0.0);
+  [&]<std::int32_t... E>(std::integer_sequence<std::int32_t, E...>) {
+    ((sum = sum + lanes::load<lanes::Lanes>(coefficients + padded * (begin + E)) *
+                      lanes::load<lanes::Lanes>(powers + padded * table.terms[begin + E].power)),
+     ...);
+  }(std::make_integer_sequence<std::int32_t, table.starts[QK + 1] - begin>{});
+  return sum;
+}
+
+/// Every weight of order N for a vector of nuclei, into sums[0 .. (N + 1) N - 1].
+template <std::int32_t N>
+[[gnu::always_inline]] inline void weight_sums(const double* coefficients, const double* powers, std::ptrdiff_t padded,
+                                               lanes::Lanes* sums) {
+  [&]<std::int32_t... QK>(std::integer_sequence<std::int32_t, QK...>) {
+    ((sums[QK] = weight_sum<N, QK>(coefficients, powers, padded)), ...);
+  }(std::make_integer_sequence<std::int32_t, (N + 1) * N>{});
 }
 
 /// The lanes of `sum` for the nuclei a0 .. a0 + count - 1 (from 0) into w + a0 onwards:
@@ -429,77 +512,76 @@ void store_nuclei(double* w, std::ptrdiff_t a0, std::ptrdiff_t count, lanes::Lan
   if (count > 2) w[a0 + 2] = sum[2];
 }
 
-/// The weights W_k(a,q) of electron i into position s of the weights: component 0 (the
-/// weight) from its powers `n` when `values`, else components 1:4 (the weight's gradient
-/// and Laplacian) from the derivative entries `dn` of its powers (4 adjacent values). Each
-/// component is the sum over the triples, in summation order, of c times a power of
-/// electron i. Four nuclei at a time (a vector of lanes by nucleus, the coefficients of
-/// each nucleus's type side by side): each sum is the one below, term after term from 0,
-/// without the index arithmetic of the triples and without the wait of every addition on
-/// the store of the one before it at the same place.
-void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, PowerTable dn) {
+/// The weights of order N (a kernel of the order, see three_body_weights below): the
+/// powers n (or their derivative entries dn) of electron i into mv_een_power_lanes, then
+/// each vector of nuclei's sums, stored into w (one component's columns column_block apart).
+template <std::int32_t N, int first, int last>
+void weights_of_order(Graph& g, double* w, std::ptrdiff_t column_block, PowerTable n, PowerTable dn) {
   using lanes::Lanes;
+  constexpr bool values = last == 0;
+  constexpr std::ptrdiff_t per_nucleus = (N + 1) * N;  // the (q,k) of one nucleus
+  const std::ptrdiff_t nnuc = g.nnuc;
+  const std::ptrdiff_t padded = padded_nuclei(nnuc);
+  // The powers (or their derivative components) nucleus by nucleus: component x of
+  // power q of nucleus a at (a-1) + padded (q + (N + 1) x).
+  double* powers = g.mv_een_power_lanes.data();
+  for (std::int32_t a = 1; a <= nnuc; ++a)
+    for (std::int32_t q = 0; q <= N; ++q) {
+      double* at = powers + (a - 1) + padded * q;
+      if constexpr (values) {
+        *at = *n.at(a, q);
+      } else {
+        const double* d = dn.at(a, q);
+        for (int x = first; x <= last; ++x) at[padded * (N + 1) * x] = d[x - 1];
+      }
+    }
+  // The last vector of nuclei first: its stores may run past the last nucleus of a
+  // column onto the first nuclei of the columns after it, columns being stored in the
+  // order they lie in (q and k ascending, then the components), and the whole vectors
+  // stored after it write those again; a store that would run past the last column of
+  // the last component made (with one nucleus, the last three columns' stores) goes
+  // lane by lane.
+  const double* coefficients = g.mv_een_weight_coefficients.data();
+  for (std::ptrdiff_t a0 = padded - lanes::kLanes; a0 >= 0; a0 -= lanes::kLanes) {
+    const std::ptrdiff_t count = std::min<std::ptrdiff_t>(lanes::kLanes, nnuc - a0);
+    if constexpr (values) {
+      Lanes sum[per_nucleus];
+      weight_sums<N>(coefficients + a0, powers + a0, padded, sum);
+      for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
+        store_nuclei(w + nnuc * qk, a0, count, sum[qk], nnuc * (per_nucleus - qk) - a0);
+    } else {
+      Lanes sum[4][per_nucleus];
+      for (int x = first - 1; x < last; ++x)
+        weight_sums<N>(coefficients + a0, powers + a0 + padded * (N + 1) * (x + 1), padded, sum[x]);
+      for (int x = first - 1; x < last; ++x)
+        for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
+          store_nuclei(w + nnuc * qk + (x + 1) * column_block, a0, count, sum[x][qk],
+                       (last - 1 - x) * column_block + nnuc * (per_nucleus - qk) - a0);
+    }
+  }
+}
+
+/// The weights W_k(a,q) of electron i into position s of the weights: component 0 (the
+/// weight) from its powers `n` when first = last = 0, else components first .. last of 1:4
+/// (the weight's gradient and Laplacian) from the derivative entries `dn` of its powers (4
+/// adjacent values); each component's sums are their own, whichever others are made. Each
+/// component is the sum over the triples, in summation order, of c times a power of
+/// electron i. Up to ncord kLocalCord by a kernel of the order, four nuclei at a time (a
+/// vector of lanes by nucleus, the coefficients of each nucleus's type side by side): each
+/// sum is the one below, term after term from 0, with neither the index arithmetic of the
+/// triples nor a loop over the terms at run time (whose short, uneven trip counts cost
+/// more than the sums: about 6 % of water's step); above it, the triples are walked.
+template <int first, int last>
+void three_body_weights(Graph& g, std::int32_t s, PowerTable n, PowerTable dn) {
+  constexpr bool values = last == 0;
   double* w = g.mv_een_weights.at(1, 0, 0, 0, s);
   const std::ptrdiff_t column_block = weight_offset(g, 1, 1, 0, 0);  // one component, every (a,q,k)
+  if (with_local_order(g.ncord, [&]<std::int32_t N>() { weights_of_order<N, first, last>(g, w, column_block, n, dn); }))
+    return;
   // cord_vect_lkp(l,k,p,t) at l + ncord (k + ncord ((p - 2) + (ncord - 1) (t - 1))).
   const std::ptrdiff_t ncord = g.ncord, nnuc = g.nnuc;
   const std::ptrdiff_t per_type = ncord * ncord * (ncord - 1);
-  const std::ptrdiff_t per_nucleus = (ncord + 1) * ncord;  // the (q,k) of one nucleus
-  if (per_nucleus <= kLocalWeights) {
-    const std::vector<WeightTerm>& terms = weight_terms(g.ncord);
-    const std::ptrdiff_t padded = padded_nuclei(nnuc);
-    // The powers (or their derivative components) nucleus by nucleus: component x of
-    // power q of nucleus a at (a-1) + padded (q + (ncord + 1) x).
-    double* powers = g.mv_een_power_lanes.data();
-    for (std::int32_t a = 1; a <= g.nnuc; ++a)
-      for (std::int32_t q = 0; q <= g.ncord; ++q) {
-        double* at = powers + (a - 1) + padded * q;
-        if (values) {
-          *at = *n.at(a, q);
-        } else {
-          const double* d = dn.at(a, q);
-          for (int x = 1; x <= 4; ++x) at[padded * (ncord + 1) * x] = d[x - 1];
-        }
-      }
-    // The last vector of nuclei first: its stores may run past the last nucleus of a
-    // column onto the first nuclei of the columns after it, columns being stored in the
-    // order they lie in (q and k ascending, then the components), and the whole vectors
-    // stored after it write those again; a store that would run past the last column
-    // (with one nucleus, the last three columns' stores) goes lane by lane.
-    const double* coefficients = g.mv_een_weight_coefficients.data();
-    for (std::ptrdiff_t a0 = padded - lanes::kLanes; a0 >= 0; a0 -= lanes::kLanes) {
-      const std::ptrdiff_t count = std::min<std::ptrdiff_t>(lanes::kLanes, nnuc - a0);
-      if (values) {
-        Lanes sum[kLocalWeights];
-        std::fill(sum, sum + per_nucleus, lanes::broadcast<Lanes>(0.0));
-        for (std::size_t e = 0; e < terms.size(); ++e) {
-          const WeightTerm t = terms[e];
-          const Lanes c = lanes::load<Lanes>(coefficients + a0 + padded * static_cast<std::ptrdiff_t>(e));
-          sum[t.weight] = sum[t.weight] + c * lanes::load<Lanes>(powers + a0 + padded * t.power);
-        }
-        for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
-          store_nuclei(w + nnuc * qk, a0, count, sum[qk], nnuc * (per_nucleus - qk) - a0);
-      } else {
-        Lanes sum[4][kLocalWeights];
-        for (auto& component : sum) std::fill(component, component + per_nucleus, lanes::broadcast<Lanes>(0.0));
-        const double* first = powers + a0 + padded * (ncord + 1);
-        for (std::size_t e = 0; e < terms.size(); ++e) {
-          const WeightTerm t = terms[e];
-          const Lanes c = lanes::load<Lanes>(coefficients + a0 + padded * static_cast<std::ptrdiff_t>(e));
-          for (int x = 0; x < 4; ++x)
-            sum[x][t.weight] =
-                sum[x][t.weight] + c * lanes::load<Lanes>(first + padded * (t.power + (ncord + 1) * x));
-        }
-        for (int x = 0; x < 4; ++x)
-          for (std::ptrdiff_t qk = 0; qk < per_nucleus; ++qk)
-            store_nuclei(w + nnuc * qk + (x + 1) * column_block, a0, count, sum[x][qk],
-                         (3 - x) * column_block + nnuc * (per_nucleus - qk) - a0);
-      }
-    }
-    return;
-  }
-  const std::ptrdiff_t component = values ? 0 : 1;
-  std::fill(w + component * column_block, w + (values ? 1 : 5) * column_block, 0.0);
+  std::fill(w + first * column_block, w + (last + 1) * column_block, 0.0);
   for (std::int32_t a = 1; a <= g.nnuc; ++a) {
     const double* lkp = g.cord_vect_lkp.data() + per_type * (g.typenuc_arr.data()[a - 1] - 1);
     double* wa = w + (a - 1);
@@ -509,13 +591,13 @@ void three_body_weights(Graph& g, std::int32_t s, bool values, PowerTable n, Pow
       const double c = lkp[t.l + ncord * (t.k + ncord * (t.p - 2))];
       double* at_ml = wa + nnuc * ((t.m + t.l) + (ncord + 1) * t.k);
       double* at_m = wa + nnuc * (t.m + (ncord + 1) * t.k);
-      if (values) {
+      if constexpr (values) {
         *at_ml = *at_ml + c * na[t.m * n.q_stride];
         *at_m = *at_m + c * na[(t.m + t.l) * n.q_stride];
       } else {
         const double* dn_m = dna + t.m * dn.q_stride;
         const double* dn_ml = dna + (t.m + t.l) * dn.q_stride;
-        for (int x = 1; x <= 4; ++x) {
+        for (int x = first; x <= last; ++x) {
           at_ml[x * column_block] = at_ml[x * column_block] + c * dn_m[x - 1];
           at_m[x * column_block] = at_m[x * column_block] + c * dn_ml[x - 1];
         }
@@ -678,8 +760,8 @@ void three_body_change(Graph& g, std::int32_t i) {
   g.move_delta_een = 0.0;
   if (!has_three_body(g)) return;
   weight_coefficients(g);
-  three_body_weights(g, kProposed, true, proposed_powers(g), {});
-  three_body_weights(g, kCurrent, true, current_powers(g, i), {});
+  three_body_weights<0, 0>(g, kProposed, proposed_powers(g), {});
+  three_body_weights<0, 0>(g, kCurrent, current_powers(g, i), {});
   partner_sums(g, {kProposed, kCurrent}, 0, 0);
   double delta = 0.0;
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
@@ -693,40 +775,71 @@ void three_body_change(Graph& g, std::int32_t i) {
   g.move_delta_een = delta;
 }
 
-// Electron i's three-body derivatives at r' (see the top), after three_body_change.
-void three_body_derivatives(Graph& g, std::int32_t i) {
+/// The moved electron's rows at r' for one k: E'_k(i,j), its derivative entries (4 by j),
+/// and the partner sums V'_k(j) of the weights and of their components 1 .. count.
+struct ProposedRowsOfK {
+  const double* e;
+  const double* de;
+  const double* v;
+  const double* vi[4];
+};
+ProposedRowsOfK proposed_rows_of_k(Graph& g, std::int32_t k, int count) {
+  ProposedRowsOfK rows{g.mv_rescale_een_e.at(1, k), g.mv_rescale_een_e_deriv_e.at(1, 1, k),
+                       g.mv_een_partner_sums.at(1, k, 0, kProposed), {}};
+  for (int x = 0; x < count; ++x) rows.vi[x] = g.mv_een_partner_sums.at(1, k, x + 1, kProposed);
+  return rows;
+}
+
+// Electron i's three-body gradient at r' (see the top), after three_body_change: the
+// weights' gradients and their partner sums, which the Laplacian reads too.
+void three_body_gradient(Graph& g, std::int32_t i) {
   std::fill(std::begin(g.move_deriv_een), std::end(g.move_deriv_een), 0.0);
   if (!has_three_body(g)) return;
-  three_body_weights(g, kProposed, false, {}, proposed_power_derivatives(g));
-  partner_sums(g, {kProposed}, 1, 4);
-  double deriv[4] = {0.0, 0.0, 0.0, 0.0};
+  three_body_weights<1, 3>(g, kProposed, {}, proposed_power_derivatives(g));
+  partner_sums(g, {kProposed}, 1, 3);
+  double deriv[3] = {0.0, 0.0, 0.0};
   for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
-    const double* v_new = g.mv_een_partner_sums.at(1, k, 0, kProposed);
-    const double* e_new = g.mv_rescale_een_e.at(1, k);
-    const double* de_new = g.mv_rescale_een_e_deriv_e.at(1, 1, k);
-    const double* vi[4];
-    for (int x = 0; x < 4; ++x) vi[x] = g.mv_een_partner_sums.at(1, k, x + 1, kProposed);
+    const ProposedRowsOfK rows = proposed_rows_of_k(g, k, 3);
     for (std::int32_t j = 0; j < g.nelec; ++j) {
       if (j == i - 1) continue;
-      const double* de = de_new + 4 * j;
-      double cross = 0.0;
-      for (int x = 0; x < 3; ++x) {
-        deriv[x] = deriv[x] + (de[x] * v_new[j] + e_new[j] * vi[x][j]);
-        cross = cross + de[x] * vi[x][j];
-      }
-      deriv[3] = deriv[3] + (de[3] * v_new[j] + e_new[j] * vi[3][j] + 2.0 * cross);
+      const double* de = rows.de + 4 * j;
+      for (int x = 0; x < 3; ++x) deriv[x] = deriv[x] + (de[x] * rows.v[j] + rows.e[j] * rows.vi[x][j]);
     }
   }
   std::copy(std::begin(deriv), std::end(deriv), g.move_deriv_een);
 }
 
-/// The moved electron's derivatives of every term at r'.
-void moved_electron_derivatives(Graph& g, std::int32_t i) {
+// Its Laplacian, after three_body_gradient: the weights' Laplacians and their partner sums,
+// with the cross term of the gradients' partner sums. Each sum is its own, so the two parts
+// give what one pass over both would give.
+void three_body_laplacian(Graph& g, std::int32_t i) {
+  if (!has_three_body(g)) return;
+  three_body_weights<4, 4>(g, kProposed, {}, proposed_power_derivatives(g));
+  partner_sums(g, {kProposed}, 4, 4);
+  double laplacian = 0.0;
+  for (std::int32_t k = 0; k <= g.ncord - 1; ++k) {
+    const ProposedRowsOfK rows = proposed_rows_of_k(g, k, 4);
+    for (std::int32_t j = 0; j < g.nelec; ++j) {
+      if (j == i - 1) continue;
+      const double* de = rows.de + 4 * j;
+      double cross = 0.0;
+      for (int x = 0; x < 3; ++x) cross = cross + de[x] * rows.vi[x][j];
+      laplacian = laplacian + (de[3] * rows.v[j] + rows.e[j] * rows.vi[3][j] + 2.0 * cross);
+    }
+  }
+  g.move_deriv_een[3] = laplacian;
+}
+
+/// The moved electron's gradient of every term at r', with the Laplacians of the two-body
+/// terms (made in the same passes); the three-body Laplacian when `laplacian`.
+void moved_electron_derivatives(Graph& g, std::int32_t i, bool laplacian) {
   pair_derivatives(g, i, g.move_position, proposed_pair_rows(g));
   electron_electron_derivatives(g, i);
   electron_nucleus_derivatives(g);
-  three_body_derivatives(g, i);
+  three_body_gradient(g, i);
   g.move_has_derivatives = true;
+  if (laplacian) three_body_laplacian(g, i);
+  g.move_has_laplacian = laplacian;
 }
 
 /// Whether the current pair terms an update took away were all finite, by term. A pair
@@ -841,6 +954,7 @@ void propose_move(Graph& g, std::int32_t i, const double (&position)[3], MovePar
     };
     zero(g.mv_een_weight_coefficients);
     zero(g.mv_een_power_lanes);
+    g.move_coefficients_build = 0;
     g.move_scratch_sizes = sizes;
   }
   pair_values(g, i, position, proposed_pair_rows(g));
@@ -849,20 +963,27 @@ void propose_move(Graph& g, std::int32_t i, const double (&position)[3], MovePar
   electron_electron_change(g, i);
   electron_nucleus_change(g, i);
   three_body_change(g, i);
+  g.move_factor_ratio = std::exp((g.move_delta_ee + g.move_delta_en) + g.move_delta_een);
   std::copy(std::begin(position), std::end(position), g.move_position);
   g.move_has_derivatives = false;
-  if (parts == MoveParts::ratio_and_derivatives) moved_electron_derivatives(g, i);
+  g.move_has_laplacian = false;
+  if (parts != MoveParts::ratio) moved_electron_derivatives(g, i, parts == MoveParts::ratio_and_derivatives);
   g.move_electron = i;
 }
 
-double move_ratio(const Graph& g) { return std::exp((g.move_delta_ee + g.move_delta_en) + g.move_delta_een); }
+double move_ratio(const Graph& g) { return g.move_factor_ratio; }
 
 void accept_move(Graph& g) {
   const std::int32_t i = g.move_electron;
   if (i == 0) throw std::logic_error("accept_move: no proposal is pending");
   for (Provider p : move_maintained_entities())
     if (!is_built(g, p)) throw std::logic_error("accept_move: the proposal's entities changed after it was made");
-  if (!g.move_has_derivatives) moved_electron_derivatives(g, i);
+  if (!g.move_has_derivatives) {
+    moved_electron_derivatives(g, i, true);
+  } else if (!g.move_has_laplacian) {
+    three_body_laplacian(g, i);
+    g.move_has_laplacian = true;
+  }
   pair_derivatives(g, i, current_position(g, i).r, current_pair_rows(g));
   const TakenAway taken = update_partner_derivatives(g, i);
   write_tables(g, i);

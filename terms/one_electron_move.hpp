@@ -70,10 +70,11 @@ std::span<const Provider> move_unmaintained_entities();
 /// The scratch arrays of a move with their declared bounds (counted in a system's storage need).
 std::span<const ScratchArray> move_scratch_arrays();
 
-/// What a proposal computes: the change of the terms (the ratio) alone, or also the moved
-/// electron's derivatives at the proposed position (which an acceptance computes when the
-/// proposal did not).
-enum class MoveParts { ratio, ratio_and_derivatives };
+/// What a proposal computes: the change of the terms (the ratio) alone; or also the moved
+/// electron's gradient at the proposed position, its three-body Laplacian left out (what a
+/// drift move reads); or also that Laplacian. An acceptance computes what the proposal did
+/// not: the same numbers, bit for bit, as a proposal of them all.
+enum class MoveParts { ratio, ratio_and_gradient, ratio_and_derivatives };
 
 /// Proposes moving electron i (1-based, 1..nelec) to `position`: requests the entities of
 /// the evaluation (building what is not valid), then computes the proposal into g's move

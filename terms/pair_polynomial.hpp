@@ -29,11 +29,13 @@ inline double spin_factor(std::int32_t i, std::int32_t j, std::int32_t nelec_up)
   return same_spin(i, j, nelec_up) ? 0.5 : 1.0;
 }
 
-/// The polynomial part sum_{p=2..order} c_(p+1) x^p (0 when order < 2); `c(n)` is c_n.
-template <class Coefficient>
-double polynomial_part(double x, std::int32_t order, Coefficient c) {
-  double pow_ser = 0.0;
-  double xp = x;
+/// The polynomial part sum_{p=2..order} c_(p+1) x^p (0 when order < 2); `c(n)` is c_n. V
+/// is double, or a vector of doubles for several pairs at once (rescale/electron_lanes.hpp):
+/// every lane computes what the double computes for its pair, bit for bit.
+template <class V, class Coefficient>
+V polynomial_part(V x, std::int32_t order, Coefficient c) {
+  V pow_ser = lanes::broadcast<V>(0.0);
+  V xp = x;
   for (std::int32_t p = 2; p <= order; ++p) {
     xp = xp * x;
     pow_ser = pow_ser + c(p + 1) * xp;
@@ -42,9 +44,9 @@ double polynomial_part(double x, std::int32_t order, Coefficient c) {
 }
 
 /// The pair function f(x) = first x / (1 + c_2 x) + sum_{p=2..order} c_(p+1) x^p, with
-/// `first` = s c_1.
-template <class Coefficient>
-double pair_value(double x, double first, std::int32_t order, Coefficient c) {
+/// `first` = s c_1; V as in polynomial_part.
+template <class V, class Coefficient>
+V pair_value(V x, V first, std::int32_t order, Coefficient c) {
   return first * x / (1.0 + c(2) * x) + polynomial_part(x, order, c);
 }
 

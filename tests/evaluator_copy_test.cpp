@@ -1,7 +1,7 @@
 // The copy of an evaluator (Evaluator::copy_from and the copy constructor): a copy then
 // the same calls answers with the bits the original gives, from every state a walk leaves
 // an evaluator in (fresh positions and their evaluation, moves accepted since, a proposal
-// pending, other parameters, no positions yet), into an evaluator that stood elsewhere; a
+// of either kind pending, other parameters, no positions yet), into an evaluator that stood elsewhere; a
 // copy into an evaluator of another system is refused and changes nothing; a copy into an
 // evaluator that has held the same shapes allocates nothing.
 
@@ -36,7 +36,7 @@ std::array<double, 3> near(const std::vector<double>& positions, std::int32_t i,
           positions[at + 2] + 0.05 * (s % 3)};
 }
 
-/// A walk's calls and every answer: proposals of both kinds, acceptances and rejections,
+/// A walk's calls and every answer: proposals of the three kinds, acceptances and rejections,
 /// the evaluation, one electron's derivatives, the parameter derivatives and the
 /// reference three-body derivatives. It starts with the parameter derivatives (which read
 /// the three-body products where the state says they hold the current tables), or by
@@ -54,6 +54,10 @@ Answers walk(jastrow::Evaluator& e, const std::vector<double>& positions) {
     const std::int32_t i = (5 * s) % n;
     if (s % 3 == 0) {
       a.keep(e.ratio(i, near(positions, i, s)));
+    } else if (s % 3 == 1) {
+      const jastrow::GradientProposal p = e.ratio_and_gradient(i, near(positions, i, s));
+      a.keep(p.ratio);
+      for (const double g : p.gradient) a.keep(g);
     } else {
       const jastrow::Proposal p = e.ratio_gradient(i, near(positions, i, s));
       a.keep(p.ratio);
@@ -134,6 +138,12 @@ const std::vector<State>& states() {
          e.accept();
          e.ratio(4, near(x.f.positions, 4, 3));
        }},
+      {"a proposal of the ratio and the gradient pending (its Laplacian left to the acceptance)",
+       [](jastrow::Evaluator& e, const Fixture& x) {
+         e.set_positions(x.f.positions);
+         e.evaluate();
+         e.ratio_and_gradient(5, near(x.f.positions, 5, 7));
+       }},
       {"other parameters",
        [](jastrow::Evaluator& e, const Fixture& x) {
          e.set_positions(x.f.positions);
@@ -147,7 +157,8 @@ const std::vector<State>& states() {
 }
 
 /// An evaluator that stood elsewhere: other positions, other parameters, moves accepted,
-/// a proposal of its own pending.
+/// a proposal of its own pending, with every derivative (so that a copy that kept its
+/// flags would take the original's partial proposal for a whole one).
 void stand_elsewhere(jastrow::Evaluator& e, const Fixture& x) {
   e.set_positions(x.elsewhere());
   e.evaluate();
@@ -155,7 +166,7 @@ void stand_elsewhere(jastrow::Evaluator& e, const Fixture& x) {
   e.ratio_gradient(0, near(x.elsewhere(), 0, 2));
   e.accept();
   e.parameter_derivatives();
-  e.ratio(3, near(x.elsewhere(), 3, 1));
+  e.ratio_gradient(3, near(x.elsewhere(), 3, 1));
 }
 
 TEST(EvaluatorCopy, ACopyAnswersTheSameCallsWithTheOriginalsBits) {

@@ -133,9 +133,25 @@ std::vector<MoveCase> move_cases() {
        generated_testing::Layout::cloud, 23},
       {"NineNuclei", generated_testing::described(13, 7, {1, 2, 1, 2, 2, 1, 2, 1, 1}, 5, 5, 5),
        generated_testing::Layout::cloud, 24},
-      {"HeliumLike", generated_testing::described(2, 1, {1}, 5, 5, 6), generated_testing::Layout::cloud, 25}};
+      {"HeliumLike", generated_testing::described(2, 1, {1}, 5, 5, 6), generated_testing::Layout::cloud, 25},
+      // The highest order whose weights have a kernel of their own, and one nucleus with a
+      // few electrons at the lowest order: the weights' last vector of nuclei against the
+      // end of the components a proposal or an acceptance makes.
+      {"OrderSeven", generated_testing::described(9, 4, {1, 2}, 5, 5, 7), generated_testing::Layout::cloud, 26},
+      {"OneNucleusOrderTwo", generated_testing::described(5, 3, {1}, 4, 4, 2), generated_testing::Layout::cloud, 27}};
   for (const GeneratedSystem& s : nuclei) cases.push_back({s.name, [s] { return generated_testing::face_system(s); }});
   return cases;
+}
+
+/// Every answer of an evaluator for its current configuration, as bits.
+std::vector<std::uint64_t> answer_bits(jastrow::Evaluator& e) {
+  std::vector<std::uint64_t> bits;
+  const jastrow::Result r = e.evaluate();
+  for (double v : {r.ee, r.en, r.een, r.total, r.factor}) bits.push_back(std::bit_cast<std::uint64_t>(v));
+  for (const std::vector<double>* values : {&r.gradient, &r.laplacian})
+    for (double v : *values) bits.push_back(std::bit_cast<std::uint64_t>(v));
+  for (double v : e.positions()) bits.push_back(std::bit_cast<std::uint64_t>(v));
+  return bits;
 }
 
 class Proposals : public ::testing::TestWithParam<MoveCase> {};
@@ -157,6 +173,9 @@ TEST_P(Proposals, AgreeWithFullEvaluationsForEachElectron) {
     const jastrow::Proposal p = walker.ratio_gradient(static_cast<std::int32_t>(i), r);
     EXPECT_LE(relative_error(p.ratio, std::exp(at_moved.total - at_r.total)), kRounding) << "electron " << i;
     EXPECT_EQ(walker.ratio(static_cast<std::int32_t>(i), r), p.ratio);
+    const jastrow::GradientProposal without_laplacian = walker.ratio_and_gradient(static_cast<std::int32_t>(i), r);
+    EXPECT_EQ(without_laplacian.ratio, p.ratio);
+    EXPECT_EQ(without_laplacian.gradient, p.gradient);
     const std::array<double, 4> proposed{p.gradient[0], p.gradient[1], p.gradient[2], p.laplacian};
     EXPECT_LE(row_error(proposed, row_of(at_moved, i)), kRounding) << "electron " << i;
     walker.reject();
@@ -164,6 +183,31 @@ TEST_P(Proposals, AgreeWithFullEvaluationsForEachElectron) {
   walker.ratio_gradient(static_cast<std::int32_t>(nelec - 1), moved(f.positions, nelec - 1, displacement(nelec - 1)));
   walker.accept();
   expect_same_answers(walker, full, kRounding);
+}
+
+// An acceptance computes what its proposal left out: after a proposal of the ratio alone,
+// or of the ratio and the gradient, the evaluator holds what it holds after a proposal of
+// every derivative, bit for bit, for every electron moved in turn.
+TEST_P(Proposals, AnAcceptanceCompletesWhatItsProposalLeftOut) {
+  const FaceSystem f = GetParam().make();
+  jastrow::Evaluator complete(f.system), gradient_only(f.system), ratio_only(f.system);
+  for (jastrow::Evaluator* e : {&complete, &gradient_only, &ratio_only}) e->set_positions(f.positions);
+  std::vector<double> positions = f.positions;
+  const auto nelec = static_cast<std::size_t>(complete.electrons());
+  for (std::size_t m = 0; m < 2 * nelec; ++m) {
+    const auto i = static_cast<std::int32_t>(m % nelec);
+    const std::array<double, 3> r = moved(positions, m % nelec, displacement(m));
+    complete.ratio_gradient(i, r);
+    gradient_only.ratio_and_gradient(i, r);
+    ratio_only.ratio(i, r);
+    for (jastrow::Evaluator* e : {&complete, &gradient_only, &ratio_only}) e->accept();
+    positions = with_electron_at(positions, m % nelec, r);
+  }
+  EXPECT_EQ(answer_bits(gradient_only), answer_bits(complete));
+  EXPECT_EQ(answer_bits(ratio_only), answer_bits(complete));
+  jastrow::Evaluator fresh(f.system);
+  fresh.set_positions(positions);
+  expect_same_answers(gradient_only, fresh, kRounding);
 }
 
 INSTANTIATE_TEST_SUITE_P(, Proposals, ::testing::ValuesIn(move_cases()),
@@ -187,8 +231,10 @@ double walk(jastrow::Evaluator& walker, int steps, double step_size, std::uint64
       old_square += positions[3 * i + x] * positions[3 * i + x];
       new_square += r[x] * r[x];
     }
-    const double ratio = step % 3 == 0 ? walker.ratio_gradient(static_cast<std::int32_t>(i), r).ratio
-                                       : walker.ratio(static_cast<std::int32_t>(i), r);
+    const auto electron = static_cast<std::int32_t>(i);
+    const double ratio = step % 3 == 0   ? walker.ratio_gradient(electron, r).ratio
+                         : step % 3 == 1 ? walker.ratio_and_gradient(electron, r).ratio
+                                         : walker.ratio(electron, r);
     const double envelope = std::exp(-(new_square - old_square) / 8.0);
     if (unit(generator) < ratio * ratio * envelope) {
       walker.accept();
@@ -370,16 +416,6 @@ TEST(MovePartition, TheElectronPairTablesAreBuiltOnRequest) {
 // ---------------------------------------------------------------------------------------
 // The face's rules.
 
-std::vector<std::uint64_t> answer_bits(jastrow::Evaluator& e) {
-  std::vector<std::uint64_t> bits;
-  const jastrow::Result r = e.evaluate();
-  for (double v : {r.ee, r.en, r.een, r.total, r.factor}) bits.push_back(std::bit_cast<std::uint64_t>(v));
-  for (const std::vector<double>* values : {&r.gradient, &r.laplacian})
-    for (double v : *values) bits.push_back(std::bit_cast<std::uint64_t>(v));
-  for (double v : e.positions()) bits.push_back(std::bit_cast<std::uint64_t>(v));
-  return bits;
-}
-
 class MoveFaceTest : public ::testing::Test {
  protected:
   void SetUp() override { evaluator.set_positions(files.positions); }
@@ -453,6 +489,30 @@ TEST_F(MoveFaceTest, ParameterDerivativesAfterAnAcceptanceAreThoseOfAFreshEvalua
   evaluator.ratio(0, r);
   evaluator.set_parameters(evaluator.parameters());
   EXPECT_THROW(evaluator.accept(), jastrow::UsageError);
+}
+
+// A move reads the coefficients of the moment: after moves with the system's coefficients
+// and new ones set, a proposal gives what full evaluations with the new ones give, and an
+// acceptance leaves what a fresh evaluator with them holds.
+TEST_F(MoveFaceTest, MovesAfterNewParametersUseThem) {
+  evaluator.ratio_and_gradient(3, r);
+  evaluator.accept();
+  std::vector<double> changed = evaluator.parameters();
+  for (std::size_t n = 0; n < changed.size(); ++n) changed[n] *= 1.0 + 0.1 * std::cos(static_cast<double>(n));
+  evaluator.set_parameters(changed);
+  const jastrow::System system(files.system.description(), files.system.nuclear_positions(), changed);
+  jastrow::Evaluator full(system);
+  full.set_positions(evaluator.positions());
+  const double at_r = full.evaluate().total;
+  const std::array<double, 3> second{-0.4, 0.1, 0.2};
+  full.set_positions(with_electron_at(evaluator.positions(), 5, second));
+  const jastrow::Result at_moved = full.evaluate();
+  const jastrow::Proposal p = evaluator.ratio_gradient(5, second);
+  EXPECT_LE(relative_error(p.ratio, std::exp(at_moved.total - at_r)), kRounding);
+  const std::array<double, 4> proposed{p.gradient[0], p.gradient[1], p.gradient[2], p.laplacian};
+  EXPECT_LE(row_error(proposed, row_of(at_moved, 5)), kRounding);
+  evaluator.accept();
+  expect_same_answers(evaluator, full, kRounding);
 }
 
 TEST_F(MoveFaceTest, ErrorsNameWhatWasWrong) {

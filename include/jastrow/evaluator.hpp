@@ -57,6 +57,13 @@ struct Proposal {
   double laplacian = 0;              ///< the Laplacian of J with respect to the moved electron at R'
 };
 
+/// What a proposed move of one electron gives to a drift move: the ratio and the gradient,
+/// without the Laplacian.
+struct GradientProposal {
+  double ratio = 0;                  ///< exp(J(R') - J(R))
+  std::array<double, 3> gradient{};  ///< the gradient of J with respect to the moved electron at R'
+};
+
 /// The derivatives of J, of its gradient and Laplacian, and of the local kinetic energy
 /// T = -1/2 sum_i (lapl_i J + |grad_i J|^2) with respect to every parameter.
 struct ParameterDerivatives {
@@ -164,6 +171,11 @@ class Evaluator {
   /// The ratio, and the gradient and Laplacian of J with respect to electron i at R'.
   Proposal ratio_gradient(std::int32_t i, std::span<const double> r);
   Proposal ratio_gradient(std::int32_t i, const double* r);
+  /// The ratio and the gradient alone, the same numbers as ratio_gradient's: the moved
+  /// electron's Laplacian, which a drift move does not read, is left to accept() (where
+  /// the derivatives it keeps need it), so that a rejected proposal does not pay for it.
+  GradientProposal ratio_and_gradient(std::int32_t i, std::span<const double> r);
+  GradientProposal ratio_and_gradient(std::int32_t i, const double* r);
   /// Makes the pending proposal the current configuration. Throws UsageError when no
   /// proposal is pending, and refuses (UsageError, nothing changed, the proposal still
   /// pending) one whose ratio is not finite and positive.

@@ -209,7 +209,8 @@ bool Walker::move(std::int32_t i, MoveKind kind, double step, double drift_limit
   std::array<double, 3> v_new = d.gradient;
   if (evaluator_) {
     if (drifts) {
-      const jastrow::Proposal j = evaluator_->ratio_gradient(i, r_new);
+      // The gradient alone: the moved electron's Laplacian is the acceptance's.
+      const jastrow::GradientProposal j = evaluator_->ratio_and_gradient(i, r_new);
       ratio *= j.ratio;
       for (int x = 0; x < 3; ++x) v_new[x] += j.gradient[x];
     } else {
