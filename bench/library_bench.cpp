@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "bench/generated_system.hpp"
@@ -196,8 +195,9 @@ void register_library(const Options& options) {
       ->Arg(100)
       ->ArgName("nelec")
       ->Unit(benchmark::kMicrosecond);
-  for (const auto& [name, run] : {std::pair{"Interface/append_state", append_state}, std::pair{"Interface/read_state", read_state}})
-    benchmark::RegisterBenchmark(name, run)->Arg(4)->Arg(10)->Arg(80)->ArgName("nelec")->Unit(benchmark::kMicrosecond);
+  for (auto* b : {benchmark::RegisterBenchmark("Interface/append_state", append_state),
+                  benchmark::RegisterBenchmark("Interface/read_state", read_state)})
+    b->Arg(4)->Arg(10)->Arg(80)->ArgName("nelec")->Unit(benchmark::kMicrosecond);
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   std::vector<int> thread_counts{1, 2, 4, 8};
   if (cores > 8) thread_counts.push_back(cores);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -136,9 +137,8 @@ class Reader {
   std::size_t left() const { return bytes_.size() - at_; }
   /// The next `n` bytes, for `what`.
   const std::byte* take(std::size_t n, const char* what) {
-    if (n > left())
-      throw state_error(std::to_string(n) + " bytes of " + what + " at byte " + std::to_string(at_),
-                        "the state ends " + std::to_string(left()) + " bytes after it");
+    if (n > left()) [[unlikely]]
+      cut_short(n, what);
     const std::byte* p = bytes_.data() + at_;
     at_ += n;
     return p;
@@ -154,7 +154,8 @@ class Reader {
   bool get_bool(const char* what) {
     const auto at = at_;
     const auto value = get<std::uint8_t>(what);
-    if (value > 1) throw state_error("0 or 1 for " + std::string(what) + " at byte " + std::to_string(at), std::to_string(value));
+    if (value > 1) [[unlikely]]
+      not_a_bool(value, at, what);
     return value == 1;
   }
   /// A count of elements of `size` bytes each that the state holds after it.
@@ -168,6 +169,15 @@ class Reader {
   }
 
  private:
+  // The refusals, apart from the reads that every state takes.
+  [[noreturn, gnu::noinline, gnu::cold]] void cut_short(std::size_t n, const char* what) const {
+    throw state_error(std::to_string(n) + " bytes of " + what + " at byte " + std::to_string(at_),
+                      "the state ends " + std::to_string(left()) + " bytes after it");
+  }
+  [[noreturn, gnu::noinline, gnu::cold]] static void not_a_bool(unsigned value, std::size_t at, const char* what) {
+    throw state_error("0 or 1 for " + std::string(what) + " at byte " + std::to_string(at), std::to_string(value));
+  }
+
   std::span<const std::byte> bytes_;
   std::size_t at_ = 0;
 };
@@ -259,6 +269,13 @@ struct StateFacts {
   bool built(tavo::Provider p) const { return std::to_integer<int>(flags[tavo::index_of(p)]) == 1; }
 };
 
+/// Whether the storage `a` has is of `bounds`.
+bool has_bounds(const tavo::ArrayStorage& a, std::span<const tavo::Bound> bounds) {
+  for (int d = 0; d < a.rank(); ++d)
+    if (!(a.bound(d) == bounds[static_cast<std::size_t>(d)])) return false;
+  return true;
+}
+
 /// One array's record: its rank, its storage and bounds, and where its values are.
 struct ArrayRecord {
   int rank = 0;
@@ -297,12 +314,10 @@ ArrayRecord read_array(Reader& r, const StateArray& array, const tavo::Graph& mi
     }
     return record;
   }
-  std::size_t count = 1;
-  for (int d = 0; d < record.rank; ++d) {
-    record.bounds[d] = r.get<tavo::Bound>("an array's bounds");
-    if (sizes == nullptr) count *= static_cast<std::size_t>(record.bounds[d].extent());
-  }
-  if (sizes != nullptr) {
+  for (int d = 0; d < record.rank; ++d) record.bounds[d] = r.get<tavo::Bound>("an array's bounds");
+  // Storage the graph has is of the declared bounds (its providers and scratch shape it so,
+  // and a copy or a read gives it none other): a state of the same bounds needs no other look.
+  if (sizes != nullptr && !(a.has_storage() && has_bounds(a, record.bound_span()))) {
     const tavo::StorageBounds declared = tavo::storage_bounds(array.declared_bounds(*sizes));
     bool positive = true;
     for (int d = 0; d < declared.rank; ++d) positive = positive && declared.bounds[d].extent() > 0;
@@ -310,8 +325,9 @@ ArrayRecord read_array(Reader& r, const StateArray& array, const tavo::Graph& mi
       throw state_error("array " + std::string(a.name()) + " at byte " + std::to_string(at) + " of bounds " +
                             (positive ? bounds_text(declared.span()) : "without storage"),
                         bounds_text(record.bound_span()));
-    for (const tavo::Bound b : declared.span()) count *= static_cast<std::size_t>(b.extent());
   }
+  std::size_t count = 1;
+  for (const tavo::Bound b : record.bound_span()) count *= static_cast<std::size_t>(b.extent());
   record.values = r.take(count * a.element_size(), a.name());
   // The one array of indices: the type of each nucleus, which the coefficient tables are
   // indexed by, is the system's.
@@ -320,12 +336,6 @@ ArrayRecord read_array(Reader& r, const StateArray& array, const tavo::Graph& mi
     throw state_error("array typenuc_arr at byte " + std::to_string(at) + " of the system's nucleus types",
                       "other types");
   return record;
-}
-
-bool has_bounds(const tavo::ArrayStorage& a, std::span<const tavo::Bound> bounds) {
-  for (int d = 0; d < a.rank(); ++d)
-    if (!(a.bound(d) == bounds[static_cast<std::size_t>(d)])) return false;
-  return true;
 }
 
 /// Checks each scalar of a state against the system, reading past it, and notes the facts.
@@ -337,9 +347,14 @@ struct CheckScalar {
 
   void operator()(const InputVector& member) const {
     if (!r.get_bool("whether an input is given")) return;
-    const std::size_t expected = &member == &mine.supplied.electron_positions
-                                     ? 3 * static_cast<std::size_t>(sizes.nelec)
-                                     : values_of(mine.supplied.coefficients).size();
+    // The positions of the system's electrons, or as many coefficients as it has.
+    std::size_t expected = 0;
+    if (&member == &mine.supplied.electron_positions)
+      expected = 3 * static_cast<std::size_t>(sizes.nelec);
+    else if (&member == &mine.supplied.coefficients)
+      expected = values_of(mine.supplied.coefficients).size();
+    else
+      throw std::logic_error("an input given in memory that the state's check does not know");
     const std::size_t at = r.at();
     const std::size_t count = r.get_count(sizeof(double), "an input's values");
     if (count != expected)
@@ -469,20 +484,17 @@ std::size_t read_graph_state(std::span<const std::byte> bytes, tavo::Graph& g) {
     throw state_error("the state to end at byte " + std::to_string(check.at()),
                       "it ends at byte " + std::to_string(state.size()));
 
-  // Shapes, values, scalars: as copy_graph does.
-  Reader shapes(state.subspan(arrays_at));
+  // The arrays, each shaped as the state's (its storage kept where it has the bounds) and
+  // given its values; then the scalars.
+  Reader arrays(state.subspan(arrays_at));
   for (const StateArray& array : every_array()) {
-    const ArrayRecord record = read_array(shapes, array, g, nullptr);
+    const ArrayRecord record = read_array(arrays, array, g, nullptr);
     tavo::ArrayStorage& a = array.storage(g);
     const bool same = a.has_storage() == record.has_storage && (!a.has_storage() || has_bounds(a, record.bound_span()));
-    if (same || shape_array(a, record.has_storage, record.bound_span())) continue;
-    invalidate_all(g);
-    throw std::bad_alloc();
-  }
-  Reader values(state.subspan(arrays_at));
-  for (const StateArray& array : every_array()) {
-    const ArrayRecord record = read_array(values, array, g, nullptr);
-    tavo::ArrayStorage& a = array.storage(g);
+    if (!same && !shape_array(a, record.has_storage, record.bound_span())) {
+      invalidate_all(g);
+      throw std::bad_alloc();
+    }
     if (record.has_storage) std::memcpy(array_values(a), record.values, a.size() * a.element_size());
   }
   Reader scalars(state.subspan(scalars_at));
