@@ -98,11 +98,14 @@ bool same_system(const tavo::Graph& a, const tavo::Graph& b) {
 void copy_graph(const tavo::Graph& from, tavo::Graph& to) {
   if (&from == &to) return;
   for (const StateArray& array : every_array()) {
-    if (shape_like(storage_in(array, from), array.storage(to))) continue;
-    invalidate_all(to);
-    throw std::bad_alloc();
+    const tavo::ArrayStorage& source = storage_in(array, from);
+    tavo::ArrayStorage& target = array.storage(to);
+    if (!shape_like(source, target)) {
+      invalidate_all(to);
+      throw std::bad_alloc();
+    }
+    copy_values(source, target);
   }
-  for (const StateArray& array : every_array()) copy_values(storage_in(array, from), array.storage(to));
   for_each_scalar(CopyScalar{}, from, to);
 }
 

@@ -61,24 +61,7 @@ TEST(EvaluatorCopy, ACopyAnswersTheSameCallsWithTheOriginalsBits) {
 
 TEST(EvaluatorCopy, ACopyOfAnotherSystemIsRefusedAndChangesNothing) {
   const Fixture x;
-  const auto with = [&](const evaluator_states::SystemChange& change) { return x.changed(change); };
-  const struct {
-    const char* name;
-    jastrow::System system;
-    const char* found;
-  } cases[] = {
-      {"more electrons", with([](jastrow::Description& o, std::vector<double>&) { o.electrons += 1; }),
-       "found one of 8 electrons"},
-      {"another spin", with([](jastrow::Description& o, std::vector<double>&) { o.spin_up = 2; }),
-       "found one of 2 spin-up electrons, against this one's 3"},
-      {"another kappa", with([](jastrow::Description& o, std::vector<double>&) { o.kappa = 0.5; }),
-       "found one of kappa 0.5, against this one's"},
-      {"other orders", with([](jastrow::Description& o, std::vector<double>&) { o.three_body_order = 3; }),
-       "and orders 4, 3, 3"},
-      {"other nuclear positions", with([](jastrow::Description&, std::vector<double>& p) { p[4] += 0.1; }),
-       "found one of other nuclear positions"},
-  };
-  for (const auto& c : cases) {
+  for (const evaluator_states::OtherSystem& c : evaluator_states::other_systems(x)) {
     jastrow::Evaluator other(c.system);
     other.set_positions(c.system.electrons() == x.f.system.electrons() ? x.f.positions
                                                                         : std::vector<double>(3 * 8, 0.5));

@@ -160,26 +160,24 @@ void expect_refused(const Fixture& x, std::span<const std::byte> bytes, const st
 
 TEST(EvaluatorStateBytes, AStateOfAnotherSystemIsRefusedAndChangesNothing) {
   const Fixture x;
-  const auto with = [&](const evaluator_states::SystemChange& change) { return x.changed(change); };
-  const struct {
-    const char* name;
-    jastrow::System system;
-    const char* found;
-  } cases[] = {
-      {"more electrons", with([](jastrow::Description& o, std::vector<double>&) { o.electrons += 1; }),
-       "found one of 8 electrons"},
-      {"the same counts, other nuclear positions",
-       with([](jastrow::Description&, std::vector<double>& p) { p[4] += 0.1; }), "found one of other nuclear positions"},
-  };
-  for (const auto& c : cases) {
+  const std::vector<evaluator_states::OtherSystem> others = evaluator_states::other_systems(x);
+  for (const evaluator_states::OtherSystem& c : others) {
     jastrow::Evaluator other(c.system);
     other.set_positions(std::vector<double>(3 * static_cast<std::size_t>(c.system.electrons()), 0.5));
     other.evaluate();
     expect_refused<jastrow::UsageError>(
         x, state_of(other), {"evaluator state: expected a state of this evaluator's system", c.found}, c.name);
   }
+  // Named nucleus types are part of the system: the state of one is read by another System
+  // of the same names.
+  const auto name_them = [](jastrow::Description& o, std::vector<double>&) { o.elements = {"H", "Li"}; };
+  jastrow::Evaluator writer(x.changed(name_them)), reader(x.changed(name_them));
+  writer.set_positions(x.f.positions);
+  writer.evaluate();
+  EXPECT_EQ(reader.read_state(state_of(writer)), state_of(writer).size());
+  EXPECT_EQ(walk(reader, x.f.positions), walk(writer, x.f.positions));
   // The refused target answers as one that read nothing.
-  jastrow::Evaluator other(cases[0].system), target(x.f.system), untouched(x.f.system);
+  jastrow::Evaluator other(others[0].system), target(x.f.system), untouched(x.f.system);
   stand_elsewhere(target, x);
   stand_elsewhere(untouched, x);
   EXPECT_THROW(target.read_state(state_of(other)), jastrow::UsageError);

@@ -116,6 +116,33 @@ struct Fixture {
   }
 };
 
+/// A system other than a fixture's, and what the message that refuses it says it is.
+struct OtherSystem {
+  const char* name;
+  jastrow::System system;
+  const char* found;
+};
+
+/// Systems that differ from the fixture's in one way each: the counts, the spins, kappa,
+/// the orders, the names of the nucleus types, or the nuclear positions alone.
+inline std::vector<OtherSystem> other_systems(const Fixture& x) {
+  const auto with = [&](const SystemChange& change) { return x.changed(change); };
+  return {
+      {"more electrons", with([](jastrow::Description& o, std::vector<double>&) { o.electrons += 1; }),
+       "found one of 8 electrons"},
+      {"another spin", with([](jastrow::Description& o, std::vector<double>&) { o.spin_up = 2; }),
+       "found one of 2 spin-up electrons, against this one's 3"},
+      {"another kappa", with([](jastrow::Description& o, std::vector<double>&) { o.kappa = 0.5; }),
+       "found one of kappa 0.5, against this one's"},
+      {"other orders", with([](jastrow::Description& o, std::vector<double>&) { o.three_body_order = 3; }),
+       "and orders 4, 3, 3"},
+      {"names of its nucleus types", with([](jastrow::Description& o, std::vector<double>&) { o.elements = {"H", "Li"}; }),
+       "found one of other names of its nucleus types"},
+      {"other nuclear positions", with([](jastrow::Description&, std::vector<double>& p) { p[4] += 0.1; }),
+       "found one of other nuclear positions"},
+  };
+}
+
 /// The states a walk leaves an evaluator in, each made from a fresh evaluator.
 struct State {
   const char* name;
