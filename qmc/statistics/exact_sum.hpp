@@ -31,8 +31,9 @@ class ExactSum {
   /// The largest finite double is below 2^1024, 2^2098 units.
   static constexpr std::size_t kMagnitudeBits =
       static_cast<std::size_t>(std::numeric_limits<double>::max_exponent - kUnitExponent);
-  /// log2 of the additions of the largest double that the digits hold however they are
-  /// grouped, before the top digit's 32 spare bits (and the sign) are reached.
+  /// log2 of the additions of the largest double whose sum, with its sign, fits in kDigits
+  /// digits of 32 bits. The top digit has 64 bits and holds 2^32 times more, which the
+  /// element-wise sums of several accumulators' digits take.
   static constexpr std::size_t kAdditionsBits = 31;
   static constexpr std::size_t kDigitBits = 32;
   /// 67: the magnitude, 2^31 additions of it and a sign, in digits of 32 bits.

@@ -259,9 +259,23 @@ TEST(ExactSum, DigitsStayExactOverMoreThanTwoToTheThirtyOneAdditions) {
   EXPECT_EQ(sum.digits(), pieces.digits());
 }
 
+TEST(ExactSum, DigitsAreNormalisedAndFromDigitsTakesThemBack) {
+  // Every digit but the top one in [0, 2^32), for sums of either sign: the bound on
+  // element-wise sums over many accumulators rests on it.
+  for (const RandomSet& set : kRandomSets) {
+    const ExactSum sum = sum_of(set.values());
+    const ExactSum::Digits digits = sum.digits();
+    for (std::size_t i = 0; i + 1 < ExactSum::kDigits; ++i)
+      EXPECT_TRUE(digits[i] >= 0 && digits[i] < std::int64_t{1} << 32) << set.name << ", digit " << i;
+    EXPECT_EQ(digits[ExactSum::kDigits - 1] < 0, set.expected < 0) << set.name;
+    const ExactSum back = ExactSum::from_digits(digits);
+    EXPECT_EQ(back.digits(), digits) << set.name;
+    expect_same_bits(back.value(), set.expected, set.name);
+  }
+}
+
 TEST(ExactSum, FromDigitsRefusesTheWrongNumberOfDigitsAndANegativeCount) {
   const ExactSum::Digits digits = sum_of({1.5, -0x1p-1000}).digits();
-  EXPECT_EQ(ExactSum::from_digits(digits).digits(), digits);
   EXPECT_THROW(ExactSum::from_digits(std::span(digits).first(ExactSum::kDigits)), std::invalid_argument);
   std::vector<std::int64_t> longer(digits.begin(), digits.end());
   longer.push_back(0);
