@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """DMC walker steps per second of jastrow-qmc against the number of MPI ranks (one thread
-each), weak scaling: a fixed target population per rank. The population is spread evenly
-over the ranks at every block's end (walkers moving between ranks), and every generation
-gathers every walker's terms. The VMC before it is short; the figure is the DMC's walker
-steps over its seconds (rank 0's), the best of --repeats runs, beside the seconds the
-whole run spent in the gathers (gathers) and waiting at them for the slowest rank
-(waits), per generation. With --cpu-set the ranks are bound to distinct cores of that set
+each), weak scaling: a fixed target population per rank. Every generation the ranks meet
+in a few sums of integers (each rank's walkers' sums, exact) and a gather of each rank's
+count of walkers, and the population is spread evenly again, walkers going to other ranks
+with their whole state, whenever a rank holds more than an even spread gives one. The
+VMC before it is short; the figure is the DMC's walker steps over its seconds (rank 0's),
+the best of --repeats runs, beside the seconds the whole run spent in the ranks'
+communication (gathers) and waiting for the slowest rank before it (waits), per
+generation. With --cpu-set the ranks are bound to distinct cores of that set
 (a quiet share of the machine); without, they are not bound. --append adds the rows to
 those of --out (for ranks measured at another time, on another set of cores), the
 efficiency always against the one rank of the file. --independent P instead runs P one-rank

@@ -1,11 +1,13 @@
 // The library: what its C++ face costs on top of the entity core for one full evaluation
 // and its C interface (new positions for every electron, the terms, J, exp J, the gradient and the Laplacian of
 // J), the copy of an evaluator's state into another (what a branching walk does instead of
-// that evaluation), and evaluations per second with one evaluator per thread at 1, 2, 4, 8
+// that evaluation) and the same state as bytes written and read (what a walker that moves
+// to another rank carries), and evaluations per second with one evaluator per thread at 1, 2, 4, 8
 // threads and all cores.
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -77,29 +79,59 @@ void cpp_face(benchmark::State& state) {
   }
 }
 
+/// An evaluator set at `positions`, evaluated, and each electron moved by `shift` and
+/// accepted in turn: its electron-pair tables released, as a walk leaves them.
+void walk_every_electron(jastrow::Evaluator& e, const std::vector<double>& positions, double shift) {
+  e.set_positions(positions);
+  e.evaluate();
+  for (std::int32_t i = 0; i < e.electrons(); ++i) {
+    const auto at = 3 * static_cast<std::size_t>(i);
+    const double r[3] = {positions[at] + shift, positions[at + 1], positions[at + 2] - shift};
+    e.ratio_gradient(i, r);
+    e.accept();
+  }
+}
+
 /// An evaluator's state after accepted moves (its electron-pair tables released, as a walk
 /// leaves them) copied into another that stood elsewhere in the same state's shapes.
 void cpp_copy(benchmark::State& state) {
   GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
   const jastrow::SystemFiles files = jastrow::read_system(system.directory().string(), kDescriptionFile);
   jastrow::Evaluator parent(files.system), child(files.system);
-  const auto walked = [&](jastrow::Evaluator& e, double shift) {
-    e.set_positions(files.positions);
-    e.evaluate();
-    for (std::int32_t i = 0; i < e.electrons(); ++i) {
-      const auto at = 3 * static_cast<std::size_t>(i);
-      const double r[3] = {files.positions[at] + shift, files.positions[at + 1], files.positions[at + 2] - shift};
-      e.ratio_gradient(i, r);
-      e.accept();
-    }
-  };
-  walked(parent, 0.01);
-  walked(child, -0.02);
+  walk_every_electron(parent, files.positions, 0.01);
+  walk_every_electron(child, files.positions, -0.02);
   for (auto _ : state) {
     child.copy_from(parent);
     benchmark::ClobberMemory();
   }
 }
+
+/// The walked evaluator's state as bytes, what a walker that moves to another rank sends:
+/// appended into a buffer that has held it before, and read into an evaluator of a
+/// separately made System that stood elsewhere in the same shapes. "bytes" is the state's size.
+void walked_state(benchmark::State& state, bool read) {
+  GeneratedSystem system(static_cast<std::int32_t>(state.range(0)));
+  const jastrow::SystemFiles files = jastrow::read_system(system.directory().string(), kDescriptionFile);
+  const jastrow::SystemFiles reader_files = jastrow::read_system(system.directory().string(), kDescriptionFile);
+  jastrow::Evaluator walker(files.system), reader(reader_files.system);
+  walk_every_electron(walker, files.positions, 0.01);
+  walk_every_electron(reader, files.positions, -0.02);
+  std::vector<std::byte> bytes;
+  walker.append_state(bytes);
+  for (auto _ : state) {
+    if (read) {
+      benchmark::DoNotOptimize(reader.read_state(bytes));
+    } else {
+      bytes.clear();
+      walker.append_state(bytes);
+      benchmark::DoNotOptimize(bytes.data());
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+void append_state(benchmark::State& state) { walked_state(state, false); }
+void read_state(benchmark::State& state) { walked_state(state, true); }
 
 /// The same through the C interface.
 void c_interface(benchmark::State& state) {
@@ -163,6 +195,9 @@ void register_library(const Options& options) {
       ->Arg(100)
       ->ArgName("nelec")
       ->Unit(benchmark::kMicrosecond);
+  for (auto* b : {benchmark::RegisterBenchmark("Interface/append_state", append_state),
+                  benchmark::RegisterBenchmark("Interface/read_state", read_state)})
+    b->Arg(4)->Arg(10)->Arg(80)->ArgName("nelec")->Unit(benchmark::kMicrosecond);
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   std::vector<int> thread_counts{1, 2, 4, 8};
   if (cores > 8) thread_counts.push_back(cores);

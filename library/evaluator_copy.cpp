@@ -1,32 +1,14 @@
-// The copy of an evaluator's state into another evaluator of the same system
-// (library/graph_copy.hpp does the copying).
-
-#include <string>
+// The copy of an evaluator's state into another evaluator of the same system, in the same
+// process (library/graph_copy.hpp does the copying) or through bytes that another process
+// of the same build reads (library/graph_bytes.hpp).
 
 #include "jastrow/evaluator.hpp"
 #include "library/errors.hpp"
 #include "library/evaluator_state.hpp"
+#include "library/graph_bytes.hpp"
 #include "library/graph_copy.hpp"
-#include "system/description_checks.hpp"
-#include "system/storage_need.hpp"
 
 namespace jastrow {
-namespace {
-
-/// How the system of `other` differs from `mine`'s: the first difference.
-std::string difference(const tavo::Graph& other, const tavo::Graph& mine) {
-  const tavo::SystemDescription &a = other.system, &b = mine.system;
-  if (tavo::sizes_text(a) != tavo::sizes_text(b))
-    return tavo::sizes_text(a) + ", against this one's " + tavo::sizes_text(b);
-  if (a.nelec_up != b.nelec_up)
-    return std::to_string(a.nelec_up) + " spin-up electrons, against this one's " + std::to_string(b.nelec_up);
-  if (a.kappa != b.kappa) return "kappa " + tavo::real_in_message(a.kappa) + ", against this one's " + tavo::real_in_message(b.kappa);
-  if (a.nucleus_types != b.nucleus_types) return "other types of its nuclei";
-  if (a.elements != b.elements) return "other names of its nucleus types";
-  return "other nuclear positions";
-}
-
-}  // namespace
 
 Evaluator::Evaluator(const Evaluator& other) : Evaluator(other.system()) { copy_from(other); }
 
@@ -34,8 +16,16 @@ void Evaluator::copy_from(const Evaluator& other) {
   if (&other == this) return;
   if (!detail::same_system(other.state_->graph, state_->graph))
     throw UsageError("evaluator copy: expected an evaluator of this evaluator's system, found one of " +
-                     difference(other.state_->graph, state_->graph));
+                     detail::system_difference(other.state_->graph.system, state_->graph.system));
   detail::translating_errors([&] { detail::copy_graph(other.state_->graph, state_->graph); });
+}
+
+void Evaluator::append_state(std::vector<std::byte>& out) const {
+  detail::translating_errors([&] { detail::append_graph_state(state_->graph, out); });
+}
+
+std::size_t Evaluator::read_state(std::span<const std::byte> bytes) {
+  return detail::translating_errors([&] { return detail::read_graph_state(bytes, state_->graph); });
 }
 
 }  // namespace jastrow

@@ -2,38 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <string>
+#include <type_traits>
 #include <vector>
 
-#include "entities/registry.hpp"
+#include "library/graph_members.hpp"
+#include "system/description_checks.hpp"
+#include "system/storage_need.hpp"
 #include "terms/one_electron_move.hpp"
 #include "terms/three_body_scratch.hpp"
 
 namespace jastrow::detail {
 namespace {
-
-// The copy names every scalar member of the graph's modules below. A member added to a
-// module (or an array added outside the registry's and the scratch lists) changes these
-// sizes: the copy must then learn of it, or a copied evaluator would answer with another
-// state than its source's.
-static_assert(sizeof(tavo::Graph) == 7744 && sizeof(tavo::one_electron_move) == 3432 &&
-                  sizeof(tavo::rescale) == 1552 && sizeof(tavo::el_nuc_el_blas) == 528,
-              "a member of the entity graph was added or removed: copy it in copy_graph");
-
-using StorageOf = tavo::ArrayStorage& (*)(tavo::Graph&);
-
-/// Every array of a graph: the registry's entities, the three-body scratch and the move's.
-const std::vector<StorageOf>& every_array() {
-  static const std::vector<StorageOf> arrays = [] {
-    std::vector<StorageOf> all;
-    for (const tavo::ProviderInfo& provider : tavo::registry())
-      for (const tavo::ArrayEntity& array : provider.arrays) all.push_back(array.storage);
-    for (const tavo::ScratchArray& scratch : tavo::scratch_arrays()) all.push_back(scratch.storage);
-    for (const tavo::ScratchArray& scratch : tavo::move_scratch_arrays()) all.push_back(scratch.storage);
-    return all;
-  }();
-  return arrays;
-}
 
 bool same_bounds(const tavo::ArrayStorage& a, const tavo::ArrayStorage& b) {
   if (a.has_storage() != b.has_storage() || a.rank() != b.rank()) return false;
@@ -47,61 +29,67 @@ bool same_bounds(const tavo::ArrayStorage& a, const tavo::ArrayStorage& b) {
 /// storage of the same bounds. False when storage could not be had.
 bool shape_like(const tavo::ArrayStorage& from, tavo::ArrayStorage& to) {
   if (same_bounds(from, to)) return true;
-  if (to.has_storage()) to.release();
-  if (!from.has_storage()) return true;
   tavo::Bound bounds[tavo::ArrayStorage::kMaxRank];
   for (int d = 0; d < from.rank(); ++d) bounds[d] = from.bound(d);
-  return to.allocate({bounds, static_cast<std::size_t>(from.rank())}) == 0;
+  return shape_array(to, from.has_storage(), {bounds, static_cast<std::size_t>(from.rank())});
 }
 
-/// The values of `from` into `to`, of the same bounds. The storage is the array's own
-/// (ArrayStorage hands its address out read-only to code that does not know its element type).
+/// The values of `from` into `to`, of the same bounds.
 void copy_values(const tavo::ArrayStorage& from, tavo::ArrayStorage& to) {
-  if (from.has_storage())
-    std::memcpy(const_cast<void*>(to.address()), from.address(), from.size() * from.element_size());
+  if (from.has_storage()) std::memcpy(array_values(to), from.address(), from.size() * from.element_size());
 }
 
-void copy_scalars(const tavo::Graph& from, tavo::Graph& to) {
-  // electrons, nuclei, orders, rescale, the three-body terms and the total.
-  to.nelec = from.nelec;
-  to.nelec_up = from.nelec_up;
-  to.factor_ee = from.factor_ee;
-  to.nnuc = from.nnuc;
-  to.typenuc = from.typenuc;
-  to.factor_en = from.factor_en;
-  to.naord = from.naord;
-  to.nbord = from.nbord;
-  to.ncord = from.ncord;
-  to.dim_cord_vect = from.dim_cord_vect;
-  to.cord_vect_lkp_builds = from.cord_vect_lkp_builds;
-  to.kappa = from.kappa;
-  to.kappa_inv = from.kappa_inv;
-  to.factor_een = from.factor_een;
-  to.factor_een_blas = from.factor_een_blas;
-  to.een_products_current = from.een_products_current;
-  to.jastrow_full = from.jastrow_full;
-  // The pending proposal.
-  to.move_electron = from.move_electron;
-  std::copy(std::begin(from.move_position), std::end(from.move_position), std::begin(to.move_position));
-  to.move_delta_ee = from.move_delta_ee;
-  to.move_delta_en = from.move_delta_en;
-  to.move_delta_een = from.move_delta_een;
-  to.move_factor_ratio = from.move_factor_ratio;
-  std::copy(std::begin(from.move_deriv_ee), std::end(from.move_deriv_ee), std::begin(to.move_deriv_ee));
-  std::copy(std::begin(from.move_deriv_en), std::end(from.move_deriv_en), std::begin(to.move_deriv_en));
-  std::copy(std::begin(from.move_deriv_een), std::end(from.move_deriv_een), std::begin(to.move_deriv_een));
-  to.move_has_derivatives = from.move_has_derivatives;
-  to.move_has_laplacian = from.move_has_laplacian;
-  to.move_scratch_sizes = from.move_scratch_sizes;
-  to.move_coefficients_build = from.move_coefficients_build;
-  // The flags and the inputs given in memory (vectors of the same lengths: no allocation
-  // once the target has had them).
-  std::copy(std::begin(from.flags), std::end(from.flags), std::begin(to.flags));
-  to.supplied.electron_positions = from.supplied.electron_positions;
-  to.supplied.coefficients = from.supplied.coefficients;
-}
+/// One scalar of `from` into `to`: a value, a fixed array, or a vector of the same length
+/// (no allocation once the target has had it).
+struct CopyScalar {
+  template <class T>
+  void operator()(const T& from, T& to) const {
+    if constexpr (std::is_array_v<T>)
+      std::copy(std::begin(from), std::end(from), std::begin(to));
+    else
+      to = from;
+  }
+};
 
 }  // namespace
+
+const std::vector<StateArray>& every_array() {
+  static const std::vector<StateArray> arrays = [] {
+    std::vector<StateArray> all;
+    for (const tavo::ProviderInfo& provider : tavo::registry())
+      for (const tavo::ArrayEntity& array : provider.arrays) all.push_back({array.storage, array.declared_bounds, provider.id});
+    for (const tavo::ScratchArray& scratch : tavo::scratch_arrays())
+      all.push_back({scratch.storage, scratch.declared_bounds, std::nullopt});
+    for (const tavo::ScratchArray& scratch : tavo::move_scratch_arrays())
+      all.push_back({scratch.storage, scratch.declared_bounds, std::nullopt, true});
+    return all;
+  }();
+  return arrays;
+}
+
+bool shape_array(tavo::ArrayStorage& array, bool with_storage, std::span<const tavo::Bound> bounds) {
+  if (array.has_storage()) array.release();
+  if (!with_storage) return true;
+  return array.allocate(bounds) == 0;
+}
+
+void invalidate_all(tavo::Graph& g) {
+  for (bool& flag : g.flags) flag = false;
+  tavo::drop_move(g);
+  g.move_scratch_sizes = {};
+  g.een_products_current = false;
+}
+
+std::string system_difference(const tavo::SystemDescription& a, const tavo::SystemDescription& b) {
+  if (tavo::sizes_text(a) != tavo::sizes_text(b))
+    return tavo::sizes_text(a) + ", against this one's " + tavo::sizes_text(b);
+  if (a.nelec_up != b.nelec_up)
+    return std::to_string(a.nelec_up) + " spin-up electrons, against this one's " + std::to_string(b.nelec_up);
+  if (a.kappa != b.kappa) return "kappa " + tavo::real_in_message(a.kappa) + ", against this one's " + tavo::real_in_message(b.kappa);
+  if (a.nucleus_types != b.nucleus_types) return "other types of its nuclei";
+  if (a.elements != b.elements) return "other names of its nucleus types";
+  return "other nuclear positions";
+}
 
 bool same_system(const tavo::Graph& a, const tavo::Graph& b) {
   return a.system == b.system && a.supplied.nuclear_positions == b.supplied.nuclear_positions;
@@ -109,19 +97,16 @@ bool same_system(const tavo::Graph& a, const tavo::Graph& b) {
 
 void copy_graph(const tavo::Graph& from, tavo::Graph& to) {
   if (&from == &to) return;
-  // The source is only read; the registry's accessors take a graph to write as well.
-  auto& source = const_cast<tavo::Graph&>(from);
-  for (const StorageOf storage : every_array()) {
-    if (shape_like(storage(source), storage(to))) continue;
-    // Nothing of the target is valid now: it builds everything again on its next request.
-    for (bool& flag : to.flags) flag = false;
-    tavo::drop_move(to);
-    to.move_scratch_sizes = {};
-    to.een_products_current = false;
-    throw std::bad_alloc();
+  for (const StateArray& array : every_array()) {
+    const tavo::ArrayStorage& source = storage_in(array, from);
+    tavo::ArrayStorage& target = array.storage(to);
+    if (!shape_like(source, target)) {
+      invalidate_all(to);
+      throw std::bad_alloc();
+    }
+    copy_values(source, target);
   }
-  for (const StorageOf storage : every_array()) copy_values(storage(source), storage(to));
-  copy_scalars(from, to);
+  for_each_scalar(CopyScalar{}, from, to);
 }
 
 }  // namespace jastrow::detail

@@ -12,6 +12,8 @@
 // not the computation's (its record stream, its trace, its storage faults) stays the
 // target's; the system description and the nuclear positions are the same in both.
 
+#include <string>
+
 #include "entities/state.hpp"
 
 namespace jastrow::detail {
@@ -19,6 +21,10 @@ namespace jastrow::detail {
 /// Whether the two graphs describe the same system (the sizes, nucleus types, orders,
 /// kappa and element names, and the nuclear positions; the coefficients may differ).
 bool same_system(const tavo::Graph& a, const tavo::Graph& b);
+
+/// How the system `other` differs from `mine` (the first difference), for the messages that
+/// refuse a state of another system; "other nuclear positions" when the descriptions agree.
+std::string system_difference(const tavo::SystemDescription& other, const tavo::SystemDescription& mine);
 
 /// Copies `from`'s evaluation state into `to`, a graph of the same system (same_system):
 /// afterwards `to` holds the same values, flags and storage shapes as `from`. Allocates only

@@ -4,7 +4,8 @@
 # vmc-benchmarks.txt (its moves, local energies, sweeps and throughput), vmc-ranks.json and
 # vmc-ranks.txt (jastrow-qmc's samples per second over 1 to 15 MPI ranks, weak and strong
 # scaling, with the seconds spent in the gathers), checkpoint-benchmarks.txt (jastrow-qmc's
-# checkpoints: size and write time by walkers),
+# checkpoints: size and write time by walkers), exact-sum-benchmarks.txt (the exact sum of
+# doubles of the DMC's sums: an addition beside the plain sum),
 # blas-<vendor>.json (one build per BLAS library: the reference BLAS, serial OpenBLAS,
 # serial BLIS), peak-memory.json, evaluator-memory.json, summary.json, the plots
 # scaling.png, threads.png and evaluator-memory.png, and the tables of
@@ -82,6 +83,7 @@ if $smoke; then
     --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json >"$out/benchmarks.txt"
   "$main/bench/qmc_orbital_benchmarks" --benchmark_min_time=0 >"$out/orbital-benchmarks.txt"
   "$main/bench/vmc_bench" --smoke >"$out/vmc-benchmarks.txt"
+  "$main/bench/qmc_exact_sum_benchmarks" --benchmark_min_time=0 >"$out/exact-sum-benchmarks.txt"
   "${ranks_scaling[@]}" --smoke --out "$out/vmc-ranks.json" >"$out/vmc-ranks.txt"
   if [[ -x "$main/bench/checkpoint_bench" ]]; then
     "$main/bench/checkpoint_bench" --smoke "$out" >"$out/checkpoint-benchmarks.txt"
@@ -109,6 +111,8 @@ fi
   --benchmark_out="$docs/orbital-benchmarks.json" --benchmark_out_format=json
 # The Monte Carlo client's moves, local energies, sweeps and throughput on the same molecules.
 "$main/bench/vmc_bench" | tee "$docs/vmc-benchmarks.txt"
+# The exact sum of doubles: an addition, beside the plain sum, and the digits of a sum over ranks.
+"$main/bench/qmc_exact_sum_benchmarks" | tee "$docs/exact-sum-benchmarks.txt"
 # jastrow-qmc over MPI ranks (docs/performance.md, "Walkers over MPI ranks").
 "${ranks_scaling[@]}" --out "$docs/vmc-ranks.json" | tee "$docs/vmc-ranks.txt"
 # The checkpoints of jastrow-qmc (where HDF5 is found), written in the build folder.

@@ -20,6 +20,7 @@
 // parameter 0, then of parameter 1, and so on; within a parameter, electron by electron.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -97,6 +98,26 @@ class Evaluator {
   /// UsageError, nothing changed, when `other` is of another system; StorageError when
   /// storage cannot be had, leaving this evaluator without positions.
   void copy_from(const Evaluator& other);
+
+  /// Appends this evaluator's whole state to `out` (what copy_from copies: the positions,
+  /// the parameters, every quantity built so far and a pending proposal), so that an
+  /// evaluator of the same system elsewhere, in another process of the same build, made
+  /// that state by read_state answers every later call with the bits this one would give
+  /// (a walker that moves to another rank of a run takes its state with it). The bytes are
+  /// this build's own, in the machine's byte order: not a file format, nor readable by
+  /// another version or build (whose state read_state refuses), nor by a machine of
+  /// another byte order. Allocates only where `out` lacks the capacity.
+  void append_state(std::vector<std::byte>& out) const;
+  /// Makes this evaluator the state that append_state wrote at the front of `bytes`, and
+  /// returns the number of bytes that state took (a caller may pack several things one
+  /// after the other). Throws UsageError, nothing changed, for the state of another system
+  /// (its description, nuclear positions included, compared by content: the writer had
+  /// its own System); InputError, nothing changed, for bytes that are not such a state (cut
+  /// short, of another format or build, bounds or sizes that do not fit the system or the
+  /// data that follows); StorageError as copy_from. The whole state is checked before
+  /// anything changes; like copy_from, it allocates nothing once this evaluator has held
+  /// quantities of the state's shapes.
+  std::size_t read_state(std::span<const std::byte> bytes);
 
   const System& system() const;
   std::int32_t electrons() const;

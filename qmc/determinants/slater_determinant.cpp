@@ -108,4 +108,32 @@ void SlaterDeterminant::accept() {
   proposed_ = -1;
 }
 
+void SlaterDeterminant::append_state(std::vector<std::byte>& out) const {
+  put_values<double>(out, values_);
+  put_values<double>(out, gradients_);
+  put_values<double>(out, laplacians_);
+  put_values<double>(out, inverse_t_);
+  put_value(out, log_abs_);
+  put_value(out, sign_);
+  put_value(out, proposed_);
+  put_value(out, proposed_ratio_);
+  put_values<double>(out, proposed_values_);
+  put_values<double>(out, proposed_gradients_);
+  put_values<double>(out, proposed_laplacians_);
+}
+
+void SlaterDeterminant::read_state(StateReader& in) {
+  in.values<double>(values_);
+  in.values<double>(gradients_);
+  in.values<double>(laplacians_);
+  in.values<double>(inverse_t_);
+  log_abs_ = in.value<double>();
+  sign_ = in.value<int>();
+  proposed_ = in.value<std::int32_t>();
+  proposed_ratio_ = in.value<double>();
+  in.values<double>(proposed_values_);
+  in.values<double>(proposed_gradients_);
+  in.values<double>(proposed_laplacians_);
+}
+
 }  // namespace qmc

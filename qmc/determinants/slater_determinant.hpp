@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "qmc/orbitals/molecule.hpp"
+#include "qmc/parallel/state_bytes.hpp"
 
 namespace qmc {
 
@@ -52,6 +53,13 @@ class SlaterDeterminant {
   DeterminantMove propose(std::int32_t k, const std::array<double, 3>& r);
   /// Makes the pending proposal the current configuration (Sherman-Morrison).
   void accept();
+
+  /// Appends the whole state (the orbitals' tables, the inverse, ln |D| and its sign, and a
+  /// pending proposal) to `out`; read_state() into a determinant of the same orbitals
+  /// elsewhere makes the determinant that answers with this one's bits.
+  void append_state(std::vector<std::byte>& out) const;
+  /// Reads what append_state wrote; throws StateBytesError for bytes of another size.
+  void read_state(StateReader& in);
 
   /// The inverse matrix, transposed: element [i * size() + k] is (A^-1)[k][i], where
   /// A[i][k] is orbital k at electron i.

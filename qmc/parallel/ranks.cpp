@@ -40,4 +40,28 @@ std::vector<double> Ranks::gather_ranges(std::span<const double> mine, const std
   return all;
 }
 
+std::vector<double> Ranks::gather_ranks(std::span<const double> mine) const {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<double> all = gather_counts(mine, std::vector<int>(static_cast<std::size_t>(size()), static_cast<int>(mine.size())));
+  count_communication(start);
+  return all;
+}
+
+std::vector<std::int64_t> Ranks::sum_integers(std::span<const std::int64_t> mine) const {
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::int64_t> sum = sum_each(mine);
+  count_communication(start);
+  return sum;
+}
+
+void Ranks::wait_for_all() const {
+  const auto start = std::chrono::steady_clock::now();
+  barrier();
+  wait_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Ranks::count_communication(std::chrono::steady_clock::time_point start) const {
+  gather_seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace qmc

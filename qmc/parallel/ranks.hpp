@@ -9,6 +9,7 @@
 // every walker's terms to every rank, term by term in walker order: every rank then holds
 // the same numbers, bit for bit, whatever the number of ranks and of threads.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,6 +17,12 @@
 #include <vector>
 
 namespace qmc {
+
+/// Bytes that one rank sends another (Ranks::exchange).
+struct Parcel {
+  int rank = 0;  ///< the rank it goes to
+  std::span<const std::byte> bytes;
+};
 
 /// A contiguous range of walkers [first, last).
 struct WalkerRange {
@@ -52,8 +59,24 @@ class Ranks {
   /// between two balancings.
   std::vector<double> gather_ranges(std::span<const double> mine, const std::vector<WalkerRange>& ranges,
                                     std::size_t width) const;
+  /// Every rank's `mine` (of the same length on every rank), one after the other in rank
+  /// order, on every rank. A collective.
+  std::vector<double> gather_ranks(std::span<const double> mine) const;
   /// Every rank's `value`, in rank order, on every rank. A collective.
   virtual std::vector<int> gather_each(int value) const = 0;
+  /// The element-wise sum of every rank's `mine` (of the same length on every rank), on
+  /// every rank: integers, whose sums are exact, so that the result does not depend on the
+  /// order in which the ranks' values are added. A collective.
+  std::vector<std::int64_t> sum_integers(std::span<const std::int64_t> mine) const;
+  /// Sends each of `outgoing` to its rank and returns the bytes sent to this rank by each
+  /// of `sources`, in their order: only the ranks named meet (every rank names the
+  /// others it sends to and receives from alike, each pair at most once).
+  virtual std::vector<std::vector<std::byte>> exchange(std::span<const Parcel> outgoing,
+                                                       std::span<const int> sources) const = 0;
+  /// Returns once every rank has come to it, the time it waited counted in wait_seconds():
+  /// a driver that meets the other ranks once a step calls it first, so that the
+  /// collectives after it count their own time alone. A collective.
+  void wait_for_all() const;
   /// Returns once every rank has called it. A collective.
   virtual void barrier() const = 0;
   /// Rank `root`'s `text`, into `text` on every rank. A collective.
@@ -62,14 +85,19 @@ class Ranks {
   /// rank alone, while the others may wait for it in a collective.
   [[noreturn]] virtual void abort(int status) const = 0;
 
-  /// The seconds spent in gather_walkers() so far: waiting until every rank has come to
-  /// it (the ranks' imbalance), and then in the gather itself (the communication).
+  /// The seconds spent in the gathers, sums and exchanges so far, and in wait_for_all() or
+  /// before a gather of the walkers, waiting until every rank has come to it (the ranks'
+  /// imbalance).
   double wait_seconds() const { return wait_seconds_; }
   double gather_seconds() const { return gather_seconds_; }
 
  protected:
   /// The gather itself: `counts[r]` values from rank r, concatenated in rank order.
   virtual std::vector<double> gather_counts(std::span<const double> mine, const std::vector<int>& counts) const = 0;
+  /// The sum itself (see sum_integers).
+  virtual std::vector<std::int64_t> sum_each(std::span<const std::int64_t> mine) const = 0;
+  /// Adds the seconds since `start` to the communication's.
+  void count_communication(std::chrono::steady_clock::time_point start) const;
 
  private:
   mutable double wait_seconds_ = 0, gather_seconds_ = 0;

@@ -3,8 +3,11 @@
 
 #include <mpi.h>
 
+#include <climits>
 #include <cstdio>
 #include <numeric>
+#include <stdexcept>
+#include <string>
 
 #include "qmc/parallel/serial_ranks.hpp"
 #include "qmc/parallel/world.hpp"
@@ -44,6 +47,33 @@ class MpiRanks final : public Ranks {
 
   void barrier() const override { MPI_Barrier(MPI_COMM_WORLD); }
 
+  std::vector<std::vector<std::byte>> exchange(std::span<const Parcel> outgoing,
+                                               std::span<const int> sources) const override {
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kTag = 26;
+    std::vector<MPI_Request> sends(outgoing.size());
+    for (std::size_t k = 0; k < outgoing.size(); ++k) {
+      if (outgoing[k].bytes.size() > static_cast<std::size_t>(INT_MAX))
+        throw std::length_error("a parcel of " + std::to_string(outgoing[k].bytes.size()) +
+                                " bytes to rank " + std::to_string(outgoing[k].rank) + ", more than one message holds");
+      MPI_Isend(outgoing[k].bytes.data(), static_cast<int>(outgoing[k].bytes.size()), MPI_BYTE, outgoing[k].rank,
+                kTag, MPI_COMM_WORLD, &sends[k]);
+    }
+    // Each parcel's length is learned from its message before it is received.
+    std::vector<std::vector<std::byte>> received(sources.size());
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      MPI_Status status;
+      MPI_Probe(sources[k], kTag, MPI_COMM_WORLD, &status);
+      int length = 0;
+      MPI_Get_count(&status, MPI_BYTE, &length);
+      received[k].resize(static_cast<std::size_t>(length));
+      MPI_Recv(received[k].data(), length, MPI_BYTE, sources[k], kTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    }
+    MPI_Waitall(static_cast<int>(sends.size()), sends.data(), MPI_STATUSES_IGNORE);
+    count_communication(start);
+    return received;
+  }
+
   void broadcast(std::string& text, int root) const override {
     unsigned long long length = text.size();
     MPI_Bcast(&length, 1, MPI_UNSIGNED_LONG_LONG, root, MPI_COMM_WORLD);
@@ -66,6 +96,12 @@ class MpiRanks final : public Ranks {
     MPI_Allgatherv(mine.data(), static_cast<int>(mine.size()), MPI_DOUBLE, all.data(), counts.data(),
                    offsets.data(), MPI_DOUBLE, MPI_COMM_WORLD);
     return all;
+  }
+
+  std::vector<std::int64_t> sum_each(std::span<const std::int64_t> mine) const override {
+    std::vector<std::int64_t> sum(mine.size());
+    MPI_Allreduce(mine.data(), sum.data(), static_cast<int>(mine.size()), MPI_INT64_T, MPI_SUM, MPI_COMM_WORLD);
+    return sum;
   }
 
  private:

@@ -6,63 +6,64 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
+#include <tuple>
 
 #include "qmc/parallel/shared_failure.hpp"
+#include "qmc/sampler/dmc_population.hpp"
 #include "qmc/sampler/for_each_walker.hpp"
 #include "qmc/sampler/stream_packing.hpp"
 #include "qmc/sampler/walker.hpp"
 #include "qmc/sampler/walker_threads.hpp"
+#include "qmc/statistics/exact_sum.hpp"
 #include "qmc/statistics/reblocking.hpp"
 
 namespace qmc {
 namespace {
 
-/// A walker's terms of one generation, as doubles gathered from every rank at every
-/// generation (so as few as the decisions need): its local energy before and after the
-/// moves, the squared displacements proposed and accepted, the uniform number that decides
-/// its branching, and its counts (WalkerCounts) in one double.
-constexpr std::size_t kRecordWidth = 6;
-enum Record : std::size_t { kEnergyBefore, kEnergyAfter, kProposedSquare, kAcceptedSquare, kUniform, kCounts };
-
-/// What was not finite at a walker (NotFinite::quantity()), as a record holds it: 0 none.
+/// What was not finite at a walker (NotFinite::quantity()): 0 none.
 constexpr const char* kFailures[] = {"", "drift", "position", "local energy"};
-/// The record's failure of a walker that failed otherwise (a child whose storage could not
-/// be had, say): its rank holds what it threw, which every rank then learns of.
-constexpr std::int64_t kOtherFailure = 4;
+/// The failure of a walker that failed otherwise (a child whose storage could not be had,
+/// say): its rank holds what it threw, which every rank then learns of.
+constexpr std::int32_t kOtherFailure = 4;
 int failure_code(const std::string& quantity) {
   for (int k = 1; k < 4; ++k)
     if (quantity == kFailures[k]) return k;
   return 3;
 }
 
-/// A walker's small counts of a generation: the moves accepted, the node crossings refused
-/// (each at most the electrons, below 2^16), what was not finite (a code of kFailures) and
-/// at which electron (-1: none named), or kOtherFailure. They travel as one double, the integer
-/// accepted + 2^16 crossings + 2^32 failure + 2^35 (electron + 1), below 2^51: exact.
-struct WalkerCounts {
-  std::int64_t accepted = 0, crossings = 0, failure = 0, electron = -1;
+/// A walker's terms of one generation, on its own rank: its local energy before and after
+/// the moves, the squared displacements proposed and accepted, the uniform number that
+/// decides its branching, the moves accepted, the node crossings refused, and what was not
+/// finite (a code of kFailures, or kOtherFailure) and at which electron (-1: none named).
+struct Record {
+  double energy_before = 0, energy_after = 0, proposed_square = 0, accepted_square = 0, uniform = 0;
+  std::int32_t accepted = 0, crossings = 0, failure = 0, electron = -1;
+  bool failed() const { return failure != 0 || !std::isfinite(energy_after); }
 };
-constexpr std::int64_t kCountsBase = std::int64_t{1} << 16;
-/// The electrons a walker of the DMC may have: its counts must fit their fields.
-constexpr std::int32_t kMostElectrons = kCountsBase - 1;
-double packed(const WalkerCounts& c) {
-  return static_cast<double>(c.accepted + kCountsBase * (c.crossings + kCountsBase * c.failure) +
-                             (std::int64_t{1} << 35) * (c.electron + 1));
-}
-WalkerCounts unpacked(double value) {
-  const auto v = static_cast<std::int64_t>(value);
-  return {v % kCountsBase, (v >> 16) % kCountsBase, (v >> 32) % 8, (v >> 35) - 1};
-}
 
-/// The doubles of a walker that goes to another rank, beside its positions: its number
-/// (the key of its stream, two halves of 32 bits) and its stream (stream_packing.hpp).
-constexpr std::size_t kTravelWidth = 2 + kStreamWidth;
-void pack_travel(Walker& walker, double* out) {
-  pack_word(walker.random_stream().walker(), out);
-  pack(walker.random_stream().state(), out + 2);
+/// The sums over a generation's walkers that every rank needs: each rank's own walkers'
+/// added exactly, and the ranks' combined by one sum of integers, so that they are the same
+/// bits on any layout. The squared displacements come first (the weights need the
+/// effective time step they make), the weights' sums after.
+constexpr std::size_t kSumWords = std::tuple_size_v<ExactSum::Digits>;
+std::vector<std::int64_t> words_of(std::initializer_list<const ExactSum*> sums, std::initializer_list<std::int64_t> counts) {
+  std::vector<std::int64_t> words;
+  words.reserve(sums.size() * kSumWords + counts.size());
+  for (const ExactSum* sum : sums) {
+    const ExactSum::Digits digits = sum->digits();
+    words.insert(words.end(), digits.begin(), digits.end());
+  }
+  words.insert(words.end(), counts.begin(), counts.end());
+  return words;
+}
+/// The k-th sum of words_of's, rounded to the nearest double.
+double sum_in(const std::vector<std::int64_t>& words, std::size_t k) {
+  return ExactSum::from_digits(std::span(words).subspan(k * kSumWords, kSumWords)).value();
 }
 
 /// SplitMix64's finaliser: a bijection of 64-bit words that mixes every bit into every other.
@@ -77,43 +78,6 @@ std::string number_text(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.6g", value);
   return text;
-}
-
-/// A walker of this rank's part of the population and its local energy there. A child is
-/// made when it first moves, in the moves' loop, rather than at the branching: the threads
-/// meet once a generation, and the children's cost is spread with the moves of the others.
-/// A child whose parent's first copy is this rank's too is a copy of that walker (its
-/// determinants' inverses and its Jastrow factor's state copied, a fraction of computing
-/// them), made in the parent's turn before the parent moves; a child whose parent is on
-/// another rank (at a block's end, where the population is balanced) is made afresh from
-/// the parent's positions, and every walker is recomputed from its positions there anyway.
-struct Member {
-  std::unique_ptr<Walker> walker;  ///< null for a child not yet made that finds no spare walker
-  double energy = 0;
-  std::optional<RandomStream> birth_stream;  ///< a child not yet made: its stream; none: the walker is made
-  std::int32_t copy_of = -1;                 ///< a copy: the member whose walker it copies; -1: none
-  std::vector<double> birth_positions;       ///< a child made afresh (copy_of -1): where
-};
-
-/// Makes the member's walker when it is a child not yet made, from `members`' walker it
-/// copies or from its positions. True when it was computed afresh from its positions.
-bool make_child(Member& m, const std::vector<Member>& members, const Molecule& molecule,
-                const jastrow::System* jastrow, std::uint64_t seed) {
-  if (!m.birth_stream) return false;
-  const bool afresh = m.copy_of < 0;
-  if (!afresh) {
-    const Walker& parent = *members[static_cast<std::size_t>(m.copy_of)].walker;
-    if (m.walker)
-      m.walker->copy_from(parent, *m.birth_stream);
-    else
-      m.walker = std::make_unique<Walker>(parent, *m.birth_stream);
-  } else {
-    if (!m.walker) m.walker = std::make_unique<Walker>(molecule, jastrow, seed, m.birth_stream->walker());
-    m.walker->restore(m.birth_positions, *m.birth_stream);
-  }
-  m.birth_stream.reset();
-  m.birth_positions.clear();
-  return afresh;
 }
 
 }  // namespace
@@ -142,9 +106,6 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   const int rank = ranks.rank(), size = ranks.size();
   const std::int32_t electrons = molecule.up->count() + molecule.down->count();
   const auto width = static_cast<std::size_t>(3 * electrons);
-  if (electrons > kMostElectrons)
-    throw jastrow::UsageError("DMC of " + std::to_string(electrons) + " electrons: at most " +
-                              std::to_string(kMostElectrons) + " are counted in a walker's terms");
   const std::int32_t target = settings.walkers;
   const std::int32_t threads = sampling.threads;
   const std::uint64_t seed = sampling.seed;
@@ -153,8 +114,9 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   // child of it (k >= W); or the population of the state to go on from.
   const DmcState* resume = control.resume;
   std::int32_t total = resume ? resume->walkers() : target;
-  // Every rank's contiguous range of the population, in rank order: balanced at the start
-  // and at every block's end, each rank's walkers and their children in between.
+  // Every rank's contiguous range of the population, in rank order: spread evenly at the
+  // start and whenever a rank comes to hold more walkers than an even spread gives one
+  // (needs_balancing), each rank's walkers and their children in between.
   std::vector<WalkerRange> ranges(static_cast<std::size_t>(size));
   for (int r = 0; r < size; ++r) ranges[static_cast<std::size_t>(r)] = rank_walkers(total, r, size);
   WalkerRange mine = ranges[static_cast<std::size_t>(rank)];
@@ -219,7 +181,6 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
     DmcBlock block;
     std::int32_t in_block = 0;
     std::vector<double> block_energies;
-    std::vector<double> records;
     const double seconds_before = resumed ? resumed->run.seconds : 0.0;
     if (resumed) {
       run = resumed->run;
@@ -243,41 +204,40 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
     for (std::int32_t g = resumed ? resumed->generation : 0; g < generations; ++g) {
       ++generation_count;
       // The moves, each walker's on its own stream.
-      records.assign(kRecordWidth * members.size(), 0.0);
+      std::vector<Record> records(members.size());
       std::vector<std::exception_ptr> failures(members.size());  // kOtherFailure's, by walker
       const auto fail = [&](std::size_t k) {
-        // Every rank learns of it from the gathered terms; this rank has what was thrown.
+        // Every rank learns of it from the sums below; this rank has what was thrown.
         failures[k] = std::current_exception();
-        records[kRecordWidth * k + kCounts] = packed({0, 0, kOtherFailure, -1});
+        records[k] = Record{};
+        records[k].failure = kOtherFailure;
       };
       const auto step_member = [&](std::size_t k) {
-        double* out = &records[kRecordWidth * k];
+        Record& out = records[k];
         Member& m = members[k];
         try {
-          const bool afresh = make_child(m, members, molecule, jastrow, seed);
+          make_child(m, members);
           Walker& walker = *m.walker;
-          // The determinants and the Jastrow factor recomputed now and then, so that the
-          // rounding of the updates cannot accumulate.
-          if (g % settings.steps_per_block == 0 && !afresh) walker.recompute();
-          out[kEnergyBefore] = m.energy;
+          // The determinants and the Jastrow factor recomputed at every block's start, so
+          // that the rounding of the updates cannot accumulate.
+          if (g % settings.steps_per_block == 0) walker.recompute();
+          out.energy_before = m.energy;
           DiffusionTally tally;
-          WalkerCounts counts;
           try {
             tally = walker.diffuse(tau, settings.drift_limit);
             m.energy = walker.local_energy().total();
           } catch (const NotFinite& bad) {
-            // Every rank learns of it from the gathered terms, and fails at once below.
-            counts.failure = failure_code(bad.quantity());
-            counts.electron = bad.electron();
+            // Every rank learns of it from the sums below, and fails at once.
+            out.failure = failure_code(bad.quantity());
+            out.electron = bad.electron();
             m.energy = bad.value();
           }
-          counts.accepted = tally.accepted;
-          counts.crossings = tally.node_crossings;
-          out[kEnergyAfter] = m.energy;
-          out[kCounts] = packed(counts);
-          out[kProposedSquare] = tally.proposed_square;
-          out[kAcceptedSquare] = tally.accepted_square;
-          out[kUniform] = walker.random_stream().uniform();
+          out.accepted = tally.accepted;
+          out.crossings = tally.node_crossings;
+          out.energy_after = m.energy;
+          out.proposed_square = tally.proposed_square;
+          out.accepted_square = tally.accepted_square;
+          out.uniform = walker.random_stream().uniform();
         } catch (...) {
           fail(k);
         }
@@ -291,7 +251,7 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         while (end < members.size() && members[end].copy_of == turn) ++end;
         for (std::size_t c = k + 1; c < end; ++c) {
           try {
-            make_child(members[c], members, molecule, jastrow, seed);
+            make_child(members[c], members);
           } catch (...) {
             fail(c);
           }
@@ -299,55 +259,83 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         for (std::size_t c = k; c < end; ++c)
           if (!failures[c]) step_member(c);
       });
-      const std::vector<double> all = size > 1 ? ranks.gather_ranges(records, ranges, kRecordWidth) : records;
 
-      // The weights, in walker order on every rank.
-      for (std::size_t k = 0; k < all.size(); k += kRecordWidth) {
-        proposed_square += all[k + kProposedSquare];
-        accepted_square += all[k + kAcceptedSquare];
+      // The squared displacements and the failures, over every rank.
+      ranks.wait_for_all();
+      ExactSum proposed_sum, accepted_sum;
+      std::int64_t failed = 0;
+      for (const Record& r : records) {
+        proposed_sum.add(r.proposed_square);
+        accepted_sum.add(r.accepted_square);
+        failed += r.failed() ? 1 : 0;
       }
+      const std::vector<std::int64_t> displacements = ranks.sum_integers(words_of({&proposed_sum, &accepted_sum}, {failed}));
+      if (displacements[2 * kSumWords] > 0) {
+        // The first walker that failed, in walker order: the rank that holds it tells the others.
+        double first = std::numeric_limits<double>::infinity(), other = 0;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < records.size() && std::isinf(first); ++k)
+          if (records[k].failed()) {
+            first = mine.first + static_cast<double>(k);
+            other = records[k].failure == kOtherFailure ? 1 : 0;
+            at = k;
+          }
+        const std::vector<double> firsts = ranks.gather_ranks(std::vector<double>{first, other});
+        int owner = 0;
+        for (int r = 1; r < size; ++r)
+          if (firsts[2 * static_cast<std::size_t>(r)] < firsts[2 * static_cast<std::size_t>(owner)]) owner = r;
+        if (firsts[2 * static_cast<std::size_t>(owner) + 1] != 0)
+          share_failures(ranks, rank == owner ? failures[at] : std::exception_ptr());
+        std::string message;
+        if (rank == owner) {
+          const Record& r = records[at];
+          const auto code = static_cast<std::size_t>(r.failure != 0 ? r.failure : 3);
+          const std::string electron = r.failure != 0 && r.electron >= 0 ? ", electron " + std::to_string(r.electron + 1) : "";
+          message = "expected a finite " + std::string(kFailures[code]) + ", found " + number_text(r.energy_after) +
+                    " at generation " + std::to_string(g + 1) + " of time step " + number_text(tau) + ", walker " +
+                    std::to_string(mine.first + static_cast<std::int32_t>(at)) + electron + " (the DMC cannot go on)";
+        }
+        ranks.broadcast(message, owner);
+        throw DmcFailure(message);
+      }
+      proposed_square += sum_in(displacements, 0);
+      accepted_square += sum_in(displacements, 1);
       const double tau_effective = proposed_square > 0 ? tau * accepted_square / proposed_square : tau;
+
+      // The weights and the branching of this rank's walkers, each walker's by its own terms.
       const auto clip = [&](double e) { return std::clamp(e, reference - cutoff, reference + cutoff); };
-      std::vector<std::int64_t> copies(static_cast<std::size_t>(total));
-      double weight_sum = 0, energy_sum = 0, square_sum = 0, largest = -1;
-      std::int64_t heaviest = 0, population = 0;
-      std::int64_t accepted = 0, crossings = 0;
-      for (std::int32_t k = 0; k < total; ++k) {
-        const double* r = &all[kRecordWidth * static_cast<std::size_t>(k)];
-        const double before = r[kEnergyBefore], after = r[kEnergyAfter];
-        const WalkerCounts counts = unpacked(r[kCounts]);
-        if (counts.failure == kOtherFailure) {
-          // Every rank sees it at the same walker: the rank that holds it tells the others.
-          std::exception_ptr held;
-          for (const std::exception_ptr& f : failures)
-            if (f && !held) held = f;
-          share_failures(ranks, held);
-        }
-        if (counts.failure != 0 || !std::isfinite(after)) {
-          const auto code = static_cast<std::size_t>(counts.failure != 0 ? counts.failure : 3);
-          const std::string electron =
-              counts.failure != 0 && counts.electron >= 0 ? ", electron " + std::to_string(counts.electron + 1) : "";
-          throw DmcFailure("expected a finite " + std::string(kFailures[code]) + ", found " + number_text(after) +
-                           " at generation " + std::to_string(g + 1) + " of time step " + number_text(tau) +
-                           ", walker " + std::to_string(k) + electron + " (the DMC cannot go on)");
-        }
-        const double weight = std::exp(-tau_effective * (0.5 * (clip(before) + clip(after)) - trial));
-        weight_sum += weight;
-        energy_sum += weight * after;
-        square_sum += weight * after * after;
+      std::vector<std::int64_t> copies(members.size());
+      ExactSum weight_sum, energy_sum, square_sum;
+      double largest = -1;
+      std::int64_t heaviest = 0, population = 0, accepted = 0, crossings = 0;
+      for (std::size_t k = 0; k < records.size(); ++k) {
+        const Record& r = records[k];
+        const double weight = std::exp(-tau_effective * (0.5 * (clip(r.energy_before) + clip(r.energy_after)) - trial));
+        weight_sum.add(weight);
+        energy_sum.add(weight * r.energy_after);
+        square_sum.add(weight * r.energy_after * r.energy_after);
         if (weight > largest) {
           largest = weight;
-          heaviest = k;
+          heaviest = mine.first + static_cast<std::int64_t>(k);
         }
-        const double n = std::floor(weight + r[kUniform]);
-        copies[static_cast<std::size_t>(k)] = static_cast<std::int64_t>(std::min(n, 1e12));
-        population += copies[static_cast<std::size_t>(k)];
-        accepted += counts.accepted;
-        crossings += counts.crossings;
+        copies[k] = static_cast<std::int64_t>(std::min(std::floor(weight + r.uniform), 1e12));
+        population += copies[k];
+        accepted += r.accepted;
+        crossings += r.crossings;
       }
-      if (const std::string problem = population_failure(population, target, g + 1, tau, heaviest, largest);
-          !problem.empty())
-        throw DmcFailure(problem);
+      const std::vector<std::int64_t> weighed =
+          ranks.sum_integers(words_of({&weight_sum, &energy_sum, &square_sum}, {population, accepted, crossings}));
+      const double weights = sum_in(weighed, 0), energies = sum_in(weighed, 1), squares = sum_in(weighed, 2);
+      const std::int64_t next_population = weighed[3 * kSumWords];
+      if (!population_failure(next_population, target, g + 1, tau, 0, 0).empty()) {
+        // The walker of the largest weight, the first in walker order of those of one weight.
+        const std::vector<double> each = ranks.gather_ranks(std::vector<double>{largest, static_cast<double>(heaviest)});
+        std::size_t best = 0;
+        for (std::size_t r = 1; r < static_cast<std::size_t>(size); ++r)
+          if (each[2 * r] > each[2 * best]) best = r;
+        throw DmcFailure(population_failure(next_population, target, g + 1, tau,
+                                             static_cast<std::int64_t>(each[2 * best + 1]), each[2 * best]));
+      }
 
       // The trial energies of the last generations, whose factors the weights undo.
       trials.push_back(trial);
@@ -359,17 +347,17 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       if (g >= settings.warmup) {
         const double correction =
             std::exp(-tau_effective * (trials_sum - static_cast<double>(trials.size()) * reference));
-        block.weight += correction * weight_sum;
-        block.energy += correction * energy_sum;
+        block.weight += correction * weights;
+        block.energy += correction * energies;
         block.population += total;
         block.trial_energy += trial;
-        weight_total += correction * weight_sum;
-        energy_total += correction * energy_sum;
-        square_total += correction * square_sum;
+        weight_total += correction * weights;
+        energy_total += correction * energies;
+        square_total += correction * squares;
         population_total += total;
-        accepted_moves += accepted;
+        accepted_moves += weighed[3 * kSumWords + 1];
         proposed_moves += static_cast<std::int64_t>(total) * electrons;
-        run.node_crossings += crossings;
+        run.node_crossings += weighed[3 * kSumWords + 2];
         run.samples += total;
         ++run.generations;
         if (++in_block == settings.steps_per_block) {
@@ -388,85 +376,33 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         }
       }
       // The reference: the mean energy of the later half of this time step's generations.
-      generation_energies.push_back(generation_energies.back() + energy_sum / weight_sum);
+      generation_energies.push_back(generation_energies.back() + energies / weights);
       const std::size_t done = generation_energies.size() - 1, from = done / 2;
       reference = (generation_energies[done] - generation_energies[from]) / static_cast<double>(done - from);
       // The trial energy of the next generation, fed back toward the target.
-      trial = reference - std::log(static_cast<double>(population) / target) / settings.feedback_time;
+      trial = reference - std::log(static_cast<double>(next_population) / target) / settings.feedback_time;
       if (g + 1 == settings.warmup && progress) progress(step, 0, run);
 
       // The branching: walker k becomes copies[k] walkers in its place, the first of them
-      // itself, the others its children with streams of their own. Each rank keeps its
-      // walkers' descendants, except at a block's end, where the population is spread over
-      // the ranks evenly again: there (and at a time step's end) every walker is recomputed
-      // from its positions before it moves on, so that a walker that goes to another rank,
-      // which makes it afresh from its positions, is the walker that would have stayed.
-      const WalkerRange old = mine;
-      const auto next_total = static_cast<std::int32_t>(population);
-      std::vector<std::int64_t> before(static_cast<std::size_t>(total) + 1, 0);  // entries before walker k's
-      for (std::int32_t k = 0; k < total; ++k)
-        before[static_cast<std::size_t>(k) + 1] = before[static_cast<std::size_t>(k)] + copies[static_cast<std::size_t>(k)];
-      const bool balance = (g + 1) % settings.steps_per_block == 0 || g + 1 == generations;
-      std::vector<WalkerRange> next_ranges(ranges.size());
-      for (std::size_t r = 0; r < ranges.size(); ++r)
-        next_ranges[r] = balance ? rank_walkers(next_total, static_cast<int>(r), size)
-                                 : WalkerRange{static_cast<std::int32_t>(before[static_cast<std::size_t>(ranges[r].first)]),
-                                               static_cast<std::int32_t>(before[static_cast<std::size_t>(ranges[r].last)])};
-      const WalkerRange fresh = next_ranges[static_cast<std::size_t>(rank)];
-      // Every walker's positions, number and stream, where a walker of one rank goes to another.
-      std::vector<double> positions, travels;
-      if (balance && size > 1) {
-        bool moves_between_ranks = false;
-        for (std::size_t r = 0; r < ranges.size() && !moves_between_ranks; ++r)
-          moves_between_ranks = before[static_cast<std::size_t>(ranges[r].first)] != next_ranges[r].first ||
-                                before[static_cast<std::size_t>(ranges[r].last)] != next_ranges[r].last;
-        if (moves_between_ranks) {
-          std::vector<double> my_positions, my_travels(kTravelWidth * members.size());
-          my_positions.reserve(width * members.size());
-          for (std::size_t k = 0; k < members.size(); ++k) {
-            Walker& w = *members[k].walker;
-            my_positions.insert(my_positions.end(), w.positions().begin(), w.positions().end());
-            pack_travel(w, &my_travels[kTravelWidth * k]);
-          }
-          positions = ranks.gather_ranges(my_positions, ranges, width);
-          travels = ranks.gather_ranges(my_travels, ranges, kTravelWidth);
-        }
-      }
-      std::vector<Member> next(static_cast<std::size_t>(fresh.count()));
+      // itself, the others its children with streams of their own, on its rank; the
+      // population keeps its order, each rank's walkers' descendants after those of the
+      // ranks before it.
+      std::vector<Member> next;
+      next.reserve(static_cast<std::size_t>(population));
       std::vector<std::size_t> births;  // the children's places
-      std::vector<bool> kept(members.size(), false);
-      std::int64_t entry = 0;
-      for (std::int32_t k = 0; k < total && entry < fresh.last; ++k) {
-        const double* r = &all[kRecordWidth * static_cast<std::size_t>(k)];
-        for (std::int64_t c = 0; c < copies[static_cast<std::size_t>(k)]; ++c, ++entry) {
-          if (entry < fresh.first || entry >= fresh.last) continue;
-          const auto slot = static_cast<std::size_t>(entry - fresh.first);
-          next[slot].energy = r[kEnergyAfter];
-          const bool here = k >= old.first && k < old.last;
-          if (here && c == 0) {
-            next[slot].walker = std::move(members[static_cast<std::size_t>(k - old.first)].walker);
-            kept[static_cast<std::size_t>(k - old.first)] = true;
-            continue;
-          }
-          births.push_back(slot);
-          if (here && entry - c >= fresh.first) {
-            // A copy of the walker at its first copy's place, this rank's.
-            const auto first = static_cast<std::int32_t>(slot - static_cast<std::size_t>(c));
-            const std::uint64_t number = next[static_cast<std::size_t>(first)].walker->random_stream().walker();
-            next[slot].birth_stream = RandomStream(seed, child_number(number, generation_count, static_cast<std::uint64_t>(c)));
-            next[slot].copy_of = first;
-            continue;
-          }
-          // Made afresh from the parent's positions: this rank's walker, or one of another
-          // rank, of the gathered positions and streams.
-          Walker* parent = here ? members[static_cast<std::size_t>(k - old.first)].walker.get() : nullptr;
-          const double* travel = parent ? nullptr : &travels[kTravelWidth * static_cast<std::size_t>(k)];
-          const double* source = parent ? parent->positions().data() : &positions[width * static_cast<std::size_t>(k)];
-          const std::uint64_t number = parent ? parent->random_stream().walker() : unpack_word(travel);
-          RandomStream stream(seed, c == 0 ? number : child_number(number, generation_count, static_cast<std::uint64_t>(c)));
-          if (c == 0) stream.restore(unpack(travel + 2));
-          next[slot].birth_positions.assign(source, source + width);
-          next[slot].birth_stream = stream;
+      for (std::size_t k = 0; k < members.size(); ++k) {
+        if (copies[k] == 0) {
+          spares.push_back(std::move(members[k].walker));
+          continue;
+        }
+        const auto first = static_cast<std::int32_t>(next.size());
+        const std::uint64_t number = members[k].walker->random_stream().walker();
+        next.push_back({std::move(members[k].walker), records[k].energy_after, std::nullopt, -1});
+        for (std::int64_t c = 1; c < copies[k]; ++c) {
+          births.push_back(next.size());
+          next.push_back({nullptr, records[k].energy_after,
+                          RandomStream(seed, child_number(number, generation_count, static_cast<std::uint64_t>(c))),
+                          first});
         }
       }
       // The children's walkers: spare ones first, new ones made when the child first moves.
@@ -475,12 +411,28 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         next[slot].walker = std::move(spares.back());
         spares.pop_back();
       }
-      for (std::size_t k = 0; k < members.size(); ++k)
-        if (!kept[k] && members[k].walker) spares.push_back(std::move(members[k].walker));
       members = std::move(next);
-      total = next_total;
-      ranges = std::move(next_ranges);
-      mine = fresh;
+      const std::vector<int> counts = size > 1 ? ranks.gather_each(static_cast<int>(population)) : std::vector<int>{static_cast<int>(population)};
+      total = static_cast<std::int32_t>(next_population);
+      for (int r = 0, first = 0; r < size; ++r) {
+        ranges[static_cast<std::size_t>(r)] = {first, first + counts[static_cast<std::size_t>(r)]};
+        first = ranges[static_cast<std::size_t>(r)].last;
+      }
+      // Spread evenly over the ranks again when the rank of the most walkers holds more than
+      // an even spread gives one.
+      if (size > 1 && needs_balancing(ranges)) {
+        std::vector<WalkerRange> even(ranges.size());
+        for (int r = 0; r < size; ++r) even[static_cast<std::size_t>(r)] = rank_walkers(total, r, size);
+        std::exception_ptr unbalanced;
+        try {
+          balance_population(members, ranges, even, ranks, spares, molecule, jastrow, seed);
+        } catch (...) {
+          unbalanced = std::current_exception();
+        }
+        share_failures(ranks, unbalanced);
+        ranges = std::move(even);
+      }
+      mine = ranges[static_cast<std::size_t>(rank)];
 
       // A block of generations' end within the time step: where a checkpoint may be made.
       if ((g + 1) % settings.steps_per_block != 0 || g + 1 == generations) continue;
@@ -519,13 +471,11 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         std::vector<double> my_numbers(2 * members.size()), my_positions, my_energies,
             my_streams(kStreamWidth * members.size());
         for (std::size_t k = 0; k < members.size(); ++k) {
-          // A child not yet made is its positions and stream.
+          // A child not yet made is its parent's positions and its own stream.
           const Member& m = members[k];
           const RandomStream& stream = m.birth_stream ? *m.birth_stream : m.walker->random_stream();
           const std::vector<double>& at =
-              !m.birth_stream ? m.walker->positions()
-              : m.copy_of >= 0 ? members[static_cast<std::size_t>(m.copy_of)].walker->positions()
-                               : m.birth_positions;
+              m.birth_stream ? members[static_cast<std::size_t>(m.copy_of)].walker->positions() : m.walker->positions();
           pack_word(stream.walker(), &my_numbers[2 * k]);
           my_positions.insert(my_positions.end(), at.begin(), at.end());
           my_energies.push_back(m.energy);

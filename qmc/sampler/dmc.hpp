@@ -8,10 +8,12 @@
 // after, and branches it into floor(weight + u) walkers, u drawn from its own stream. The
 // choices, their references and their defaults are in docs/dmc.md.
 //
-// Every walker's terms are gathered from every rank and summed in walker order, and every
-// decision about a walker depends on its own stream alone, its children's streams being
-// derived from its number: the walkers, their number, their order and every sum are the
-// same bit for bit for any number of ranks and threads.
+// Each rank sums its own walkers' terms exactly and the ranks' sums are combined as
+// integers (qmc/statistics/exact_sum.hpp), every decision about a walker is made on its
+// rank from its own terms and stream, its children's streams being derived from its
+// number, and a walker that goes to another rank travels with its whole state: the
+// walkers, their number, their order and every sum are the same bit for bit for any number
+// of ranks and threads.
 
 #include <cstdint>
 #include <functional>
@@ -46,8 +48,8 @@ struct DmcResult {
   std::vector<DmcTimeStep> runs;  ///< one per time step, in the order given
 };
 
-/// Called on every rank at every block of generations' end, once the population is spread
-/// over the ranks again (`where` the state there without its walkers: where it stands and
+/// Called on every rank at every block of generations' end, after the generation's
+/// branching (`where` the state there without its walkers: where it stands and
 /// its sums); `state` gathers the whole state (every walker's, for a checkpoint): a
 /// collective, which every rank calls or none. The run stops when it throws, and goes on
 /// unchanged otherwise.

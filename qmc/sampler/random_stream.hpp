@@ -34,6 +34,8 @@ class RandomStream {
 
   /// The walker number the stream is keyed by (with the run's seed).
   std::uint64_t walker() const { return key_.v[1]; }
+  /// The run's seed the stream is keyed by.
+  std::uint64_t seed() const { return key_.v[0]; }
 
   RandomStreamState state() const {
     return {{counter_.v[0], counter_.v[1], counter_.v[2], counter_.v[3]}, next_, has_spare_, spare_};

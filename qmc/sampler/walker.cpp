@@ -68,7 +68,8 @@ NotFinite::NotFinite(std::string what, std::int32_t electron, double value)
       electron_(electron),
       value_(value) {}
 
-Walker::Walker(const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed, std::uint64_t index)
+Walker::Walker(const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed, std::uint64_t index,
+               Unplaced)
     : molecule_(&molecule),
       spin_up_(molecule.up->count()),
       up_(molecule.up),
@@ -76,10 +77,21 @@ Walker::Walker(const Molecule& molecule, const jastrow::System* jastrow, std::ui
       random_(seed, index) {
   const std::int32_t n = molecule.up->count() + molecule.down->count();
   if (jastrow != nullptr) evaluator_.emplace(*jastrow);
+  positions_.assign(3 * static_cast<std::size_t>(n), 0.0);
   jastrow_gradient_.assign(3 * static_cast<std::size_t>(n), 0.0);
   jastrow_laplacian_.assign(static_cast<std::size_t>(n), 0.0);
   determinant_gradient_.assign(3 * static_cast<std::size_t>(n), 0.0);
   determinant_laplacian_.assign(static_cast<std::size_t>(n), 0.0);
+}
+
+Walker::Walker(const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed, StateReader& state)
+    : Walker(molecule, jastrow, seed, 0, Unplaced{}) {
+  read_state(state);
+}
+
+Walker::Walker(const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed, std::uint64_t index)
+    : Walker(molecule, jastrow, seed, index, Unplaced{}) {
+  const std::int32_t n = electrons();
   // The sites: each nucleus as many times as its charge, its first two the 1s shell's.
   // Spin-up electrons take the even sites, spin-down ones the odd, so that both spins
   // spread over the molecule alike; an electron lands a normal step from its site, of
@@ -93,7 +105,6 @@ Walker::Walker(const Molecule& molecule, const jastrow::System* jastrow, std::ui
     for (std::int32_t z = 0; z < nucleus.charge; ++z) sites.push_back({&nucleus, z < 2 ? 1.0 / nucleus.charge : 1.0});
   // A start where Psi is 0 (or its logarithm not finite) is drawn again: a walk cannot
   // leave it. Orbitals that are linearly dependent make Psi 0 everywhere.
-  positions_.resize(3 * static_cast<std::size_t>(n));
   constexpr int kStartDraws = 100;
   for (int draw = 0; draw < kStartDraws; ++draw) {
     for (std::int32_t i = 0; i < n; ++i) {
@@ -143,6 +154,48 @@ void Walker::copy_from(const Walker& parent, const RandomStream& stream) {
   jastrow_current_ = parent.jastrow_current_;
   determinant_gradient_ = parent.determinant_gradient_;
   determinant_laplacian_ = parent.determinant_laplacian_;
+}
+
+void Walker::append_state(std::vector<std::byte>& out) const {
+  const RandomStreamState stream = random_.state();
+  put_value(out, random_.walker());
+  put_value(out, stream.counter);
+  put_value(out, stream.next);
+  put_value(out, stream.has_spare);
+  put_value(out, stream.spare);
+  put_values<double>(out, positions_);
+  put_values<double>(out, jastrow_gradient_);
+  put_values<double>(out, jastrow_laplacian_);
+  put_value(out, jastrow_current_);
+  put_values<double>(out, determinant_gradient_);
+  put_values<double>(out, determinant_laplacian_);
+  up_.append_state(out);
+  down_.append_state(out);
+  put_value(out, evaluator_.has_value());
+  if (evaluator_) evaluator_->append_state(out);
+}
+
+void Walker::read_state(StateReader& in) {
+  const auto number = in.value<std::uint64_t>();
+  RandomStreamState stream;
+  stream.counter = in.value<decltype(stream.counter)>();
+  stream.next = in.value<std::int32_t>();
+  stream.has_spare = in.value<bool>();
+  stream.spare = in.value<double>();
+  in.values<double>(positions_);
+  in.values<double>(jastrow_gradient_);
+  in.values<double>(jastrow_laplacian_);
+  jastrow_current_ = in.value<bool>();
+  in.values<double>(determinant_gradient_);
+  in.values<double>(determinant_laplacian_);
+  up_.read_state(in);
+  down_.read_state(in);
+  if (in.value<bool>() != evaluator_.has_value())
+    throw StateBytesError(std::string("a walker's state: expected one ") + (evaluator_ ? "with" : "without") +
+                          " a Jastrow factor, found one " + (evaluator_ ? "without" : "with"));
+  if (evaluator_) in.skip(evaluator_->read_state(in.rest()));
+  random_ = RandomStream(random_.seed(), number);
+  random_.restore(stream);
 }
 
 void Walker::recompute() {

@@ -18,6 +18,7 @@
 #include "qmc/determinants/slater_determinant.hpp"
 #include "qmc/hamiltonian/local_energy.hpp"
 #include "qmc/orbitals/molecule.hpp"
+#include "qmc/parallel/state_bytes.hpp"
 #include "qmc/sampler/random_stream.hpp"
 
 namespace qmc {
@@ -98,6 +99,20 @@ class Walker {
   /// The same into this walker, of the same molecule, reusing its storage.
   void copy_from(const Walker& parent, const RandomStream& stream);
 
+  /// A walker of the molecule made from a state that append_state() wrote, in this process
+  /// or another of the same run (`seed` the run's); throws StateBytesError for bytes that
+  /// are not such a state, and what Evaluator::read_state throws.
+  Walker(const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed, StateReader& state);
+  /// Appends the walker's whole state to `out`: its positions, its stream, its
+  /// determinants', its Jastrow factor's (jastrow::Evaluator::append_state) and what its
+  /// last local energy read, so that a walker made from the bytes on another rank moves on
+  /// with the bits this one would give, at the cost of copying its state rather than
+  /// computing it from the positions.
+  void append_state(std::vector<std::byte>& out) const;
+  /// Makes this walker, of the same molecule, the one whose state `state` reads next.
+  /// Throws as the constructor above, leaving a walker to be dropped.
+  void read_state(StateReader& state);
+
   /// Computes the determinants and the Jastrow factor again from the positions.
   void recompute();
   /// Puts the electrons at `positions` (3 * electrons() values) and recomputes.
@@ -151,6 +166,9 @@ class Walker {
   /// The time step of a scaled move from r.
   double scaled_time_step(const std::array<double, 3>& r, double step) const;
   std::array<double, 3> drift(std::int32_t i);
+  /// A walker of the molecule sized for its electrons, its electrons not yet placed.
+  struct Unplaced {};
+  Walker(const Molecule& molecule, const jastrow::System* jastrow, std::uint64_t seed, std::uint64_t index, Unplaced);
   SlaterDeterminant& determinant_of(std::int32_t i) { return i < spin_up_ ? up_ : down_; }
   std::int32_t index_in_determinant(std::int32_t i) const { return i < spin_up_ ? i : i - spin_up_; }
 

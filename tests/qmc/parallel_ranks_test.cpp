@@ -55,6 +55,9 @@ class StandInRanks final : public qmc::Ranks {
     return all;
   }
   void barrier() const override {}
+  std::vector<std::vector<std::byte>> exchange(std::span<const qmc::Parcel>, std::span<const int>) const override {
+    throw std::logic_error("exchange");
+  }
   void broadcast(std::string& text, int root) const override {
     if (root != rank_) text = messages_[static_cast<std::size_t>(root)];
   }
@@ -62,6 +65,9 @@ class StandInRanks final : public qmc::Ranks {
 
  protected:
   std::vector<double> gather_counts(std::span<const double> mine, const std::vector<int>&) const override {
+    return {mine.begin(), mine.end()};
+  }
+  std::vector<std::int64_t> sum_each(std::span<const std::int64_t> mine) const override {
     return {mine.begin(), mine.end()};
   }
 

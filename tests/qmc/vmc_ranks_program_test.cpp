@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -147,6 +148,27 @@ TEST(VmcRanks, BadInputOnEveryRankOrOnRankZeroAloneGivesOneMessage) {
       EXPECT_EQ(r.err, alone.err) << where;
       EXPECT_EQ(r.out, "") << where;
     }
+  }
+}
+
+// A DMC whose population explodes (no Jastrow factor, no feedback on the population, a long
+// time step, no cutoff to speak of) fails with the same message and status on any number
+// of ranks: the generation, and the walker of the largest weight, which may be any rank's.
+TEST(VmcRanks, ADmcThatFailsFailsAlikeOnAnyRanks) {
+  std::string run = lithium_hydride_run(
+      "[dmc]\ntime_steps = [0.5]\nwalkers = 40\nwarmup = 10\nblocks = 20\nsteps_per_block = 10\n"
+      "energy_cutoff = 1000\nfeedback_time = 1e6\n");
+  run = std::regex_replace(run, std::regex("\\[jastrow\\]\n"), "cusp_correction = false\n[jastrow]\nenabled = false\n");
+  run = std::regex_replace(run, std::regex("orders = [^\n]*\n"), "");
+  ProgramFolder folder({{"run.toml", run}});
+  const ProgramRun alone = folder.run("run.toml --threads 2");
+  ASSERT_EQ(alone.status, 3) << alone.err;
+  const std::string message = alone.err.substr(alone.err.rfind("\njastrow-vmc: expected a DMC population") + 1);
+  ASSERT_NE(message.find("had the largest weight"), std::string::npos) << alone.err;
+  for (const int ranks : {2, 3}) {
+    const ProgramRun r = folder.run("run.toml --threads 2", launcher(ranks));
+    EXPECT_EQ(r.status, 3) << ranks << " ranks: " << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), message.size())), message) << ranks << " ranks";
   }
 }
 

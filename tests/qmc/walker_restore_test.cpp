@@ -4,12 +4,17 @@
 // recompute()), is the walker that went on: its moves and local energies are the same
 // bits, the Jastrow factor's internal tables built from the positions alone; and a copy of
 // a walker (a branching walk's child), given the stream the walker has, moves as the walker
-// does, without a recompute between: its determinants and Jastrow factor are the walker's state.
+// does, without a recompute between: its determinants and Jastrow factor are the walker's state;
+// and so does a walker made from the walker's state as bytes (as it travels to another
+// rank), with a Jastrow system made separately from the same description, as another
+// process has; bytes that are not a whole state are refused.
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "molecule_files.hpp"
@@ -123,6 +128,41 @@ TEST(WalkerCopy, ACopyWithTheWalkersStreamMovesAsTheWalker) {
     const std::vector<Sample> walked = diffuse(parent);
     EXPECT_EQ(copied, walked) << which;
     EXPECT_EQ(into_spare, walked) << which;
+  }
+}
+
+TEST(WalkerState, AWalkerMadeFromTheBytesOfAnotherMovesAsIt) {
+  const LithiumHydride lih, elsewhere;  // elsewhere: the molecule and system another rank makes
+  for (const bool with_jastrow : {true, false}) {
+    const char* which = with_jastrow ? "with Jastrow" : "without Jastrow";
+    const jastrow::System* here = with_jastrow ? &lih.system : nullptr;
+    const jastrow::System* there = with_jastrow ? &elsewhere.system : nullptr;
+    qmc::Walker walker(lih.m, here, 5, 2);
+    diffuse(walker);  // its tables now kept up by many accepted moves
+    std::vector<std::byte> bytes;
+    walker.append_state(bytes);
+    walker.append_state(bytes);  // two states one after the other, as a parcel of walkers holds
+    qmc::StateReader in(bytes);
+    qmc::Walker made(elsewhere.m, there, 5, in);
+    qmc::Walker spare(elsewhere.m, there, 5, 9);
+    diffuse(spare);
+    spare.read_state(in);
+    EXPECT_TRUE(in.rest().empty()) << which;
+    EXPECT_EQ(made.random_stream().walker(), 2u) << which;
+    const std::vector<Sample> from_bytes = diffuse(made), into_spare = diffuse(spare), walked = diffuse(walker);
+    EXPECT_EQ(from_bytes, walked) << which;
+    EXPECT_EQ(into_spare, walked) << which;
+
+    // A state cut short anywhere, or of a walker with another Jastrow factor, is refused.
+    std::vector<std::byte> one;
+    walker.append_state(one);
+    for (std::size_t length = 0; length < one.size(); length += 1 + length / 8) {
+      qmc::StateReader cut(std::span<const std::byte>(one).first(length));
+      EXPECT_THROW(qmc::Walker(elsewhere.m, there, 5, cut), std::exception) << which << ", " << length << " bytes";
+    }
+    qmc::StateReader other(one);
+    EXPECT_THROW(qmc::Walker(elsewhere.m, with_jastrow ? nullptr : &elsewhere.system, 5, other), qmc::StateBytesError)
+        << which;
   }
 }
 
