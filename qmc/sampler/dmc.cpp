@@ -396,7 +396,9 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
           continue;
         }
         const auto first = static_cast<std::int32_t>(next.size());
-        const std::uint64_t number = members[k].walker->random_stream().walker();
+        // The walker's number only for its children: reading it touches the walker, which
+        // another thread moved, a cache miss a walker on this thread.
+        const std::uint64_t number = copies[k] > 1 ? members[k].walker->random_stream().walker() : 0;
         next.push_back({std::move(members[k].walker), records[k].energy_after, std::nullopt, -1});
         for (std::int64_t c = 1; c < copies[k]; ++c) {
           births.push_back(next.size());
