@@ -5,6 +5,7 @@
 
 #include "jastrow.h"
 
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <memory>
