@@ -24,6 +24,8 @@ void Evaluator::append_state(std::vector<std::byte>& out) const {
   detail::translating_errors([&] { detail::append_graph_state(state_->graph, out); });
 }
 
+std::size_t Evaluator::state_size() const { return detail::graph_state_size(state_->graph); }
+
 std::size_t Evaluator::read_state(std::span<const std::byte> bytes) {
   return detail::translating_errors([&] { return detail::read_graph_state(bytes, state_->graph); });
 }

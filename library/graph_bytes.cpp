@@ -430,14 +430,18 @@ struct ReadScalar {
 
 }  // namespace
 
-void append_graph_state(const tavo::Graph& g, std::vector<std::byte>& out) {
+std::size_t graph_state_size(const tavo::Graph& g) {
   Counter counter;
   put_body(counter, g);
+  return sizeof(Header) + counter.size;
+}
+
+void append_graph_state(const tavo::Graph& g, std::vector<std::byte>& out) {
   Header header{};
   std::copy(std::begin(kMark), std::end(kMark), header.mark);
   header.format = kStateFormat;
   header.graph_size = sizeof(tavo::Graph);
-  header.length = sizeof(Header) + counter.size;
+  header.length = graph_state_size(g);
   out.reserve(out.size() + header.length);
   Appender appender{out};
   put(appender, header);

@@ -29,6 +29,9 @@ namespace jastrow::detail {
 /// own (its system, its nuclear positions and its coefficients given in memory), to `out`.
 void append_graph_state(const tavo::Graph& g, std::vector<std::byte>& out);
 
+/// The number of bytes append_graph_state appends for `g`.
+std::size_t graph_state_size(const tavo::Graph& g);
+
 /// Makes `g` the state written by append_graph_state at the front of `bytes`; returns the
 /// number of bytes the state took. Throws jastrow::UsageError, `g` unchanged, for the state
 /// of another system; jastrow::InputError, `g` unchanged, for bytes that are not such a

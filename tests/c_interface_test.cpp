@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -707,6 +709,104 @@ TEST_F(CInterfaceMoves, ACopyMovesOnAsTheOriginalAndAnotherSystemIsRefused) {
   reject();  // the refusal changed nothing
   jastrow_evaluator_free(other);
   jastrow_system_free(fixed);
+}
+
+/// The state of `evaluator` by the two calls a caller makes: its size, then the state
+/// written into a buffer of that size.
+std::vector<unsigned char> state_of(jastrow_evaluator* evaluator) {
+  size_t size = 0;
+  EXPECT_EQ(jastrow_evaluator_state_size(evaluator, &size), JASTROW_OK) << jastrow_evaluator_errmsg(evaluator);
+  std::vector<unsigned char> bytes(size);
+  size_t length = 0;
+  EXPECT_EQ(jastrow_evaluator_write_state(evaluator, bytes.data(), bytes.size(), &length), JASTROW_OK)
+      << jastrow_evaluator_errmsg(evaluator);
+  EXPECT_EQ(length, size);
+  return bytes;
+}
+
+// The state written with a proposal pending is the C++ face's, byte for byte; a buffer
+// too small for it is refused with the size it needs, nothing written, and a larger one
+// keeps what follows the state. An evaluator of a separately read system that reads it
+// moves on as the C++ face's evaluator; an empty state, a state cut short and the state of
+// another system are refused, the evaluator unchanged.
+TEST_F(CInterfaceMoves, AStateReadElsewhereMovesOnAsTheCppFaceAndBadStatesAreRefused) {
+  ratio_gradient(4, {0.2, -0.1, 0.05});
+  accept();
+  ratio(6, {-0.1, 0.3, 0.2});  // pending, written with the rest
+  std::vector<std::byte> cpp_state;
+  cpp.append_state(cpp_state);
+  const std::vector<unsigned char> state = state_of(c);
+  ASSERT_EQ(state.size(), cpp_state.size());
+  EXPECT_EQ(std::memcmp(state.data(), cpp_state.data(), state.size()), 0);
+
+  const unsigned char untouched = 0xA5;
+  std::vector<unsigned char> buffer(state.size() + 3, untouched);
+  size_t length = 0;
+  EXPECT_EQ(jastrow_evaluator_write_state(c, buffer.data(), state.size() - 1, &length), JASTROW_INPUT_ERROR);
+  EXPECT_EQ(std::string(jastrow_evaluator_errmsg(c)),
+            "jastrow_evaluator_write_state: expected a buffer of at least " + std::to_string(state.size()) +
+                " bytes (the state's size), found one of " + std::to_string(state.size() - 1) + " bytes");
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(std::count(buffer.begin(), buffer.end(), untouched), static_cast<std::ptrdiff_t>(buffer.size()));
+  ASSERT_EQ(jastrow_evaluator_write_state(c, buffer.data(), buffer.size(), &length), JASTROW_OK);
+  EXPECT_EQ(length, state.size());
+  EXPECT_TRUE(std::equal(state.begin(), state.end(), buffer.begin()));
+  EXPECT_EQ(std::count(buffer.begin() + static_cast<std::ptrdiff_t>(length), buffer.end(), untouched), 3);
+
+  jastrow_system* fixed = nullptr;
+  jastrow_evaluator* other = nullptr;
+  ASSERT_EQ(jastrow_system_read(examples.c_str(), nullptr, &fixed), JASTROW_OK) << jastrow_errmsg();
+  ASSERT_EQ(jastrow_evaluator_create(fixed, &other), JASTROW_OK);
+  const std::vector<unsigned char> other_state = state_of(other);
+  const std::string size = std::to_string(state.size());
+  struct Refusal {
+    const char* name;
+    const std::vector<unsigned char>& bytes;
+    size_t length;
+    int status;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {"no bytes", state, 0, JASTROW_INPUT_ERROR, "evaluator state: expected a state of at least 24 bytes, found 0 bytes"},
+      {"a state cut short", state, state.size() - 1, JASTROW_INPUT_ERROR,
+       "evaluator state: expected a state of " + size + " bytes, as its header says, found " +
+           std::to_string(state.size() - 1) + " bytes"},
+      {"the state of another system", other_state, other_state.size(), JASTROW_USAGE_ERROR,
+       "evaluator state: expected a state of this evaluator's system, found one of "},
+  };
+  for (const Refusal& refusal : refusals) {
+    size_t used = 0;
+    EXPECT_EQ(jastrow_evaluator_read_state(c, refusal.bytes.data(), refusal.length, &used), refusal.status)
+        << refusal.name;
+    EXPECT_EQ(std::string(jastrow_evaluator_errmsg(c)).rfind(refusal.message, 0), 0u)
+        << refusal.name << ": " << jastrow_evaluator_errmsg(c);
+    EXPECT_EQ(used, 0u) << refusal.name;
+  }
+  EXPECT_EQ(state_of(c), state);  // the refusals changed nothing
+  EXPECT_EQ(jastrow_evaluator_read_state(c, nullptr, state.size(), nullptr), JASTROW_INVALID_ARGUMENT);
+  EXPECT_EQ(jastrow_evaluator_write_state(c, nullptr, state.size(), &length), JASTROW_INVALID_ARGUMENT);
+  EXPECT_EQ(jastrow_evaluator_state_size(c, nullptr), JASTROW_INVALID_ARGUMENT);
+  jastrow_evaluator_free(other);
+  jastrow_system_free(fixed);
+
+  // Read from the buffer, with the bytes that follow the state, by an evaluator of a
+  // system read apart; then it moves on in place of the writer.
+  jastrow_system* elsewhere = nullptr;
+  jastrow_evaluator* reader = nullptr;
+  ASSERT_EQ(jastrow_system_read(water.c_str(), "system.toml", &elsewhere), JASTROW_OK) << jastrow_errmsg();
+  ASSERT_EQ(jastrow_evaluator_create(elsewhere, &reader), JASTROW_OK);
+  jastrow_system_free(elsewhere);
+  size_t used = 0;
+  ASSERT_EQ(jastrow_evaluator_read_state(reader, buffer.data(), buffer.size(), &used), JASTROW_OK)
+      << jastrow_evaluator_errmsg(reader);
+  EXPECT_EQ(used, state.size());
+  jastrow_evaluator_free(c);
+  c = reader;
+  accept();
+  ratio_gradient(1, {0.1, 0.1, -0.3});
+  accept();
+  ratio(8, {0.05, -0.2, 0.1});
+  reject();
 }
 
 // With electron-electron coefficients near the largest double, any move changes J by

@@ -1,7 +1,7 @@
 // An evaluator's state as bytes (Evaluator::append_state and read_state), as a walker that
 // moves to another rank carries it: the state read into an evaluator of a separately made
 // System of the same description answers every later call with the bits of the original,
-// from every state a walk leaves an evaluator in; the state of another system, every cut of
+// from every state a walk leaves an evaluator in (whose size state_size counts); the state of another system, every cut of
 // a state, and states whose header, bounds or scalars were damaged are refused with the
 // error that says so, the target unchanged; states packed one after the other are read
 // back in turn; a read into an evaluator that has held the same shapes allocates nothing.
@@ -104,6 +104,7 @@ TEST(EvaluatorStateBytes, AStateReadElsewhereAnswersWithTheOriginalsBits) {
         jastrow::Evaluator target(there.f.system);
         if (!fresh) stand_elsewhere(target, there);
         const std::vector<std::byte> bytes = state_of(original);
+        EXPECT_EQ(original.state_size(), bytes.size()) << name;
         EXPECT_EQ(target.read_state(bytes), bytes.size()) << name;
         EXPECT_EQ(state_of(target), bytes) << name;
         EXPECT_EQ(target.has_positions(), original.has_positions()) << name;

@@ -5,6 +5,8 @@
 
 #include "jastrow.h"
 
+#include <cstddef>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -113,6 +115,10 @@ struct jastrow_evaluator {
   /// The handle's own evaluator; none for a walker of an ensemble, which the ensemble owns.
   std::unique_ptr<jastrow::Evaluator> owned;
   Message message;
+  /// The state as jastrow_evaluator_write_state last wrote it, before it is copied into the
+  /// caller's buffer (kept from call to call, so that a walk that writes its walkers'
+  /// states again and again allocates nothing).
+  std::vector<std::byte> state;
 };
 
 struct jastrow_walkers {
@@ -276,7 +282,7 @@ int jastrow_evaluator_create(const jastrow_system* system, jastrow_evaluator** e
     require(system, function, "a system");
     auto owned = std::make_unique<jastrow::Evaluator>(system->system);
     jastrow::Evaluator* const own = owned.get();
-    *evaluator = new jastrow_evaluator{own, std::move(owned), Message{}};
+    *evaluator = new jastrow_evaluator{own, std::move(owned), Message{}, {}};
   });
 }
 
@@ -420,6 +426,42 @@ int jastrow_evaluator_copy_from(jastrow_evaluator* evaluator, const jastrow_eval
   });
 }
 
+int jastrow_evaluator_state_size(jastrow_evaluator* evaluator, size_t* size) {
+  const char* const function = __func__;
+  return on_evaluator(evaluator, function, [&](jastrow::Evaluator& e) {
+    require(size, function, "the size output");
+    *size = e.state_size();
+  });
+}
+
+int jastrow_evaluator_write_state(jastrow_evaluator* evaluator, unsigned char* bytes, size_t capacity,
+                                  size_t* length) {
+  const char* const function = __func__;
+  return on_evaluator(evaluator, function, [&](jastrow::Evaluator& e) {
+    require(bytes, function, "the state buffer");
+    require(length, function, "the length output");
+    const std::size_t size = e.state_size();
+    if (capacity < size)
+      throw jastrow::InputError(std::string(function) + ": expected a buffer of at least " + std::to_string(size) +
+                                " bytes (the state's size), found one of " + std::to_string(capacity) + " bytes");
+    std::vector<std::byte>& state = evaluator->state;
+    state.clear();
+    e.append_state(state);
+    std::memcpy(bytes, state.data(), state.size());
+    *length = state.size();
+  });
+}
+
+int jastrow_evaluator_read_state(jastrow_evaluator* evaluator, const unsigned char* bytes, size_t length,
+                                 size_t* used) {
+  const char* const function = __func__;
+  return on_evaluator(evaluator, function, [&](jastrow::Evaluator& e) {
+    require(bytes, function, "the state's bytes");
+    const std::size_t took = e.read_state(std::as_bytes(std::span<const unsigned char>(bytes, length)));
+    if (used != nullptr) *used = took;
+  });
+}
+
 int jastrow_walkers_create(const jastrow_system* system, int32_t count, int32_t threads, jastrow_walkers** walkers) {
   const char* const function = __func__;
   return guarded(nullptr, function, [&] {
@@ -430,7 +472,7 @@ int jastrow_walkers_create(const jastrow_system* system, int32_t count, int32_t 
         jastrow_walkers{jastrow::Walkers(system->system, count, threads), {}, Message{}, {}});
     handle->walker_handles.reserve(static_cast<std::size_t>(count));
     for (int32_t k = 0; k < count; ++k)
-      handle->walker_handles.push_back(jastrow_evaluator{&handle->walkers.walker(k), nullptr, Message{}});
+      handle->walker_handles.push_back(jastrow_evaluator{&handle->walkers.walker(k), nullptr, Message{}, {}});
     *walkers = handle.release();
   });
 }

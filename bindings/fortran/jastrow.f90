@@ -37,7 +37,7 @@
 !   status = jastrow_walkers_ratio(walkers, i, points, ratio)  ! electron i of every walker
 !   status = jastrow_walkers_accept(walkers, mask)
 module jastrow
-  use, intrinsic :: iso_c_binding, only: c_bool, c_char, c_double, c_f_pointer, c_int, c_int32_t, &
+  use, intrinsic :: iso_c_binding, only: c_bool, c_char, c_double, c_f_pointer, c_int, c_int8_t, c_int32_t, &
                                          c_null_char, c_null_ptr, c_ptr, c_size_t
   implicit none
   private
@@ -77,7 +77,8 @@ module jastrow
             jastrow_evaluator_derivatives, jastrow_evaluator_een_derivatives, jastrow_evaluator_parameters, &
             jastrow_evaluator_set_parameters, jastrow_evaluator_parameter_derivatives
   public :: jastrow_evaluator_ratio, jastrow_evaluator_ratio_gradient, jastrow_evaluator_accept, &
-            jastrow_evaluator_reject, jastrow_evaluator_refresh, jastrow_evaluator_copy_from
+            jastrow_evaluator_reject, jastrow_evaluator_refresh, jastrow_evaluator_copy_from, &
+            jastrow_evaluator_state_size, jastrow_evaluator_write_state, jastrow_evaluator_read_state
   public :: jastrow_walkers_create, jastrow_walkers_free, jastrow_walkers_errmsg, jastrow_walkers_walker, &
             jastrow_walkers_set_positions, jastrow_walkers_positions, jastrow_walkers_evaluate, &
             jastrow_walkers_ratio, jastrow_walkers_ratio_gradient, jastrow_walkers_accept, jastrow_walkers_refresh, &
@@ -292,6 +293,33 @@ module jastrow
     function c_evaluator_copy_from(evaluator, source) bind(C, name="jastrow_evaluator_copy_from") result(status)
       import :: c_int, c_ptr
       type(c_ptr), value :: evaluator, source
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_state_size(evaluator, size) bind(C, name="jastrow_evaluator_state_size") result(status)
+      import :: c_int, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      integer(c_size_t), intent(out) :: size
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_write_state(evaluator, bytes, capacity, length) bind(C, name="jastrow_evaluator_write_state") &
+        result(status)
+      import :: c_int, c_int8_t, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      integer(c_int8_t), intent(inout) :: bytes(*)
+      integer(c_size_t), value :: capacity
+      integer(c_size_t), intent(out) :: length
+      integer(c_int) :: status
+    end function
+
+    function c_evaluator_read_state(evaluator, bytes, length, used) bind(C, name="jastrow_evaluator_read_state") &
+        result(status)
+      import :: c_int, c_int8_t, c_ptr, c_size_t
+      type(c_ptr), value :: evaluator
+      integer(c_int8_t), intent(in) :: bytes(*)
+      integer(c_size_t), value :: length
+      integer(c_size_t), intent(out) :: used
       integer(c_int) :: status
     end function
 
@@ -637,6 +665,35 @@ contains
   integer(c_int) function jastrow_evaluator_copy_from(evaluator, source) result(status)
     type(jastrow_evaluator), intent(in) :: evaluator, source
     status = c_evaluator_copy_from(evaluator%handle, source%handle)
+  end function
+
+  !> The number of bytes of the evaluator's whole state now: the size of the bytes(:) that
+  !> jastrow_evaluator_write_state needs.
+  integer(c_int) function jastrow_evaluator_state_size(evaluator, size) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    integer(c_size_t), intent(out) :: size
+    status = c_evaluator_state_size(evaluator%handle, size)
+  end function
+
+  !> The evaluator's whole state into bytes(1:length), for an evaluator of the same system
+  !> in another process of the same build to read; JASTROW_INPUT_ERROR, nothing written,
+  !> when bytes(:) is smaller than the state.
+  integer(c_int) function jastrow_evaluator_write_state(evaluator, bytes, length) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    integer(c_int8_t), contiguous, intent(inout) :: bytes(:)
+    integer(c_size_t), intent(out) :: length
+    status = c_evaluator_write_state(evaluator%handle, bytes, size(bytes, kind=c_size_t), length)
+  end function
+
+  !> Makes the evaluator the state written at the start of bytes(:); used (optional): the
+  !> number of bytes the state took (states may follow one another).
+  integer(c_int) function jastrow_evaluator_read_state(evaluator, bytes, used) result(status)
+    type(jastrow_evaluator), intent(in) :: evaluator
+    integer(c_int8_t), contiguous, intent(in) :: bytes(:)
+    integer(c_size_t), intent(out), optional :: used
+    integer(c_size_t) :: took
+    status = c_evaluator_read_state(evaluator%handle, bytes, size(bytes, kind=c_size_t), took)
+    if (present(used) .and. status == JASTROW_OK) used = took
   end function
 
   !> A new ensemble of `count` walkers of `system`; threads (optional): the threads a call

@@ -141,4 +141,18 @@ RealArray new_array(const std::vector<py::ssize_t>& shape, const std::vector<dou
   return array;
 }
 
+ByteView::ByteView(py::handle value, const std::string& name) {
+  // PyBUF_SIMPLE asks for the bytes in one piece: a strided view is refused by its exporter.
+  if (PyObject_GetBuffer(value.ptr(), &view_, PyBUF_SIMPLE) != 0) {
+    PyErr_Clear();
+    throw refusal(name, "a contiguous bytes-like object (bytes, bytearray, memoryview)", value_text(value));
+  }
+}
+
+ByteView::~ByteView() { PyBuffer_Release(&view_); }
+
+std::span<const std::byte> ByteView::bytes() const {
+  return {static_cast<const std::byte*>(view_.buf), static_cast<std::size_t>(view_.len)};
+}
+
 }  // namespace jastrow_python

@@ -9,7 +9,9 @@
 #include <pybind11/pybind11.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,21 @@ RealArray new_array(const std::vector<py::ssize_t>& shape);
 
 /// A new float64 array of the given shape holding `values` (as many as the shape has).
 RealArray new_array(const std::vector<py::ssize_t>& shape, const std::vector<double>& values);
+
+/// The bytes of a contiguous bytes-like object (bytes, bytearray, a contiguous memoryview,
+/// a C-contiguous NumPy array; any item size), read in place: the object's buffer is held,
+/// so that it can be neither freed nor resized, while this lives, with or without the GIL.
+class ByteView {
+ public:
+  ByteView(py::handle value, const std::string& name);
+  ~ByteView();
+  ByteView(const ByteView&) = delete;
+  ByteView& operator=(const ByteView&) = delete;
+  std::span<const std::byte> bytes() const;
+
+ private:
+  Py_buffer view_{};
+};
 
 /// "(10, 3)", "(62,)": a shape as NumPy writes it.
 std::string shape_text(const std::vector<py::ssize_t>& shape);

@@ -161,6 +161,23 @@ class Evaluator {
     return made;
   }
 
+  /// The whole state as bytes, written with the GIL released.
+  py::bytes state() {
+    const std::vector<std::byte> bytes = computing(mutex_, [&] {
+      std::vector<std::byte> written;
+      evaluator_.append_state(written);
+      return written;
+    });
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+  }
+
+  /// Reads the state at the front of `data`, a bytes-like object held while the GIL is
+  /// released.
+  std::size_t read_state(py::handle data) {
+    const ByteView view(data, "data");
+    return computing(mutex_, [&] { return evaluator_.read_state(view.bytes()); });
+  }
+
   ParameterDerivatives parameter_derivatives() {
     ParameterDerivatives d{new_array({parameter_count()}), new_array({parameter_count(), electrons(), 3}),
                            new_array({parameter_count(), electrons()}), new_array({parameter_count()})};
@@ -225,6 +242,11 @@ proposal the current configuration (everything is then kept current without a fu
 evaluation), reject() drops it, refresh() evaluates everything again from the positions.
 A new proposal replaces a pending one; set_positions(), set_parameters() and refresh()
 drop it.
+
+state() is the evaluator's whole state as bytes and read_state(data) makes an evaluator
+of the same system that state; pickling an evaluator (a walker of an ensemble too) keeps
+its system and its state, so that one sent to another process (by multiprocessing)
+arrives as it was, to the bit, as an evaluator of its own.
 
 The computations run with the GIL released: Python threads that each use an evaluator
 of their own run in parallel. Calls on one evaluator from several threads are taken one
@@ -317,7 +339,28 @@ void add_evaluator(py::module_& module) {
            "jastrow.Error, nothing changed, when `other` is of another system.")
       .def("__copy__", &Evaluator::copy, "A new evaluator of its own in this one's state (copy_from).")
       .def("__deepcopy__", [](Evaluator& e, py::dict) { return e.copy(); }, py::arg("memo"),
-           "The same as __copy__: an evaluator holds no Python objects.");
+           "The same as __copy__: an evaluator holds no Python objects.")
+      .def("state", &Evaluator::state,
+           "The evaluator's whole state as bytes (what copy_from copies), so that an evaluator of\n"
+           "the same system in another process of the same build, made that state by read_state,\n"
+           "answers every later call with the bits this one would give. The bytes are this\n"
+           "build's own, in the machine's byte order: not a file format, nor readable by another\n"
+           "version or build, nor by a machine of another byte order.")
+      .def("read_state", &Evaluator::read_state, py::arg("data"),
+           "Makes this evaluator the state that state() wrote at the front of `data` (bytes,\n"
+           "bytearray, a contiguous memoryview: states may follow one another) and returns the\n"
+           "number of bytes it took. jastrow.Error, nothing changed, for the state of another\n"
+           "system (its description and nuclear positions compared by content) and for bytes\n"
+           "that are not such a state (cut short, of another build, sizes that do not fit).")
+      .def(py::pickle([](Evaluator& e) { return py::make_tuple(e.system(), e.state()); },
+                      [](const py::tuple& saved) {
+                        if (saved.size() != 2)
+                          throw jastrow::InputError("Evaluator pickle: expected (system, state), found " +
+                                                    std::string(py::repr(saved)));
+                        Evaluator made(saved[0].cast<jastrow::System>());
+                        made.read_state(saved[1]);
+                        return made;
+                      }));
 }
 
 }  // namespace jastrow_python

@@ -57,6 +57,32 @@ jastrow::System make_system(py::handle electrons, py::handle nucleus_types, py::
                          {coefficient_array.data(), coefficient_array.data() + coefficient_array.size()});
 }
 
+/// What pickling a System keeps: everything it holds, as Python values from which
+/// system_from_pickle makes the same System (floats are pickled to the bit).
+py::tuple system_pickle(const jastrow::System& s) {
+  const jastrow::Description& d = s.description();
+  return py::make_tuple(d.electrons, s.spin_up(), py::cast(d.nucleus_types), d.kappa, d.electron_nucleus_order,
+                        d.electron_electron_order, d.three_body_order, py::cast(d.elements),
+                        py::cast(s.nuclear_positions()), py::cast(s.coefficients()));
+}
+
+jastrow::System system_from_pickle(const py::tuple& saved) {
+  constexpr std::size_t items = 10;
+  if (saved.size() != items)
+    throw jastrow::InputError("System pickle: expected a tuple of " + std::to_string(items) + " items, found " +
+                              std::string(py::repr(saved)));
+  jastrow::Description d;
+  d.electrons = integer(saved[0], "electrons");
+  d.spin_up = integer(saved[1], "spin_up");
+  d.nucleus_types = integer_list(saved[2], "nucleus_types");
+  d.kappa = real(saved[3], "kappa");
+  d.electron_nucleus_order = integer(saved[4], "orders[electron_nucleus]");
+  d.electron_electron_order = integer(saved[5], "orders[electron_electron]");
+  d.three_body_order = integer(saved[6], "orders[three_body]");
+  d.elements = saved[7].cast<std::vector<std::string>>();
+  return jastrow::System(std::move(d), saved[8].cast<std::vector<double>>(), saved[9].cast<std::vector<double>>());
+}
+
 py::dict orders_of(const jastrow::Description& d) {
   py::dict orders;
   orders[electron_nucleus_key] = d.electron_nucleus_order;
@@ -98,7 +124,10 @@ All arguments are keyword-only:
 Arrays may be of any float or integer dtype and are copied. jastrow.Error (a
 ValueError) says what is wrong when an argument is of the wrong kind or shape, a
 value is out of range or not finite, the number of coefficients differs from
-parameter_count, or the system's arrays would not fit the machine.)";
+parameter_count, or the system's arrays would not fit the machine.
+
+A system pickles with everything it holds (the names of its nucleus types too): the
+unpickled one is the same system, in this process or another.)";
 
 constexpr const char* read_system_doc = R"(read_system(directory=".", system=None) -> (System, positions)
 
@@ -147,6 +176,7 @@ void add_system(py::module_& module) {
            "The whole system as a description file holds it (a str of TOML): sizes, kappa,\n"
            "orders, every nucleus with its type and position, and the coefficients by term and\n"
            "nucleus type, each real in the shortest form that reads back as the same double.")
+      .def(py::pickle(&system_pickle, &system_from_pickle))
       .def("__repr__", [](const jastrow::System& s) {
         return "jastrow.System(electrons=" + std::to_string(s.electrons()) +
                ", spin_up=" + std::to_string(s.spin_up()) +

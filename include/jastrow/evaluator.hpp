@@ -108,6 +108,9 @@ class Evaluator {
   /// another version or build (whose state read_state refuses), nor by a machine of
   /// another byte order. Allocates only where `out` lacks the capacity.
   void append_state(std::vector<std::byte>& out) const;
+  /// The number of bytes append_state would append now, counted without writing them (a
+  /// caller that writes the state into storage of its own sizes it first).
+  std::size_t state_size() const;
   /// Makes this evaluator the state that append_state wrote at the front of `bytes`, and
   /// returns the number of bytes that state took (a caller may pack several things one
   /// after the other). Throws UsageError, nothing changed, for the state of another system

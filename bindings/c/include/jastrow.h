@@ -276,6 +276,34 @@ int jastrow_evaluator_refresh(jastrow_evaluator* evaluator);
    evaluator's system, found one of ..."). */
 int jastrow_evaluator_copy_from(jastrow_evaluator* evaluator, const jastrow_evaluator* source);
 
+/* An evaluator's whole state as bytes (what jastrow_evaluator_copy_from copies), so that
+   an evaluator of the same system in another process of the same build, made that state
+   by jastrow_evaluator_read_state, answers every later call with the bits this one would
+   give (a walker that moves to another rank takes its state with it). The bytes are this
+   build's own, in the machine's byte order: not a file format, nor readable by another
+   version or build, nor by a machine of another byte order.
+
+   The number of bytes of the state now into *size: the capacity that
+   jastrow_evaluator_write_state needs. */
+int jastrow_evaluator_state_size(jastrow_evaluator* evaluator, size_t* size);
+
+/* Writes the state into `bytes` of `capacity` bytes, from its start, and the number of
+   bytes written into *length. JASTROW_INPUT_ERROR, nothing written, when `capacity` is
+   less than the state's size ("jastrow_evaluator_write_state: expected a buffer of at
+   least N bytes (the state's size), found one of M bytes"). */
+int jastrow_evaluator_write_state(jastrow_evaluator* evaluator, unsigned char* bytes, size_t capacity,
+                                  size_t* length);
+
+/* Makes `evaluator` the state written at the front of `bytes` (`length` bytes: states
+   may follow one another), and the number of bytes that state took into *used (NULL:
+   not written). Nothing changes when it is refused: JASTROW_USAGE_ERROR for the state of
+   another system (its description and nuclear positions compared by content: "evaluator
+   state: expected a state of this evaluator's system, found one of ..."),
+   JASTROW_INPUT_ERROR for bytes that are not such a state (cut short, of another build,
+   sizes that do not fit the system: "evaluator state: expected ..., found ..."). */
+int jastrow_evaluator_read_state(jastrow_evaluator* evaluator, const unsigned char* bytes, size_t length,
+                                 size_t* used);
+
 /* ---- Walker ensembles --------------------------------------------------------------
 
    An ensemble of `count` walkers of one system, each an evaluator, moved and evaluated

@@ -4,7 +4,7 @@
 ! errors of each kind the module hands on, and the evaluator going on after them.
 !   fortran_test EXAMPLES_DIRECTORY EXPECTED_OUTPUT
 program fortran_test
-  use, intrinsic :: iso_c_binding, only: c_associated, c_double, c_int, c_int32_t
+  use, intrinsic :: iso_c_binding, only: c_associated, c_double, c_int, c_int8_t, c_int32_t, c_size_t
   use, intrinsic :: iso_fortran_env, only: error_unit
   use jastrow
   implicit none
@@ -30,6 +30,13 @@ program fortran_test
   integer(c_int32_t), parameter :: mover = 4
   real(c_double), parameter :: h = 1d-4
   integer, parameter :: p = 2  ! c_2 of the first electron-nucleus set, in the denominator of its rational part
+  ! An evaluator's state as bytes, read by an evaluator of a system read apart; the water
+  ! system, whose state the fixed system's evaluators refuse.
+  type(jastrow_system) :: apart, water
+  type(jastrow_evaluator) :: reader, stranger
+  integer(c_int8_t), allocatable :: state(:), stranger_state(:)
+  integer(c_size_t) :: state_size, length, used
+  character(len=20) :: size_text, short_text
 
   call get_command_argument(1, examples)
   call get_command_argument(2, expected_output)
@@ -169,6 +176,64 @@ program fortran_test
   call check(all([again%ee, again%en, again%een, again%total, again%factor] == &
                  [terms%ee, terms%en, terms%een, terms%total, terms%factor]), "the copy's terms")
   call jastrow_evaluator_free(other)
+
+  ! The state, with a proposal pending, written and read by an evaluator of a system read
+  ! apart: both move on to the same bits. A buffer one byte short is refused with the size
+  ! the state needs; a state cut short and the state of another system are refused.
+  call expect(jastrow_evaluator_ratio(evaluator, 3, positions(:, 3) + 0.2d0, ratio), JASTROW_OK, "a pending proposal")
+  call expect(jastrow_evaluator_state_size(evaluator, state_size), JASTROW_OK, "the state's size")
+  allocate(state(state_size - 1))
+  state = 0
+  length = 0
+  call expect(jastrow_evaluator_write_state(evaluator, state, length), JASTROW_INPUT_ERROR, "a buffer one byte short")
+  write (size_text, "(i0)") state_size
+  write (short_text, "(i0)") state_size - 1
+  call check(jastrow_evaluator_errmsg(evaluator) == "jastrow_evaluator_write_state: expected a buffer of at least " // &
+             trim(size_text) // " bytes (the state's size), found one of " // trim(short_text) // " bytes", &
+             "the message of a buffer one byte short")
+  call check(length == 0 .and. all(state == 0), "nothing written into a buffer one byte short")
+  deallocate(state)
+  allocate(state(state_size))
+  call expect(jastrow_evaluator_write_state(evaluator, state, length), JASTROW_OK, "writing the state")
+  call check(length == state_size, "the state's length")
+  call expect(jastrow_system_read(apart, examples), JASTROW_OK, "the fixed system read apart")
+  call expect(jastrow_evaluator_create(reader, apart), JASTROW_OK, "an evaluator of it")
+  call expect(jastrow_evaluator_read_state(reader, state(1:state_size - 1)), JASTROW_INPUT_ERROR, "a state cut short")
+  call check(index(jastrow_evaluator_errmsg(reader), "evaluator state: expected a state of " // trim(size_text) // &
+                   " bytes, as its header says") == 1, "the message of a state cut short")
+  call expect(jastrow_system_read(water, trim(examples) // "/water", "system.toml"), JASTROW_OK, "the water system")
+  call expect(jastrow_evaluator_create(stranger, water), JASTROW_OK, "an evaluator of water")
+  call expect(jastrow_evaluator_state_size(stranger, state_size), JASTROW_OK, "the size of water's state")
+  allocate(stranger_state(state_size))
+  call expect(jastrow_evaluator_write_state(stranger, stranger_state, length), JASTROW_OK, "water's state")
+  call expect(jastrow_evaluator_read_state(reader, stranger_state), JASTROW_USAGE_ERROR, "the state of another system")
+  call check(index(jastrow_evaluator_errmsg(reader), &
+                   "evaluator state: expected a state of this evaluator's system, found one of ") == 1, &
+             "the message of another system's state")
+  used = 0
+  call expect(jastrow_evaluator_read_state(reader, state, used), JASTROW_OK, "reading the state")
+  call check(used == size(state, kind=c_size_t), "the bytes the state took")
+  do n = 1, 2
+    call expect(jastrow_evaluator_accept(evaluator), JASTROW_OK, "accepting the pending proposal")
+    call expect(jastrow_evaluator_accept(reader), JASTROW_OK, "accepting the read pending proposal")
+    call expect(jastrow_evaluator_ratio_gradient(evaluator, 7, positions(:, 7) - 0.1d0 * n, ratio, move_gradient, &
+                                                 move_laplacian), JASTROW_OK, "a proposal of the original")
+    call expect(jastrow_evaluator_ratio_gradient(reader, 7, positions(:, 7) - 0.1d0 * n, values(1), &
+                                                 proposed_gradient(:, 1), values(2)), JASTROW_OK, "the reader's proposal")
+    call check(ratio == values(1) .and. all(move_gradient == proposed_gradient(:, 1)) .and. &
+               move_laplacian == values(2), "the reader's proposal against the original's")
+  end do
+  call expect(jastrow_evaluator_evaluate(evaluator, terms, gradient, laplacian), JASTROW_OK, "evaluating the original")
+  call expect(jastrow_evaluator_evaluate(reader, again, proposed_gradient, proposed_laplacian), JASTROW_OK, &
+              "evaluating the reader")
+  call check(all([again%ee, again%en, again%een, again%total, again%factor] == &
+                 [terms%ee, terms%en, terms%een, terms%total, terms%factor]) .and. &
+             all(proposed_gradient == gradient) .and. all(proposed_laplacian == laplacian), "the reader's evaluation")
+  call jastrow_evaluator_free(stranger)
+  call jastrow_evaluator_free(reader)
+  call jastrow_system_free(water)
+  call jastrow_system_free(apart)
+  deallocate(state, stranger_state)
 
   ! A system made in code, with one coefficient too few and then with all of them.
   call expect(jastrow_system_create(small, 2, 1, [1], 0.6d0, 2, 2, 2, reshape([0d0, 0d0, 0.1d0], [3, 1]), &
