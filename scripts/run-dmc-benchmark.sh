@@ -6,7 +6,7 @@
 # (population-100.toml and population-2000.toml); and prints the table of docs/dmc.md: the
 # DMC energy against the literature's fixed-node or exact energy, its error bar, the time
 # steps, the mean population, the wall time, and the VMC's samples and DMC's walker steps
-# per second. A benchmark, not a test: it takes about 13 minutes on 10 threads of their own
+# per second. A benchmark, not a test: it takes about 20 minutes on 10 threads of their own
 # cores (taskset -c 2-11 scripts/run-dmc-benchmark.sh --threads 10).
 #   scripts/run-dmc-benchmark.sh [MOLECULE ...] [--threads T] [--no-population]
 set -euo pipefail
