@@ -9,9 +9,7 @@ namespace qmc {
 
 std::vector<double> Ranks::gather_walkers(std::span<const double> mine, std::int32_t walkers,
                                           std::size_t width) const {
-  std::vector<WalkerRange> ranges(static_cast<std::size_t>(size()));
-  for (int r = 0; r < size(); ++r) ranges[static_cast<std::size_t>(r)] = rank_walkers(walkers, r, size());
-  return gather_ranges(mine, ranges, width);
+  return gather_ranges(mine, even_ranges(walkers, size()), width);
 }
 
 std::vector<double> Ranks::gather_ranges(std::span<const double> mine, const std::vector<WalkerRange>& ranges,

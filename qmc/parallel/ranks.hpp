@@ -36,6 +36,13 @@ inline WalkerRange rank_walkers(std::int32_t walkers, int rank, int ranks) {
   return {static_cast<std::int32_t>(w * rank / ranks), static_cast<std::int32_t>(w * (rank + 1) / ranks)};
 }
 
+/// Every rank's walkers of `walkers` spread evenly over `ranks` ranks, in rank order.
+inline std::vector<WalkerRange> even_ranges(std::int32_t walkers, int ranks) {
+  std::vector<WalkerRange> ranges(static_cast<std::size_t>(ranks));
+  for (int r = 0; r < ranks; ++r) ranges[static_cast<std::size_t>(r)] = rank_walkers(walkers, r, ranks);
+  return ranges;
+}
+
 class Ranks {
  public:
   virtual ~Ranks() = default;

@@ -117,8 +117,7 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
   // Every rank's contiguous range of the population, in rank order: spread evenly at the
   // start and whenever a rank comes to hold more walkers than an even spread gives one
   // (needs_balancing), each rank's walkers and their children in between.
-  std::vector<WalkerRange> ranges(static_cast<std::size_t>(size));
-  for (int r = 0; r < size; ++r) ranges[static_cast<std::size_t>(r)] = rank_walkers(total, r, size);
+  std::vector<WalkerRange> ranges = even_ranges(total, size);
   WalkerRange mine = ranges[static_cast<std::size_t>(rank)];
   std::vector<Member> members(static_cast<std::size_t>(mine.count()));
   std::vector<std::unique_ptr<Walker>> spares;
@@ -414,7 +413,7 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
         spares.pop_back();
       }
       members = std::move(next);
-      const std::vector<int> counts = size > 1 ? ranks.gather_each(static_cast<int>(population)) : std::vector<int>{static_cast<int>(population)};
+      const std::vector<int> counts = ranks.gather_each(static_cast<int>(population));
       total = static_cast<std::int32_t>(next_population);
       for (int r = 0, first = 0; r < size; ++r) {
         ranges[static_cast<std::size_t>(r)] = {first, first + counts[static_cast<std::size_t>(r)]};
@@ -422,9 +421,8 @@ DmcResult run_dmc(const Molecule& molecule, const jastrow::System* jastrow, cons
       }
       // Spread evenly over the ranks again when the rank of the most walkers holds more than
       // an even spread gives one.
-      if (size > 1 && needs_balancing(ranges)) {
-        std::vector<WalkerRange> even(ranges.size());
-        for (int r = 0; r < size; ++r) even[static_cast<std::size_t>(r)] = rank_walkers(total, r, size);
+      if (needs_balancing(ranges)) {
+        std::vector<WalkerRange> even = even_ranges(total, size);
         std::exception_ptr unbalanced;
         try {
           balance_population(members, ranges, even, ranks, spares, molecule, jastrow, seed);
